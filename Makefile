@@ -1,0 +1,38 @@
+# The commands the README names. `make test` is what CI runs on a fresh Debian 12 machine.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+DEB_PACKAGES := cmake g++ make pkg-config qtbase5-dev libqt5test5 libhidapi-dev
+
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: deps build test bench clean
+
+# Installs the Debian packages that are missing (as root, or through sudo).
+deps:
+	@missing=""; \
+	for p in $(DEB_PACKAGES); do \
+		dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+		echo "Installing:$$missing"; \
+		$(SUDO) apt-get update -qq && \
+		DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+# A release build of the programs.
+build: deps
+	cmake -S . -B $(BUILD_DIR)/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD_DIR)/release -j$(JOBS)
+
+# The whole suite, built with AddressSanitizer and UBSan.
+test: deps
+	cmake -S . -B $(BUILD_DIR)/asan -DCMAKE_BUILD_TYPE=Debug -DNORVA_SANITIZE=ON
+	cmake --build $(BUILD_DIR)/asan -j$(JOBS)
+	cd $(BUILD_DIR)/asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
+
+# Benchmarks print their figures; they are measured on the release build.
+bench: build
+	$(BUILD_DIR)/release/bench/bench_transport
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,51 @@
+// The seam under the transport: where 65-byte reports go and 64-byte replies come from.
+// The real amplifier is reached through hidapi; the virtual one in this process ("demo") or
+// over a Unix socket ("sim:PATH").
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+
+// One open device. Results follow hidapi: write returns the bytes written including the
+// report id, or -1; read returns the report's length, 0 when none came in time, -1 on error.
+class HidDevice
+{
+public:
+    virtual ~HidDevice() = default;
+    virtual int write(const uint8_t *data, size_t len) = 0;
+    virtual int read(uint8_t *data, size_t len, int timeoutMs) = 0;
+    virtual int setNonblocking(bool on) = 0;
+    virtual QString manufacturer() = 0;
+    virtual QString product() = 0;
+    virtual QString serialNumber() = 0;
+    virtual QString indexedString(int index) = 0;
+};
+
+class HidBackend
+{
+public:
+    virtual ~HidBackend() = default;
+    virtual int init() { return 0; }
+    virtual int exit() { return 0; }
+    // nullptr when no such device can be opened.
+    virtual std::unique_ptr<HidDevice> open(uint16_t vendorId, uint16_t productId) = 0;
+
+    // "" (a real amplifier through hidapi), "demo" (the built-in virtual amplifier) or
+    // "sim:PATH[,PATH...]" (virtual amplifiers on Unix sockets). nullptr and an error for
+    // anything else.
+    static std::unique_ptr<HidBackend> create(const QString &deviceName, QString *error);
+
+    // A backend for defaultDevice(); one that never finds a device when that name is bad.
+    static std::unique_ptr<HidBackend> createDefault();
+
+    // The device every transport of this process uses unless it is given a backend.
+    static void setDefaultDevice(const QString &deviceName);
+    static QString defaultDevice();
+
+    // "--device NAME" or "--device=NAME" from the arguments, else NORVA_DEVICE, else "".
+    // False with an error when --device has no value.
+    static bool deviceFromArguments(const QStringList &args, QString *deviceName,
+                                    QString *error);
+};

@@ -1,0 +1,23 @@
+// The process-wide working copies: the one parameter set every panel edits and every send
+// reads from, plus the device information, the model name and the link groups.
+#pragma once
+
+#include "gcsx_param.h"
+
+struct ParamStore {
+    gcsx_param param;
+    gcsx_subinfo subinfo;
+    gcsx_devinfo devinfo;
+    bool devinfoLoaded;
+    char modelName[kModelNameBytes];
+    bool modelNameLoaded;
+    int32_t linkX[kChannels];
+    int32_t linkEQ[kChannels];
+    int32_t btlPair[kChannels];
+};
+
+// Fills the store with the defaults; the entry point calls it once before any window exists.
+void initParamStore();
+
+// The store lives for the whole process. It is zero until initParamStore() runs.
+ParamStore &paramStore();

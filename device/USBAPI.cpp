@@ -1,0 +1,200 @@
+#include "USBAPI.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Waiting reads block this long at most, so a reply is picked up at once but the time-out
+// is still kept to within a slice, and the wait costs no CPU.
+constexpr int kReadSliceMs = 20;
+
+uint32_t codeOf(const uint8_t *packet)
+{
+    uint32_t c;
+    std::memcpy(&c, packet + 12, 4);
+    return c;
+}
+
+} // namespace
+
+USBAPI::USBAPI() : USBAPI(HidBackend::createDefault()) {}
+
+USBAPI::USBAPI(std::unique_ptr<HidBackend> backend) : m_backend(std::move(backend))
+{
+    m_pollTimer.setInterval(100);
+    connect(&m_pollTimer, &QTimer::timeout, this, &USBAPI::doTimeOut);
+    m_pollTimer.start();
+}
+
+USBAPI::~USBAPI()
+{
+    closeDevice();
+    m_pending.clear();
+}
+
+void USBAPI::setTimeouts(int directMs, int queuedMs)
+{
+    m_directTimeoutMs = directMs;
+    m_queuedTimeoutMs = queuedMs;
+}
+
+void USBAPI::openDevice()
+{
+    if (m_device)
+        return;
+    m_backend->init();
+    for (uint16_t pid : kProductIds) {
+        m_device = m_backend->open(kVendorId, pid);
+        if (m_device) {
+            m_productId = pid;
+            break;
+        }
+    }
+    if (!m_device)
+        return;
+
+    qDebug("Manufacturer String: %s\n", qPrintable(m_device->manufacturer()));
+    qDebug("Product String: %s\n", qPrintable(m_device->product()));
+    const QString serial = m_device->serialNumber();
+    qDebug("Serial Number String: (%d) %s\n", int(serial.size()),
+           qPrintable(serial));
+    qDebug("Indexed String 1: %s\n", qPrintable(m_device->indexedString(1)));
+    m_device->setNonblocking(true);
+
+    m_connected = true;
+    qDebug("usb connected!");
+    emit UsbHidStatusChanged(true);
+}
+
+void USBAPI::closeDevice()
+{
+    if (!m_device)
+        return;
+    m_connected = false;
+    // The handle goes before the library is released: a library torn down under an open
+    // handle is not safe with every hidapi backend.
+    m_device.reset();
+    m_backend->exit();
+    m_productId = 0;
+    qDebug("usb disconnected!");
+    emit UsbHidStatusChanged(false);
+}
+
+// Waits for one report into m_recv. m_readCount ends positive (the report's length), 0 (time
+// out) or negative (read error).
+void USBAPI::awaitReply(int timeoutMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const qint64 startWall = QDateTime::currentMSecsSinceEpoch();
+    std::memset(m_recv, 0, sizeof m_recv);
+    while (m_readCount == 0 && m_connected) {
+        const qint64 left = timeoutMs - elapsed.elapsed() + 1;
+        const int slice = int(std::clamp<qint64>(left, 0, kReadSliceMs));
+        m_readCount = m_device->read(m_recv, sizeof m_recv, slice);
+        if (m_readCount != 0)
+            break;
+        if (elapsed.elapsed() > timeoutMs) {
+            qDebug("period=%lld,now=%lld,currentTime=%lld", elapsed.elapsed(),
+                   QDateTime::currentMSecsSinceEpoch(), startWall);
+            break;
+        }
+    }
+}
+
+bool USBAPI::Com_WriteReadData(const uint32_t *packet, int words, uint32_t *reply,
+                               int replyWords)
+{
+    if (!m_connected || !m_device) {
+        qDebug("handle == nullptr");
+        return false;
+    }
+    const size_t packetBytes = size_t(std::clamp(words, 0, 16)) * 4;
+    if (m_busy) {
+        if (int(m_pending.size()) >= kPendingMax) {
+            qDebug("pending queue full, dropped cmd %X", codeOf(m_pending.front()->data() + 1));
+            m_pending.pop_front();
+        }
+        auto buf = std::make_unique<Buffer>();
+        buf->fill(0);
+        std::memcpy(buf->data() + 1, packet, packetBytes);
+        m_pending.push_back(std::move(buf));
+        qDebug("was Busy");
+        return false;
+    }
+
+    uint8_t report[65] = {};
+    std::memcpy(report + 1, packet, packetBytes);
+    m_busy = true;
+    m_readCount = 0;
+    const int res = m_device->write(report, sizeof report);
+    if (res != int(sizeof report)) {
+        closeDevice();
+        qDebug("hid_write Failed,res=%d", res);
+        m_busy = false;
+        return false;
+    }
+    awaitReply(m_directTimeoutMs);
+    if (m_readCount >= 64) {
+        const size_t n = std::min<size_t>(64, size_t(std::max(replyWords, 0)) * 4);
+        std::memcpy(reply, m_recv, n);
+        m_busy = false;
+        return true;
+    }
+    qDebug("Com_WriteReadData Failed! readCount=%d", m_readCount);
+    m_busy = false;
+    return false;
+}
+
+int USBAPI::queuedExchange(const Buffer &buf)
+{
+    if (!m_connected || !m_device) {
+        qDebug("handle == nullptr");
+        return -1;
+    }
+    if (m_busy)
+        return -2;
+    m_busy = true;
+    m_readCount = 0;
+    const int res = m_device->write(buf.data(), 65);
+    if (res != 65) {
+        closeDevice();
+        qDebug("hid_write Failed,res=%d", res);
+        m_busy = false;
+        return -3;
+    }
+    awaitReply(m_queuedTimeoutMs - 1);
+    if (m_readCount < 64) {
+        qDebug("Com_WriteReadData Failed! readCount=%d", m_readCount);
+        m_busy = false;
+        return -5;
+    }
+    m_busy = false;
+    const uint32_t sent = codeOf(buf.data() + 1);
+    const uint32_t got = codeOf(m_recv);
+    if (got != sent) {
+        qDebug("queued reply CmdCode=%X, sent CmdCode=%X", got, sent);
+        return -4;
+    }
+    return 0;
+}
+
+void USBAPI::doTimeOut()
+{
+    m_pollTimer.stop();
+    while (!m_pending.empty() && !m_busy) {
+        std::unique_ptr<Buffer> buf = std::move(m_pending.front());
+        m_pending.pop_front();
+        qDebug("pop up");
+        const int r = queuedExchange(*buf);
+        if (r != 0) {
+            qDebug("send cmd Failed %d", r);
+            break;
+        }
+    }
+    m_pollTimer.start();
+}

@@ -1,0 +1,96 @@
+#include "gcsx_param.h"
+
+#include <cmath>
+#include <cstring>
+
+const float kEqDefaultFreqs[kEqBands] = {
+    20,   25,   31.5f, 40,   50,   63,   80,   100,  125,   160,   200,
+    250,  315,  400,   500,  630,  800,  1000, 1250, 1600,  2000,  2500,
+    3150, 4000, 5000,  6300, 8000, 10000, 12220, 16000, 20000,
+};
+
+float crossoverQ(int type) { return kXoverQBase + kXoverQStep * float(type); }
+
+int crossoverType(float q)
+{
+    const float t = (q - kXoverQBase) / kXoverQStep;
+    // A NaN or a huge Q from a hostile record must not become undefined behaviour.
+    if (!(t > 0.0f))
+        return 0;
+    if (t > 1000.0f)
+        return 1000;
+    return int(t);
+}
+
+void resetPeq(paramfilter *bands)
+{
+    for (int b = 0; b < kEqBands; ++b)
+        bands[b] = paramfilter{1.0f, kEqDefaultFreqs[b], 0.0f, 3.3f, 0.0f};
+}
+
+gcsx_chn defaultChannel(int ci)
+{
+    gcsx_chn c;
+    std::memset(&c, 0, sizeof c);
+    c.enable = 1.0f;
+    for (auto &set : c.in) {
+        for (int i = 0; i < kAnalogInputs; ++i) {
+            set.InLevels[i] = (i == ci) ? 0.0f : -40.0f;
+            set.InEnables[i] = (i == ci) ? 1.0f : 0.0f;
+        }
+    }
+    const bool even = (ci % 2) == 0;
+    for (auto &d : c.in2)
+        d = even ? gcsx_in2{0.0f, -40.0f, 1.0f, 0.0f} : gcsx_in2{-40.0f, 0.0f, 0.0f, 1.0f};
+    resetPeq(c.filter);
+    c.filter[kHpfIndex] = paramfilter{1.0f, 20.0f, -3.0f, kXoverQBase, 3.0f};
+    c.filter[kLpfIndex] = paramfilter{1.0f, 20000.0f, -3.0f, kXoverQBase, 4.0f};
+    return c;
+}
+
+gcsx_param defaultParam()
+{
+    gcsx_param p;
+    std::memset(&p, 0, sizeof p);
+    p.on_input = 1.0f;
+    p.on_output = 1.0f;
+    p.remote_ms = 3000;
+    for (int ci = 0; ci < kChannels; ++ci)
+        p.chn[ci] = defaultChannel(ci);
+    return p;
+}
+
+gcsx_scene defaultScene()
+{
+    const gcsx_param p = defaultParam();
+    gcsx_scene s;
+    std::memcpy(&s, &p, sizeof s);
+    return s;
+}
+
+gcsx_subinfo defaultSubinfo()
+{
+    gcsx_subinfo s;
+    std::memset(&s, 0, sizeof s);
+    s.sub_source = 2;
+    s.reserved9 = -100.0f;
+    s.reserved10[0] = 50.0f;
+    s.reserved10[1] = 50.0f;
+    s.mic_on = 1;
+    const float micFreqs[kMicBands] = {70, 100, 315, 600, 1000};
+    for (int b = 0; b < kMicBands; ++b)
+        s.mic_eq[b] = paramfilter{1.0f, micFreqs[b], 0.0f, 3.0f, 0.0f};
+    return s;
+}
+
+gcsx_devinfo defaultDevinfo()
+{
+    gcsx_devinfo d;
+    std::memset(&d, 0, sizeof d);
+    d.outputs = 12;
+    d.inputs = 10;
+    d.lowKind = 10;
+    d.features = 0xFF;
+    d.reserved23 = 10;
+    return d;
+}
