@@ -5,35 +5,23 @@
 #include <cstring>
 #include <iterator>
 
-namespace {
+namespace
+{
 
 const ModelInfo kModels[] = {
-    {0x22EDAA01, "Ferrol", "Ferrol_APP_V1."},
-    {0x46FDA331, "Tamsin-K2", "Tamsin-K2_APP_V1."},
-    {0x4800A331, "Orlo-A", "Orlo-A_APP_V1."},
-    {0x4800A332, "Quill-R/Quill-T", "Quill-R_APP_V1."},
-    {0x4800A431, "KElvo-S", "KElvo-S_APP_V1."},
-    {0x4800A501, "Morrow", "Morrow_APP_V1."},
-    {0x4800B131, "Pelk-A", "Pelk-A_APP_V1."},
-    {0x68000001, "Brisa-1", "Brisa-1_APP_V1."},
-    {0x6800A001, "Rusk A-1 HD", nullptr},
-    {0x6800A002, "Rusk-2", nullptr},
-    {0x6800A701, "Wenro_S", "Wenro-S_APP_V1."},
-    {0x6800AA01, "Brisa-1", "Brisa-1_APP_V1."},
-    {0x6800AA02, "Brisa-2", "Brisa-2_APP_V1."},
-    {0x6800AB01, "Corvin-H", nullptr},
-    {0x6800AB02, "Corvin-2", nullptr},
-    {0x6800B131, "Pelk-B", "Pelk-B_APP_V1."},
-    {0x6800BB31, "Tarvel", "Tarvel_APP_V1."},
-    {0x6A00A331, "Orlo-B", "Orlo-B_APP_V1."},
-    {0x6A00A332, "Orlo-C", "Orlo-C_APP_V1."},
-    {0x6A00A431, "Kelvo-T", "KElvo-T_APP_V1."},
-    {0x6A00B131, "Pelk-C", "Pelk-C_APP_V1."},
-    {0x6A00D031, "Hoyle-1", "Hoyle-1_APP_V1."},
-    {0x6AEDD031, "Hoyle-2", "Hoyle-2_APP_V1."},
-    {0x6C00A001, "Rusk A-3 HD", nullptr},
-    {0x8C00AA01, "Brisa-3", "Brisa-3_APP_V1."},
-    {0x8C00AA02, "Brisa-4", "Brisa-4_APP_V1."},
+    {0x22EDAA01, "Ferrol", "Ferrol_APP_V1."},   {0x46FDA331, "Tamsin-K2", "Tamsin-K2_APP_V1."},
+    {0x4800A331, "Orlo-A", "Orlo-A_APP_V1."},   {0x4800A332, "Quill-R/Quill-T", "Quill-R_APP_V1."},
+    {0x4800A431, "KElvo-S", "KElvo-S_APP_V1."}, {0x4800A501, "Morrow", "Morrow_APP_V1."},
+    {0x4800B131, "Pelk-A", "Pelk-A_APP_V1."},   {0x68000001, "Brisa-1", "Brisa-1_APP_V1."},
+    {0x6800A001, "Rusk A-1 HD", nullptr},       {0x6800A002, "Rusk-2", nullptr},
+    {0x6800A701, "Wenro_S", "Wenro-S_APP_V1."}, {0x6800AA01, "Brisa-1", "Brisa-1_APP_V1."},
+    {0x6800AA02, "Brisa-2", "Brisa-2_APP_V1."}, {0x6800AB01, "Corvin-H", nullptr},
+    {0x6800AB02, "Corvin-2", nullptr},          {0x6800B131, "Pelk-B", "Pelk-B_APP_V1."},
+    {0x6800BB31, "Tarvel", "Tarvel_APP_V1."},   {0x6A00A331, "Orlo-B", "Orlo-B_APP_V1."},
+    {0x6A00A332, "Orlo-C", "Orlo-C_APP_V1."},   {0x6A00A431, "Kelvo-T", "KElvo-T_APP_V1."},
+    {0x6A00B131, "Pelk-C", "Pelk-C_APP_V1."},   {0x6A00D031, "Hoyle-1", "Hoyle-1_APP_V1."},
+    {0x6AEDD031, "Hoyle-2", "Hoyle-2_APP_V1."}, {0x6C00A001, "Rusk A-3 HD", nullptr},
+    {0x8C00AA01, "Brisa-3", "Brisa-3_APP_V1."}, {0x8C00AA02, "Brisa-4", "Brisa-4_APP_V1."},
 };
 
 bool codeIn(uint32_t code, std::initializer_list<uint32_t> codes)
@@ -44,7 +32,10 @@ bool codeIn(uint32_t code, std::initializer_list<uint32_t> codes)
     return false;
 }
 
-uint32_t currentCode() { return paramStore().param.model_code; }
+uint32_t currentCode()
+{
+    return paramStore().param.model_code;
+}
 
 QString storedModelName()
 {
@@ -112,7 +103,10 @@ bool isAuxModel()
     return modelIsAux(currentCode());
 }
 
-bool auxSelected() { return isAuxModel() && paramStore().param.in_source == 1; }
+bool auxSelected()
+{
+    return isAuxModel() && paramStore().param.in_source == 1;
+}
 
 bool hasOpticalInput()
 {

@@ -15,8 +15,14 @@ const ModelInfo *findModel(uint32_t modelCode);
 // Every known model, in table order.
 const ModelInfo *modelTable(int *count);
 
-inline int modelInputs(uint32_t code) { return int(code >> 28); }
-inline int modelOutputs(uint32_t code) { return int((code >> 24) & 0xF); }
+inline int modelInputs(uint32_t code)
+{
+    return int(code >> 28);
+}
+inline int modelOutputs(uint32_t code)
+{
+    return int((code >> 24) & 0xF);
+}
 // Scene slots a model keeps on the device: 6 on three models, 10 on all others.
 int modelSceneSlots(uint32_t modelCode);
 

@@ -20,7 +20,10 @@ uint32_t computeCrc(const CommPacket &p)
     return sum;
 }
 
-void FillCrc(CommPacket &p) { p.Crc = computeCrc(p); }
+void FillCrc(CommPacket &p)
+{
+    p.Crc = computeCrc(p);
+}
 
 bool CheckCrc(const CommPacket &p)
 {

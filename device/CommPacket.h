@@ -102,7 +102,10 @@ bool CheckCrc(const CommPacket &p);
 CommPacket NewPacket(uint32_t code);
 
 // Word n of a packet (0-15), for code that addresses payload words by number.
-inline uint32_t &packetWord(CommPacket &p, int n) { return reinterpret_cast<uint32_t *>(&p)[n]; }
+inline uint32_t &packetWord(CommPacket &p, int n)
+{
+    return reinterpret_cast<uint32_t *>(&p)[n];
+}
 inline uint32_t packetWord(const CommPacket &p, int n)
 {
     return reinterpret_cast<const uint32_t *>(&p)[n];

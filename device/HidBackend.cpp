@@ -6,7 +6,8 @@
 
 #include <QDebug>
 
-namespace {
+namespace
+{
 
 QString &defaultDeviceName()
 {
@@ -30,8 +31,7 @@ std::unique_ptr<HidBackend> HidBackend::create(const QString &deviceName, QStrin
     if (deviceName == QLatin1String("demo"))
         return std::make_unique<SimBackend>(SimBackend::demoAmp());
     if (deviceName.startsWith(QLatin1String("sim:"))) {
-        const QStringList paths =
-            deviceName.mid(4).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const QStringList paths = deviceName.mid(4).split(QLatin1Char(','), Qt::SkipEmptyParts);
         if (!paths.isEmpty())
             return std::make_unique<SocketBackend>(paths);
         *error = QStringLiteral("sim: needs a socket path");
@@ -43,9 +43,15 @@ std::unique_ptr<HidBackend> HidBackend::create(const QString &deviceName, QStrin
     return nullptr;
 }
 
-void HidBackend::setDefaultDevice(const QString &deviceName) { defaultDeviceName() = deviceName; }
+void HidBackend::setDefaultDevice(const QString &deviceName)
+{
+    defaultDeviceName() = deviceName;
+}
 
-QString HidBackend::defaultDevice() { return defaultDeviceName(); }
+QString HidBackend::defaultDevice()
+{
+    return defaultDeviceName();
+}
 
 bool HidBackend::deviceFromArguments(const QStringList &args, QString *deviceName, QString *error)
 {

@@ -46,6 +46,5 @@ public:
 
     // "--device NAME" or "--device=NAME" from the arguments, else NORVA_DEVICE, else "".
     // False with an error when --device has no value.
-    static bool deviceFromArguments(const QStringList &args, QString *deviceName,
-                                    QString *error);
+    static bool deviceFromArguments(const QStringList &args, QString *deviceName, QString *error);
 };

@@ -5,11 +5,15 @@
 #include <hidapi.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr int kMaxString = 255; // wide characters per device string
 
-QString fromWide(const wchar_t *s) { return s ? QString::fromWCharArray(s) : QString(); }
+QString fromWide(const wchar_t *s)
+{
+    return s ? QString::fromWCharArray(s) : QString();
+}
 
 class HidapiDevice : public HidDevice
 {
@@ -25,9 +29,8 @@ public:
     int setNonblocking(bool on) override { return hid_set_nonblocking(m_handle, on ? 1 : 0); }
     QString manufacturer() override
     {
-        return string([this](wchar_t *b, size_t n) {
-            return hid_get_manufacturer_string(m_handle, b, n);
-        });
+        return string(
+            [this](wchar_t *b, size_t n) { return hid_get_manufacturer_string(m_handle, b, n); });
     }
     QString product() override
     {
@@ -36,9 +39,8 @@ public:
     }
     QString serialNumber() override
     {
-        return string([this](wchar_t *b, size_t n) {
-            return hid_get_serial_number_string(m_handle, b, n);
-        });
+        return string(
+            [this](wchar_t *b, size_t n) { return hid_get_serial_number_string(m_handle, b, n); });
     }
     QString indexedString(int index) override
     {
@@ -61,9 +63,15 @@ private:
 
 } // namespace
 
-int HidapiBackend::init() { return hid_init(); }
+int HidapiBackend::init()
+{
+    return hid_init();
+}
 
-int HidapiBackend::exit() { return hid_exit(); }
+int HidapiBackend::exit()
+{
+    return hid_exit();
+}
 
 std::unique_ptr<HidDevice> HidapiBackend::open(uint16_t vendorId, uint16_t productId)
 {
@@ -87,9 +95,8 @@ void HidapiBackend::explainFailure(uint16_t vendorId, uint16_t productId)
         if (::access(d->path, R_OK | W_OK) != 0 && errno == EACCES &&
             !m_warnedPaths.contains(path)) {
             m_warnedPaths.insert(path);
-            qDebug().noquote() << QStringLiteral(
-                                      "permission denied opening %1 (%2:%3): install "
-                                      "70-norva.rules and replug the amplifier")
+            qDebug().noquote() << QStringLiteral("permission denied opening %1 (%2:%3): install "
+                                                 "70-norva.rules and replug the amplifier")
                                       .arg(path)
                                       .arg(vendorId, 4, 16, QLatin1Char('0'))
                                       .arg(productId, 4, 16, QLatin1Char('0'));

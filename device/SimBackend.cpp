@@ -8,7 +8,8 @@
 #include <deque>
 #include <thread>
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
@@ -79,9 +80,7 @@ private:
 
 SimBackend::SimBackend(std::shared_ptr<VirtualAmp> amp) : m_amps{std::move(amp)} {}
 
-SimBackend::SimBackend(std::vector<std::shared_ptr<VirtualAmp>> amps) : m_amps(std::move(amps))
-{
-}
+SimBackend::SimBackend(std::vector<std::shared_ptr<VirtualAmp>> amps) : m_amps(std::move(amps)) {}
 
 std::unique_ptr<HidDevice> SimBackend::open(uint16_t vendorId, uint16_t productId)
 {

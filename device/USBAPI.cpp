@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // Waiting reads block this long at most, so a reply is picked up at once but the time-out
 // is still kept to within a slice, and the wait costs no CPU.
@@ -60,8 +61,7 @@ void USBAPI::openDevice()
     qDebug("Manufacturer String: %s\n", qPrintable(m_device->manufacturer()));
     qDebug("Product String: %s\n", qPrintable(m_device->product()));
     const QString serial = m_device->serialNumber();
-    qDebug("Serial Number String: (%d) %s\n", int(serial.size()),
-           qPrintable(serial));
+    qDebug("Serial Number String: (%d) %s\n", int(serial.size()), qPrintable(serial));
     qDebug("Indexed String 1: %s\n", qPrintable(m_device->indexedString(1)));
     m_device->setNonblocking(true);
 
@@ -106,8 +106,7 @@ void USBAPI::awaitReply(int timeoutMs)
     }
 }
 
-bool USBAPI::Com_WriteReadData(const uint32_t *packet, int words, uint32_t *reply,
-                               int replyWords)
+bool USBAPI::Com_WriteReadData(const uint32_t *packet, int words, uint32_t *reply, int replyWords)
 {
     if (!m_connected || !m_device) {
         qDebug("handle == nullptr");

@@ -4,12 +4,15 @@
 #include <cstring>
 
 const float kEqDefaultFreqs[kEqBands] = {
-    20,   25,   31.5f, 40,   50,   63,   80,   100,  125,   160,   200,
-    250,  315,  400,   500,  630,  800,  1000, 1250, 1600,  2000,  2500,
+    20,   25,   31.5f, 40,   50,   63,    80,    100,   125,   160,  200,
+    250,  315,  400,   500,  630,  800,   1000,  1250,  1600,  2000, 2500,
     3150, 4000, 5000,  6300, 8000, 10000, 12220, 16000, 20000,
 };
 
-float crossoverQ(int type) { return kXoverQBase + kXoverQStep * float(type); }
+float crossoverQ(int type)
+{
+    return kXoverQBase + kXoverQStep * float(type);
+}
 
 int crossoverType(float q)
 {

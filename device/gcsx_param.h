@@ -13,13 +13,13 @@
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN,
               "records are copied bytewise and the amplifier speaks little-endian");
 
-constexpr int kChannels = 12;      // output channels a record holds
-constexpr int kAnalogInputs = 14;  // input slots per analog source set
-constexpr int kEqBands = 31;       // parametric/graphic EQ bands per channel
-constexpr int kFilters = 33;       // 31 bands + high-pass + low-pass
+constexpr int kChannels = 12;     // output channels a record holds
+constexpr int kAnalogInputs = 14; // input slots per analog source set
+constexpr int kEqBands = 31;      // parametric/graphic EQ bands per channel
+constexpr int kFilters = 33;      // 31 bands + high-pass + low-pass
 constexpr int kHpfIndex = 31;
 constexpr int kLpfIndex = 32;
-constexpr int kSceneSlots = 10;    // most slots any model has
+constexpr int kSceneSlots = 10; // most slots any model has
 constexpr int kChannelPairs = 6;
 constexpr int kMicBands = 5;
 
@@ -194,6 +194,15 @@ gcsx_devinfo defaultDevinfo();
 void resetPeq(paramfilter *bands);
 
 // "V1.2.3" for a version word; major, minor, patch are bytes 2, 1 and 0.
-inline int versionMajor(uint32_t v) { return int((v >> 16) & 0xFF); }
-inline int versionMinor(uint32_t v) { return int((v >> 8) & 0xFF); }
-inline int versionPatch(uint32_t v) { return int(v & 0xFF); }
+inline int versionMajor(uint32_t v)
+{
+    return int((v >> 16) & 0xFF);
+}
+inline int versionMinor(uint32_t v)
+{
+    return int((v >> 8) & 0xFF);
+}
+inline int versionPatch(uint32_t v)
+{
+    return int(v & 0xFF);
+}

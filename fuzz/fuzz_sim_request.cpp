@@ -5,20 +5,49 @@
 #include <cstring>
 #include <iterator>
 
-namespace {
+namespace
+{
 
 const uint32_t kCodes[] = {
-    CmdCode_MainVolume, CmdCode_InMainVolume, CmdCode_InSource, CmdCode_InEnables,
-    CmdCode_InLevel, CmdCode_OutChnVol, CmdCode_PeqFilter, CmdCode_HpfFilter,
-    CmdCode_LpfFilter, CmdCode_ChnNameId, CmdCode_SubInfo, CmdCode_RemoteMs, CmdCode_MicConf,
-    CmdCode_MicEq, CmdCode_KeepAlive, CmdCode_FactoryReset, CmdCode_RestoreFinish,
-    CmdCode_Scene_SetIndex, CmdCode_Scene_LoadIdx, CmdCode_Scene_Delete,
-    CmdCode_Scene_TransIdx, CmdCode_FxParam_ReadAll, CmdCode_FxParam_TransferRead,
-    CmdCode_FxParam_TransferWrite, CmdCode_FxParam_ReadWithoutScene,
-    CmdCode_ScenePair_SelectRead, CmdCode_ScenePair_Read, CmdCode_ScenePair_SelectWrite,
-    CmdCode_ScenePair_Write, CmdCode_SubInfo_Read, CmdCode_DeviceInfo, CmdCode_ProductModel,
-    CmdCode_Iap_WriteApp, CmdCode_Iap_SendAppinfo, CmdCode_Iap_GetCrc, CmdCode_Iap_Reset,
-    CmdCode_Iap_GetStatus, CmdCode_IapRemote_WriteApp, CmdCode_IapRemote_Reset,
+    CmdCode_MainVolume,
+    CmdCode_InMainVolume,
+    CmdCode_InSource,
+    CmdCode_InEnables,
+    CmdCode_InLevel,
+    CmdCode_OutChnVol,
+    CmdCode_PeqFilter,
+    CmdCode_HpfFilter,
+    CmdCode_LpfFilter,
+    CmdCode_ChnNameId,
+    CmdCode_SubInfo,
+    CmdCode_RemoteMs,
+    CmdCode_MicConf,
+    CmdCode_MicEq,
+    CmdCode_KeepAlive,
+    CmdCode_FactoryReset,
+    CmdCode_RestoreFinish,
+    CmdCode_Scene_SetIndex,
+    CmdCode_Scene_LoadIdx,
+    CmdCode_Scene_Delete,
+    CmdCode_Scene_TransIdx,
+    CmdCode_FxParam_ReadAll,
+    CmdCode_FxParam_TransferRead,
+    CmdCode_FxParam_TransferWrite,
+    CmdCode_FxParam_ReadWithoutScene,
+    CmdCode_ScenePair_SelectRead,
+    CmdCode_ScenePair_Read,
+    CmdCode_ScenePair_SelectWrite,
+    CmdCode_ScenePair_Write,
+    CmdCode_SubInfo_Read,
+    CmdCode_DeviceInfo,
+    CmdCode_ProductModel,
+    CmdCode_Iap_WriteApp,
+    CmdCode_Iap_SendAppinfo,
+    CmdCode_Iap_GetCrc,
+    CmdCode_Iap_Reset,
+    CmdCode_Iap_GetStatus,
+    CmdCode_IapRemote_WriteApp,
+    CmdCode_IapRemote_Reset,
 };
 
 } // namespace

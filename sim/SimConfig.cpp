@@ -2,7 +2,8 @@
 
 #include "ProductModel.h"
 
-namespace {
+namespace
+{
 
 bool parseU64(const QString &s, uint64_t *out)
 {
@@ -75,8 +76,7 @@ bool parseFaultRange(const QString &text, uint64_t *first, uint64_t *last)
     }
     const int dash = text.indexOf(QLatin1Char('-'));
     if (dash > 0) {
-        if (!parseU64(text.left(dash), &a) || !parseU64(text.mid(dash + 1), &b) || a == 0 ||
-            b < a)
+        if (!parseU64(text.left(dash), &a) || !parseU64(text.mid(dash + 1), &b) || a == 0 || b < a)
             return false;
         *first = a;
         *last = b;

@@ -12,7 +12,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
@@ -62,7 +63,10 @@ bool isStaleSocket(const sockaddr_un &addr)
 
 SimServer::SimServer(VirtualAmp &amp) : m_amp(amp) {}
 
-SimServer::~SimServer() { close(); }
+SimServer::~SimServer()
+{
+    close();
+}
 
 bool SimServer::listen(const QString &path, QString *error)
 {
@@ -124,8 +128,8 @@ void SimServer::acceptOne()
         return;
     }
     const uint16_t vid = m_amp.vendorId(), pid = m_amp.productId();
-    const uint8_t hello[8] = {'N', 'V', 'S', 'M', uint8_t(vid), uint8_t(vid >> 8),
-                              uint8_t(pid), uint8_t(pid >> 8)};
+    const uint8_t hello[8] = {
+        'N', 'V', 'S', 'M', uint8_t(vid), uint8_t(vid >> 8), uint8_t(pid), uint8_t(pid >> 8)};
     if (!sendAll(fd, hello, sizeof hello)) {
         ::close(fd);
         m_amp.disconnect();

@@ -9,7 +9,10 @@ SimThread::SimThread(const SimConfig &config, const QString &socketPath)
     m_amp.log = [](const QString &) {};
 }
 
-SimThread::~SimThread() { stop(); }
+SimThread::~SimThread()
+{
+    stop();
+}
 
 bool SimThread::start(QString *error)
 {

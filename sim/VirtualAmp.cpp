@@ -8,14 +8,18 @@
 
 Q_LOGGING_CATEGORY(lcSim, "norva.sim")
 
-namespace {
+namespace
+{
 
 constexpr size_t kHistoryMax = 100000;
 const char kStateMagic[4] = {'N', 'V', 'S', 'T'};
 constexpr uint32_t kStateFormat = 1;
 constexpr int kStateBytes = 16 + kParamBytes + kSceneSlots * kSceneBytes + kSubinfoBytes;
 
-uint32_t bumpPatch(uint32_t v) { return (v & 0xFFFFFF00u) | ((v + 1) & 0xFFu); }
+uint32_t bumpPatch(uint32_t v)
+{
+    return (v & 0xFFFFFF00u) | ((v + 1) & 0xFFu);
+}
 
 } // namespace
 
@@ -30,7 +34,10 @@ VirtualAmp::VirtualAmp(const SimConfig &config)
     m_subinfo.sub_tag = kSubTag;
 }
 
-int VirtualAmp::sceneSlots() const { return modelSceneSlots(m_config.modelCode); }
+int VirtualAmp::sceneSlots() const
+{
+    return modelSceneSlots(m_config.modelCode);
+}
 
 gcsx_devinfo VirtualAmp::devinfo() const
 {

@@ -29,7 +29,7 @@ public:
     enum class Mode { Amplifier, Loader, RemoteLoader };
 
     struct Response {
-        std::vector<uint8_t> reply; // empty: no reply
+        std::vector<uint8_t> reply;  // empty: no reply
         bool dropConnection = false; // the device falls off the bus after this reply
     };
 

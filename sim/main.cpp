@@ -12,7 +12,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 int g_stopPipe[2] = {-1, -1};
 

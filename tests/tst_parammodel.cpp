@@ -122,8 +122,12 @@ private slots:
         QCOMPARE(s.subinfo.mic_eq[3].Q, 3.0f);
         const uint8_t *d = reinterpret_cast<const uint8_t *>(&s.devinfo);
         for (int i = 0; i < kDevinfoBytes; ++i) {
-            const int want = i == 16 ? 12 : i == 17 ? 10 : i == 18 ? 10 : i == 19 ? 0xFF
-                           : i == 23 ? 10 : 0;
+            const int want = i == 16   ? 12
+                             : i == 17 ? 10
+                             : i == 18 ? 10
+                             : i == 19 ? 0xFF
+                             : i == 23 ? 10
+                                       : 0;
             QCOMPARE(int(d[i]), want);
         }
         QVERIFY(!s.devinfoLoaded);

@@ -19,19 +19,26 @@ private slots:
         QTest::addColumn<int>("inputs");
         QTest::addColumn<int>("outputs");
         QTest::addColumn<int>("slotCount");
-        QTest::newRow("Kelvo-T") << 0x6A00A431u << "Kelvo-T" << "KElvo-T_APP_V1." << 6 << 10 << 10;
-        QTest::newRow("Rusk A-1 HD") << 0x6800A001u << "Rusk A-1 HD" << "" << 6 << 8 << 10;
-        QTest::newRow("Quill") << 0x4800A332u << "Quill-R/Quill-T" << "Quill-R_APP_V1." << 4 << 8
-                               << 6;
-        QTest::newRow("Wenro") << 0x6800A701u << "Wenro_S" << "Wenro-S_APP_V1." << 6 << 8 << 10;
-        QTest::newRow("Brisa-1 old") << 0x68000001u << "Brisa-1" << "Brisa-1_APP_V1." << 6 << 8
-                                     << 10;
-        QTest::newRow("Brisa-3") << 0x8C00AA01u << "Brisa-3" << "Brisa-3_APP_V1." << 8 << 12
-                                 << 10;
-        QTest::newRow("Ferrol") << 0x22EDAA01u << "Ferrol" << "Ferrol_APP_V1." << 2 << 2 << 10;
-        QTest::newRow("Orlo-A") << 0x4800A331u << "Orlo-A" << "Orlo-A_APP_V1." << 4 << 8 << 6;
-        QTest::newRow("unknown") << 0x12345678u << "" << "" << 1 << 2 << 10;
-        QTest::newRow("nothing read") << 0u << "" << "" << 0 << 0 << 10;
+        QTest::newRow("Kelvo-T") << 0x6A00A431u << "Kelvo-T"
+                                 << "KElvo-T_APP_V1." << 6 << 10 << 10;
+        QTest::newRow("Rusk A-1 HD") << 0x6800A001u << "Rusk A-1 HD"
+                                     << "" << 6 << 8 << 10;
+        QTest::newRow("Quill") << 0x4800A332u << "Quill-R/Quill-T"
+                               << "Quill-R_APP_V1." << 4 << 8 << 6;
+        QTest::newRow("Wenro") << 0x6800A701u << "Wenro_S"
+                               << "Wenro-S_APP_V1." << 6 << 8 << 10;
+        QTest::newRow("Brisa-1 old") << 0x68000001u << "Brisa-1"
+                                     << "Brisa-1_APP_V1." << 6 << 8 << 10;
+        QTest::newRow("Brisa-3") << 0x8C00AA01u << "Brisa-3"
+                                 << "Brisa-3_APP_V1." << 8 << 12 << 10;
+        QTest::newRow("Ferrol") << 0x22EDAA01u << "Ferrol"
+                                << "Ferrol_APP_V1." << 2 << 2 << 10;
+        QTest::newRow("Orlo-A") << 0x4800A331u << "Orlo-A"
+                                << "Orlo-A_APP_V1." << 4 << 8 << 6;
+        QTest::newRow("unknown") << 0x12345678u << ""
+                                 << "" << 1 << 2 << 10;
+        QTest::newRow("nothing read") << 0u << ""
+                                      << "" << 0 << 0 << 10;
     }
     void table()
     {

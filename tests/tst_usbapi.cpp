@@ -185,9 +185,8 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, "send cmd Failed -5");
         QElapsedTimer t;
         t.start();
-        QTRY_VERIFY_WITH_TIMEOUT(bench.usb->pendingCount() == 0 && !bench.usb->isBusy() &&
-                                     t.elapsed() > 400,
-                                 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            bench.usb->pendingCount() == 0 && !bench.usb->isBusy() && t.elapsed() > 400, 3000);
         QVERIFY(bench.usb->isOpen());
     }
 
