@@ -97,3 +97,37 @@ gcsx_devinfo defaultDevinfo()
     d.reserved23 = 10;
     return d;
 }
+
+namespace {
+
+struct SpeakerPosition {
+    const char *key;
+    const char *text;
+};
+const SpeakerPosition kPositions[kSpeakerPositions] = {
+    {"router.notused", "NOTUSED"},        {"router.flfull", "FL FULL"},
+    {"router.frfull", "FR FULL"},         {"router.fltw", "FL TW"},
+    {"router.frtw", "FR TW"},             {"router.flmr", "FL MR"},
+    {"router.frmr", "FR MR"},             {"router.flwf", "FL WF"},
+    {"router.frwf", "FR WF"},             {"router.rlfull", "RL FULL"},
+    {"router.rrfull", "RR FULL"},         {"router.rltw", "RL TW"},
+    {"router.rrtw", "RR TW"},             {"router.rlmr", "RL MR"},
+    {"router.rrmr", "RR MR"},             {"router.rlwf", "RL WF"},
+    {"router.rrwf", "RR WF"},             {"router.sub1", "SUB1"},
+    {"router.sub2", "SUB2"},              {"router.centerfull", "CENTER FULL"},
+    {"router.centertw", "CENTER TW"},     {"router.centermr", "CENTER MR"},
+    {"router.centerwf", "CENTER WF"},     {"router.RoundLeft", "ROUND L"},
+    {"router.RoundRight", "ROUND R"},
+};
+
+} // namespace
+
+const char *speakerPositionKey(int code)
+{
+    return code >= 0 && code < kSpeakerPositions ? kPositions[code].key : nullptr;
+}
+
+const char *speakerPositionText(int code)
+{
+    return code >= 0 && code < kSpeakerPositions ? kPositions[code].text : nullptr;
+}

@@ -5,6 +5,7 @@
 // pinned with static_asserts below.
 #pragma once
 
+#include <QMetaType>
 #include <QtGlobal>
 #include <cstddef>
 #include <cstdint>
@@ -193,6 +194,13 @@ gcsx_devinfo defaultDevinfo();
 // Writes the 31 EQ band defaults into filter[0..30] of a channel.
 void resetPeq(paramfilter *bands);
 
+// Speaker positions, the codes of name_type: 0 not used, 1-24 the positions.
+constexpr int kSpeakerPositions = 25;
+// The language key of a position ("router.fltw"), or nullptr outside 0-24.
+const char *speakerPositionKey(int code);
+// Its English text ("FL TW"), or nullptr outside 0-24.
+const char *speakerPositionText(int code);
+
 // "V1.2.3" for a version word; major, minor, patch are bytes 2, 1 and 0.
 inline int versionMajor(uint32_t v)
 {
@@ -206,3 +214,8 @@ inline int versionPatch(uint32_t v)
 {
     return int(v & 0xFF);
 }
+
+// Records travel between panels as pointers into the working copy.
+Q_DECLARE_METATYPE(gcsx_param *)
+Q_DECLARE_METATYPE(gcsx_scene *)
+Q_DECLARE_METATYPE(paramfilter *)

@@ -31,6 +31,7 @@ struct SimConfig {
     bool deviceInfo = true;            // older firmware does not know the info request
     bool karaoke = false;              // microphone section (device information byte 24 bit 3)
     QString modelName;                 // empty: the name the model table gives
+    int subinfoWords = 42;             // what the sub record's size query announces
 
     std::vector<SimFault> faults;
     uint64_t unplugAfter = 0; // drop off after answering request N; 0 never

@@ -236,6 +236,7 @@ CommPacket VirtualAmp::ack(const CommPacket &req) const
 {
     CommPacket r = NewPacket(req.CmdCode);
     r.head = req.head;
+    FillCrc(r);
     return r;
 }
 
@@ -519,7 +520,7 @@ CommPacket VirtualAmp::handleAmplifier(const CommPacket &req, bool *dropAfter)
     case CmdCode_SubInfo_Read:
         if (d[0] == 0 && d[1] == 1 && d[2] == 1) {
             CommPacket r = ack(req);
-            r.data[0] = kSubinfoWords;
+            r.data[0] = uint32_t(m_config.subinfoWords);
             FillCrc(r);
             return r;
         }

@@ -1,17 +1,11 @@
-// Test fixture: a transport wired to a virtual amplifier, either in this process or over a
-// Unix socket served from a thread, so every transport test runs against both.
+// Test fixture: a bare transport wired to virtual amplifiers, in process or over sockets.
 #pragma once
 
 #include "CommPacket.h"
-#include "SimBackend.h"
-#include "SimThread.h"
-#include "SocketBackend.h"
+#include "SimRig.h"
 #include "USBAPI.h"
-#include "VirtualAmp.h"
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <QtTest>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -69,30 +63,9 @@ class AmpBench
 {
 public:
     // socket false: the amplifier lives in this process; true: behind a Unix socket.
-    AmpBench(bool socket, std::vector<SimConfig> configs)
+    AmpBench(bool socket, std::vector<SimConfig> configs) : m_rig(socket, configs)
     {
-        if (!socket) {
-            std::vector<std::shared_ptr<VirtualAmp>> amps;
-            for (const SimConfig &c : configs) {
-                amps.push_back(std::make_shared<VirtualAmp>(c));
-                amps.back()->log = [](const QString &) {};
-                m_local.push_back(amps.back());
-            }
-            m_backend = std::make_unique<SimBackend>(amps);
-        } else {
-            QStringList paths;
-            for (size_t i = 0; i < configs.size(); ++i) {
-                const QString path = m_dir.filePath(QStringLiteral("amp%1.sock").arg(i));
-                m_threads.push_back(std::make_unique<SimThread>(configs[i], path));
-                QString error;
-                if (!m_threads.back()->start(&error))
-                    qFatal("cannot start the virtual amplifier: %s", qPrintable(error));
-                paths << path;
-            }
-            m_backend = std::make_unique<SocketBackend>(paths);
-        }
-        usb = std::make_unique<USBAPI>(
-            std::make_unique<TapBackend>(std::move(m_backend), &afterWrite));
+        usb = std::make_unique<USBAPI>(std::make_unique<TapBackend>(m_rig.backend(), &afterWrite));
     }
     explicit AmpBench(bool socket, const SimConfig &config = SimConfig())
         : AmpBench(socket, std::vector<SimConfig>{config})
@@ -101,13 +74,10 @@ public:
     ~AmpBench()
     {
         usb.reset();
-        m_threads.clear();
+        m_rig.stop();
     }
 
-    VirtualAmp &amp(size_t i = 0)
-    {
-        return m_local.empty() ? m_threads.at(i)->amp() : *m_local.at(i);
-    }
+    VirtualAmp &amp(size_t i = 0) { return m_rig.amp(i); }
 
     // One direct exchange of a ready packet; the reply lands in `reply`.
     bool exchange(CommPacket request, CommPacket *reply = nullptr)
@@ -125,20 +95,5 @@ public:
     std::unique_ptr<USBAPI> usb;
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<HidBackend> m_backend;
-    std::vector<std::shared_ptr<VirtualAmp>> m_local;
-    std::vector<std::unique_ptr<SimThread>> m_threads;
+    SimRig m_rig;
 };
-
-inline void addBackendRows()
-{
-    QTest::addColumn<bool>("socket");
-    QTest::newRow("in process") << false;
-    QTest::newRow("socket") << true;
-}
-
-inline SimFault fault(SimFault::Kind kind, uint64_t first, uint64_t last = 0)
-{
-    return SimFault{kind, first, last ? last : first};
-}

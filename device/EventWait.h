@@ -1,0 +1,9 @@
+// The one way this program pauses on the GUI thread: timers, repaints and clicks go on
+// meanwhile, and no CPU is burnt.
+#pragma once
+
+// Returns after ms milliseconds, having processed events in the meantime.
+void waitProcessingEvents(int ms);
+
+// How deep the calling code is nested inside waitProcessingEvents(); 0 at the top.
+int eventWaitDepth();

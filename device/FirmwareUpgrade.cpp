@@ -1,0 +1,196 @@
+#include "FirmwareUpgrade.h"
+
+#include "CommPacket.h"
+#include "EventWait.h"
+#include "ParamStore.h"
+#include "ProductModel.h"
+#include "dspctrlservice.h"
+
+#include <QDebug>
+#include <algorithm>
+#include <cstring>
+
+FirmwareUpgrade::FirmwareUpgrade(dspctrlservice *service, QObject *parent)
+    : QObject(parent), m_service(service)
+{
+}
+
+QString FirmwareUpgrade::expectedNamePart()
+{
+    const QString prefix = firmwarePrefix();
+    if (prefix.isEmpty())
+        return QString();
+    return prefix + QString::number(versionMinor(paramStore().param.version));
+}
+
+QString FirmwareUpgrade::checkFileName(int mode, const QString &fileName)
+{
+    const QString name = fileName.section(QLatin1Char('/'), -1);
+    if (mode == 1)
+        return name.left(6) == QLatin1String("Remote") ? QString()
+                                                         : QStringLiteral("Error remote firware file");
+    const QString expected = expectedNamePart();
+    if (!expected.isEmpty() && !name.contains(expected))
+        return QStringLiteral("Error firware file");
+    return QString();
+}
+
+bool FirmwareUpgrade::waitForOpen()
+{
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        if (m_service->openDevice())
+            return true;
+        waitProcessingEvents(100);
+    }
+    return false;
+}
+
+bool FirmwareUpgrade::requestWithRetries(uint32_t code, const char *name, const void *info,
+                                         void *reply)
+{
+    if (m_service->RequestCmdData(code, info, sizeof(IapAppInfo), reply, sizeof(IapAppInfo)))
+        return true;
+    for (int retry = 0; retry <= 10; ++retry) {
+        qDebug("%s timeout=%d!", name, retry * 100);
+        waitProcessingEvents(100);
+        if (m_service->RequestCmdData(code, info, sizeof(IapAppInfo), reply, sizeof(IapAppInfo)))
+            return true;
+    }
+    qDebug("%s Failed!", name);
+    return false;
+}
+
+bool FirmwareUpgrade::run(int mode, const QByteArray &image)
+{
+    if (image.isEmpty() || image.size() > kImageMax)
+        return false;
+    const IapCodes codes = iapCodes(mode);
+    const auto *bytes = reinterpret_cast<const uint8_t *>(image.constData());
+    const int size = int(image.size());
+    m_service->autoConnect = false;
+    dspctrlservice::Transfer transfer(m_service, "upgrade");
+    if (!transfer.ok())
+        return false;
+
+    if (!waitForOpen()) {
+        qDebug("Usb Not Connected!!!");
+        return false;
+    }
+    qDebug("Reset device ...");
+    if (!m_service->RequestCmdData(codes.reset, nullptr, 0)) {
+        qDebug("CmdCode_Iap_Reset failed !");
+        return false;
+    }
+    qDebug("CmdCode_Iap_Reset OK!!!");
+    m_service->closeDevice();
+    waitProcessingEvents(1000);
+    if (!waitForOpen())
+        return false;
+
+    qDebug("Waiting device ready to upgrade ...");
+    bool ready = false;
+    for (int attempt = 0; attempt < 31 && !ready; ++attempt) {
+        uint8_t status[6];
+        ready = m_service->RequestCmdData(codes.getStatus, status, sizeof status);
+        if (!ready)
+            waitProcessingEvents(100);
+    }
+    if (!ready) {
+        qDebug("CmdCode_Iap_GetStatus failed !");
+        return false;
+    }
+    qDebug("CmdCode_Iap_GetStatus OK!!!");
+    qDebug("start upgrading, app size:%d ......", size);
+
+    if (!WriteFirmware(mode, bytes, size)) {
+        qDebug("WriteFirmware failed!");
+        return false;
+    }
+    qDebug("WriteFirmware OK!!! codecrc=%X", m_codecrc);
+
+    IapAppInfo info{};
+    info.tag = mode == 1 ? kIapTagRemote : kIapTagAmp;
+    info.codelen = uint32_t(size);
+    info.crc = 0;
+    const uint32_t crc1 = imageChecksum(bytes, size);
+    IapAppInfo got{};
+    if (!requestWithRetries(codes.getCrc, "CmdCode_Iap_GetCrc", &info, &got))
+        return false;
+    qDebug("CmdCode_Iap_GetCrc crc1=%X, got crc=%X,codecrc=%X,recv codelen=%d", crc1, got.crc,
+           m_codecrc, int(got.codelen));
+    // A loader holding other bytes than the file must not be told the image is complete:
+    // that is how an amplifier is bricked.
+    if (got.crc != crc1) {
+        qDebug("CmdCode_Iap_GetCrc mismatch: the device holds crc %X, the file has %X", got.crc,
+               crc1);
+        return false;
+    }
+    emit progressChanged(96);
+
+    info.crc = crc1;
+    emit progressChanged(98);
+    qDebug("Upgrade success!");
+    if (!requestWithRetries(codes.sendAppinfo, "CmdCode_Iap_SendAppinfo", &info, &got))
+        return false;
+    qDebug("CmdCode_Iap_SendAppinfo OK!");
+    emit progressChanged(100);
+    qDebug("CodeCrc=%X,info.crc=%X", m_codecrc, info.crc);
+    m_service->autoConnect = true;
+    return true;
+}
+
+bool FirmwareUpgrade::WriteFirmware(int mode, const uint8_t *image, int size)
+{
+    qDebug("upgrade_firmware::WriteFirmware->binsize=%d", size);
+    const uint32_t code = iapCodes(mode).writeApp;
+    m_codecrc = 0;
+    m_seq = kIapSeqStart;
+    int resends = 0;
+    for (int k = 0; k < blockCount(size);) {
+        const int n = blockBytes(size, k);
+        CommPacket p = NewPacket(code);
+        p.head = (m_seq += kIapSeqStep);
+        p.data[0] = uint32_t(8 * k);
+        p.data[1] = uint32_t(n / 4);
+        std::memcpy(&p.data[2], image + 32 * k, size_t(n));
+        p.data[10] = uint32_t(size / 4);
+        FillCrc(p);
+
+        CommPacket r;
+        if (!m_service->WriteReadData(p, &r)) {
+            waitProcessingEvents(1);
+            qDebug("dspctrl->WriteReadData recv bytes ... 0");
+            qDebug("dspctrl->WriteReadData timeout=%d ", 1);
+            return false;
+        }
+        if (!CheckCrc(r)) {
+            waitProcessingEvents(1);
+            qDebug("crc error!!!");
+            return false;
+        }
+        const bool wrongCode = r.CmdCode != code;
+        if (wrongCode || r.data[0] != p.data[0]) {
+            if (wrongCode)
+                qDebug("CmdCode error!!!commRecv.CmdCode=%X", r.CmdCode);
+            else
+                qDebug("packRecv->addr=%d", int(r.data[0]));
+            waitProcessingEvents(1);
+            if (++resends > kMaxResends) {
+                qDebug("block %d refused %d times, giving up", k, resends);
+                return false;
+            }
+            continue; // the same block again, with a new running value
+        }
+        resends = 0;
+        m_codecrc += imageChecksum(image + 32 * k, n);
+        const int done = 32 * k + n;
+        emit progressChanged(int(double(done) * 0.96 / double(size) * 100.0));
+        if (done >= size) {
+            qDebug("recvCount=%d", done);
+            return true;
+        }
+        waitProcessingEvents(1);
+        ++k;
+    }
+    return false;
+}

@@ -1,0 +1,781 @@
+#include "dspctrlservice.h"
+
+#include "EventWait.h"
+#include "ParamStore.h"
+
+#include <QDebug>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+dspctrlservice *g_instance = nullptr;
+
+constexpr int kPayloadBytes = 48;
+
+uint32_t fbits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+gcsx_param &working() { return paramStore().param; }
+
+} // namespace
+
+dspctrlservice *dspctrlservice::instance() { return g_instance; }
+
+dspctrlservice::dspctrlservice(QWidget *parent) : dspctrlservice(parent, nullptr) {}
+
+dspctrlservice::dspctrlservice(QWidget *parent, std::unique_ptr<HidBackend> backend)
+    : QWidget(parent), usb(backend ? std::move(backend) : HidBackend::createDefault()),
+      param{}, subinfo(defaultSubinfo()), m_transfer(size_t(kParamBytes), 0), m_rate(this)
+{
+    g_instance = this;
+    qRegisterMetaType<gcsx_param *>();
+    qRegisterMetaType<gcsx_scene *>();
+    qRegisterMetaType<paramfilter *>();
+    connect(&usb, &USBAPI::UsbHidStatusChanged, this, &dspctrlservice::slot_usbstatuschanged);
+    m_repaintTimer.setInterval(10);
+    connect(&m_repaintTimer, &QTimer::timeout, this, &dspctrlservice::Event10Ms);
+    m_repaintTimer.start();
+}
+
+dspctrlservice::~dspctrlservice()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+// ---- connection -------------------------------------------------------------------------
+
+void dspctrlservice::usbcon(bool s)
+{
+    if (s) {
+        usb.openDevice();
+        m_open = usb.isOpen();
+    } else {
+        if (m_open)
+            usb.closeDevice();
+        m_open = false;
+    }
+}
+
+bool dspctrlservice::isOpen()
+{
+    m_open = usb.isOpen();
+    return m_open;
+}
+
+bool dspctrlservice::openDevice()
+{
+    usb.openDevice();
+    m_open = usb.isOpen();
+    return m_open;
+}
+
+void dspctrlservice::closeDevice()
+{
+    usb.closeDevice();
+    m_open = false;
+    qDebug("USB HID Closed!!!");
+}
+
+void dspctrlservice::slot_usbstatuschanged(bool s)
+{
+    m_usbStatus = s;
+    emit usbstatuschanged(s);
+}
+
+void dspctrlservice::Event10Ms() { update(); }
+
+// ---- transfer guard ---------------------------------------------------------------------
+
+dspctrlservice::Transfer::Transfer(dspctrlservice *s, const char *what) : m_s(s), m_ok(true)
+{
+    if (s->m_transferDepth > 0 && eventWaitDepth() > s->m_transferWaitBase) {
+        qDebug("transfer running, %s refused", what);
+        m_ok = false;
+        return;
+    }
+    if (s->m_transferDepth++ == 0)
+        s->m_transferWaitBase = eventWaitDepth();
+}
+
+dspctrlservice::Transfer::~Transfer()
+{
+    if (m_ok)
+        --m_s->m_transferDepth;
+}
+
+// ---- packet layer -----------------------------------------------------------------------
+
+bool dspctrlservice::WriteReadData(const CommPacket &packet, CommPacket *reply)
+{
+    CommPacket r{};
+    const bool ok = usb.Com_WriteReadData(reinterpret_cast<const uint32_t *>(&packet),
+                                          kPacketWords, reinterpret_cast<uint32_t *>(&r),
+                                          kPacketWords);
+    if (!ok) {
+        qDebug("wirteReadDataError!");
+        return false;
+    }
+    commRecv = r;
+    *reply = r;
+    return true;
+}
+
+bool dspctrlservice::SetParam(uint32_t code, const void *payload, int bytes)
+{
+    CommPacket p = NewPacket(code);
+    p.head = head;
+    if (payload && bytes > 0)
+        std::memcpy(p.data, payload, size_t(std::min(bytes, kPayloadBytes) / 4 * 4));
+    FillCrc(p);
+    CommPacket r;
+    if (!WriteReadData(p, &r))
+        return false;
+    return r.CmdCode == code;
+}
+
+bool dspctrlservice::SetParamChecked(uint32_t code, const void *payload, int bytes)
+{
+    CommPacket p = NewPacket(code);
+    p.head = head;
+    if (payload && bytes > 0)
+        std::memcpy(p.data, payload, size_t(std::min(bytes, kPayloadBytes) / 4 * 4));
+    FillCrc(p);
+    CommPacket r;
+    if (!WriteReadData(p, &r))
+        return false;
+    return CheckCrc(r) && r.CmdCode == code;
+}
+
+bool dspctrlservice::RequestCmdData(uint32_t code, void *dst, int len)
+{
+    CommPacket p = NewPacket(code);
+    p.head = head;
+    FillCrc(p);
+    CommPacket r;
+    if (!WriteReadData(p, &r)) {
+        qDebug("RequestCmdData-> recv 0");
+        return false;
+    }
+    if (!CheckCrc(r)) {
+        qDebug("crc error");
+        qDebug("RequestCmdData-> recv 0");
+        return false;
+    }
+    if (r.CmdCode != code) {
+        qDebug("RequestCmdData-> CmdCode err: commRecv.CmdCode=%X", r.CmdCode);
+        qDebug("RequestCmdData-> recv 0");
+        return false;
+    }
+    if (dst && len > 0)
+        std::memcpy(dst, r.data, size_t(std::min(len, kPayloadBytes)));
+    return true;
+}
+
+bool dspctrlservice::RequestCmdData(uint32_t code, const void *src, int srcLen, void *dst,
+                                    int dstLen)
+{
+    CommPacket p = NewPacket(code);
+    p.head = head;
+    if (src && srcLen > 0)
+        std::memcpy(p.data, src, size_t(std::min(srcLen, kPayloadBytes)));
+    FillCrc(p);
+    CommPacket r;
+    if (!WriteReadData(p, &r)) {
+        qDebug("RequestCmdData-> recv 0");
+        return false;
+    }
+    if (!CheckCrc(r) || r.CmdCode != code) {
+        qDebug("RequestCmdData-> CmdCode err: commRecv.CmdCode=%X", r.CmdCode);
+        return false;
+    }
+    if (dst && dstLen > 0)
+        std::memcpy(dst, r.data, size_t(std::min(dstLen, kPayloadBytes)));
+    return true;
+}
+
+// ---- parameter writes -------------------------------------------------------------------
+
+bool dspctrlservice::paramsReady() const { return working().version != 0; }
+
+bool dspctrlservice::SendMainVolume()
+{
+    const gcsx_param &p = working();
+    qDebug("SendMainVolume->vol_input=%f,vol_output=%f,on_input=%f,on_output=%f",
+           double(p.vol_input), double(p.vol_output), double(p.on_input), double(p.on_output));
+    if (!paramsReady())
+        return false;
+    const uint32_t w[4] = {fbits(p.vol_input), fbits(p.vol_output), fbits(p.on_input),
+                           fbits(p.on_output)};
+    return SetParam(CmdCode_MainVolume, w, sizeof w);
+}
+
+bool dspctrlservice::SendInMainVolume()
+{
+    const gcsx_param &p = working();
+    qDebug("SendMainVolume->vol_input=%f,vol_output=%f,on_input=%f,on_output=%f",
+           double(p.vol_input), double(p.vol_output), double(p.on_input), double(p.on_output));
+    if (!paramsReady())
+        return false;
+    const uint32_t w[4] = {fbits(p.vol_input), fbits(p.vol_output), fbits(p.on_input),
+                           fbits(p.on_output)};
+    return SetParam(CmdCode_InMainVolume, w, sizeof w);
+}
+
+bool dspctrlservice::SendInSource()
+{
+    if (!paramsReady())
+        return false;
+    const uint32_t w[1] = {uint32_t(working().in_source)};
+    return SetParam(CmdCode_InSource, w, sizeof w);
+}
+
+bool dspctrlservice::SendInEnables(int ci)
+{
+    if (!paramsReady() || ci < 0 || ci >= kChannels)
+        return false;
+    const gcsx_param &p = working();
+    const gcsx_chn &c = p.chn[ci];
+    const int s = p.in_source;
+    uint32_t mask = 0;
+    if (s == 0 || s == 1) {
+        for (int i = 0; i < kAnalogInputs; ++i)
+            if (c.in[s].InEnables[i] > 0)
+                mask |= 1u << i;
+    } else if (s >= 2 && s <= 4) {
+        if (c.in2[s - 2].enableL > 0)
+            mask |= 1u << (2 * s);
+        if (c.in2[s - 2].enableR > 0)
+            mask |= 1u << (2 * s + 1);
+    }
+    const uint32_t w[6] = {uint32_t(ci), mask, 0, 0, 0, uint32_t(s)};
+    return SetParam(CmdCode_InEnables, w, sizeof w);
+}
+
+bool dspctrlservice::SendInLevel(int ci, int input)
+{
+    if (!paramsReady() || ci < 0 || ci >= kChannels)
+        return false;
+    const gcsx_param &p = working();
+    const gcsx_chn &c = p.chn[ci];
+    const int s = p.in_source;
+    float level = 0.0f;
+    int number = input;
+    if (s == 0 || s == 1) {
+        if (input < 0 || input >= kAnalogInputs)
+            return false;
+        level = c.in[s].InLevels[input];
+    } else if (s >= 2 && s <= 4) {
+        // The router numbers the digital pairs 8/9, 10/11, 12/13; the amplifier wants 0/1.
+        const int left = 8 + 2 * (s - 2);
+        if (input == left) {
+            number = 0;
+            level = c.in2[s - 2].levelL;
+        } else if (input == left + 1) {
+            number = 1;
+            level = c.in2[s - 2].levelR;
+        }
+    }
+    const uint32_t w[6] = {uint32_t(ci), 0, uint32_t(number), fbits(level), 0, uint32_t(s)};
+    return SetParam(CmdCode_InLevel, w, sizeof w);
+}
+
+bool dspctrlservice::SenOutChnVol(int ci)
+{
+    if (ci < 0 || ci >= kChannels)
+        return false;
+    const gcsx_chn &c = working().chn[ci];
+    qDebug("SenOutChnVol ci=%d,volOut=%f,enable=%f,phase=%f,eq_bypass=%f,delay=%f", ci,
+           double(c.volOut), double(c.enable), double(c.phase), double(c.eq_bypass),
+           double(c.delay));
+    if (!paramsReady())
+        return false;
+    const uint32_t w[6] = {uint32_t(ci),     fbits(c.volOut), fbits(c.delay),
+                           fbits(c.phase),   fbits(c.enable), fbits(c.eq_bypass)};
+    return SetParam(CmdCode_OutChnVol, w, sizeof w);
+}
+
+namespace {
+
+void filterPayload(uint32_t *w, int ci, int fi, const paramfilter &f)
+{
+    w[0] = uint32_t(ci);
+    w[1] = uint32_t(fi);
+    w[2] = 0;
+    w[3] = 0;
+    std::memcpy(&w[4], &f, sizeof f);
+}
+
+} // namespace
+
+bool dspctrlservice::SendPeqFilter(int ci, int fi)
+{
+    if (!paramsReady() || ci < 0 || ci >= kChannels || fi < 0 || fi >= kEqBands)
+        return false;
+    uint32_t w[9];
+    filterPayload(w, ci, fi, working().chn[ci].filter[fi]);
+    return SetParam(CmdCode_PeqFilter, w, sizeof w);
+}
+
+bool dspctrlservice::SendHpf(int ci)
+{
+    if (!paramsReady() || ci < 0 || ci >= kChannels)
+        return false;
+    uint32_t w[9];
+    filterPayload(w, ci, kHpfIndex, working().chn[ci].filter[kHpfIndex]);
+    return SetParam(CmdCode_HpfFilter, w, sizeof w);
+}
+
+bool dspctrlservice::SendLpf(int ci)
+{
+    if (!paramsReady() || ci < 0 || ci >= kChannels)
+        return false;
+    uint32_t w[9];
+    filterPayload(w, ci, kLpfIndex, working().chn[ci].filter[kLpfIndex]);
+    return SetParam(CmdCode_LpfFilter, w, sizeof w);
+}
+
+bool dspctrlservice::SendChnNameId(int ci)
+{
+    if (!paramsReady() || ci < 0 || ci >= kChannels)
+        return false;
+    const gcsx_chn &c = working().chn[ci];
+    const uint32_t w[3] = {uint32_t(ci), uint32_t(c.name_type), uint32_t(c.name_ext)};
+    return SetParam(CmdCode_ChnNameId, w, sizeof w);
+}
+
+bool dspctrlservice::SendRemoteMs()
+{
+    if (!paramsReady())
+        return false;
+    const uint32_t w[1] = {uint32_t(working().remote_ms)};
+    return SetParam(CmdCode_RemoteMs, w, sizeof w);
+}
+
+// Words 1 to 7 of the sub record, sent only to a unit that delivered a record of this layout.
+bool dspctrlservice::sendSubRecord()
+{
+    if (!paramsReady())
+        return false;
+    const gcsx_subinfo &s = paramStore().subinfo;
+    if (s.present == 0 || s.sub_tag != kSubTag)
+        return false;
+    uint32_t w[7];
+    std::memcpy(w, reinterpret_cast<const uint32_t *>(&s) + 1, sizeof w);
+    return SetParam(CmdCode_SubInfo, w, sizeof w);
+}
+
+bool dspctrlservice::SendSubSource(int idx)
+{
+    if (idx < 0 || idx > 4)
+        return false;
+    paramStore().subinfo.sub_source = idx;
+    return sendSubRecord();
+}
+
+bool dspctrlservice::SendSubGain(float gain, bool on)
+{
+    gcsx_subinfo &s = paramStore().subinfo;
+    s.sub_gain = std::isnan(gain) ? 0.0f : std::clamp(gain, 0.0f, 1.0f);
+    s.sub_on = on ? 1.0f : 0.0f;
+    return sendSubRecord();
+}
+
+bool dspctrlservice::SendMicConf()
+{
+    if (!paramsReady())
+        return false;
+    uint32_t w[5];
+    std::memcpy(w, &paramStore().subinfo.mic_on, sizeof w);
+    return SetParam(CmdCode_MicConf, w, sizeof w);
+}
+
+bool dspctrlservice::SendMicEq(int band)
+{
+    if (band < 0 || band >= kMicBands || !paramsReady())
+        return false;
+    uint32_t w[8] = {0, uint32_t(band), 0, 0};
+    std::memcpy(&w[4], &paramStore().subinfo.mic_eq[band], 4 * 4);
+    return SetParam(CmdCode_MicEq, w, sizeof w);
+}
+
+bool dspctrlservice::RestoreFinish()
+{
+    if (!paramsReady())
+        return false;
+    return SetParam(CmdCode_RestoreFinish, nullptr, 0);
+}
+
+bool dspctrlservice::FactoryReset()
+{
+    const uint32_t w[1] = {0};
+    return SetParamChecked(CmdCode_FactoryReset, w, sizeof w);
+}
+
+bool dspctrlservice::SetSceneIndex(int idx)
+{
+    const uint32_t w[1] = {uint32_t(idx)};
+    return SetParamChecked(CmdCode_Scene_SetIndex, w, sizeof w);
+}
+
+bool dspctrlservice::SetSceneLoadIdx(int idx)
+{
+    const uint32_t w[1] = {uint32_t(idx)};
+    return SetParamChecked(CmdCode_Scene_LoadIdx, w, sizeof w);
+}
+
+bool dspctrlservice::DeleteScene(int idx)
+{
+    const uint32_t w[1] = {uint32_t(idx)};
+    return SetParamChecked(CmdCode_Scene_Delete, w, sizeof w);
+}
+
+bool dspctrlservice::SetSceneTransIdx(int idx)
+{
+    const uint32_t w[1] = {uint32_t(idx)};
+    return SetParamChecked(CmdCode_Scene_TransIdx, w, sizeof w);
+}
+
+bool dspctrlservice::KeepAlive()
+{
+    uint8_t discard[40];
+    return RequestCmdData(CmdCode_KeepAlive, discard, sizeof discard);
+}
+
+// ---- block transfers --------------------------------------------------------------------
+
+dspctrlservice::BlockResult dspctrlservice::blockExchange(const CommPacket &req,
+                                                          CommPacket *reply, bool testAddr)
+{
+    m_sendPacket = req;
+    if (!WriteReadData(req, reply))
+        return BlockResult::TransportFailed;
+    switch (judgeReply(req, *reply, true, testAddr)) {
+    case ReplyVerdict::Accepted:
+        return BlockResult::Ok;
+    case ReplyVerdict::BadCrc:
+        return BlockResult::BadCrc;
+    case ReplyVerdict::WrongCode:
+        return BlockResult::WrongCode;
+    case ReplyVerdict::WrongAddr:
+        return BlockResult::WrongAddr;
+    }
+    return BlockResult::BadCrc;
+}
+
+// Reads `bytes` bytes of a record in blocks into dst. transportLine: logged after a transport
+// failure (nullptr: nothing). progressOut: the 0..1 progress member to update, if any;
+// byteProgress: count accepted bytes into the byte progress.
+bool dspctrlservice::readRecord(uint32_t code, uint8_t *dst, int bytes, const char *transportLine,
+                                const char *codeSuffix, float *progressOut, bool byteProgress)
+{
+    for (int k = 0; k < blockCount(bytes); ++k) {
+        const CommPacket req = makeBlockRequest(code, k);
+        CommPacket r;
+        switch (blockExchange(req, &r, false)) {
+        case BlockResult::TransportFailed:
+            waitProcessingEvents(1);
+            if (transportLine)
+                qDebug("%s", transportLine);
+            return false;
+        case BlockResult::BadCrc:
+            waitProcessingEvents(1);
+            qDebug("crc error!!!");
+            return false;
+        case BlockResult::WrongCode:
+        case BlockResult::WrongAddr:
+            qDebug("CmdCode error!!! %2X,not %2X%s", r.CmdCode, code, codeSuffix);
+            return false;
+        case BlockResult::Ok:
+            break;
+        }
+        const int n = blockBytes(bytes, k);
+        std::memcpy(dst + k * kBlockBytes, &r.data[2], size_t(n));
+        const int soFar = k * kBlockBytes + n;
+        if (progressOut)
+            *progressOut = float(soFar) / float(bytes);
+        if (byteProgress)
+            m_rate.add(uint32_t(n));
+        if (soFar < bytes)
+            waitProcessingEvents(1);
+    }
+    return true;
+}
+
+bool dspctrlservice::RequestAllParam(gcsx_param *dst)
+{
+    qDebug("scenesize=%d", kParamBytes);
+    Transfer t(this, "RequestAllParam");
+    if (!t.ok())
+        return false;
+    if (!readRecord(CmdCode_FxParam_ReadAll, m_transfer.data(), kParamBytes,
+                    "RequestAllParam ... 0", "", &m_progress, false))
+        return false;
+    const auto *rec = reinterpret_cast<const gcsx_param *>(m_transfer.data());
+    qDebug("version=%X", rec->version);
+    std::memcpy(dst, m_transfer.data(), kParamBytes);
+    return true;
+}
+
+bool dspctrlservice::ReadParamWithoutScene(void *tail)
+{
+    Transfer t(this, "ReadParamWithoutScene");
+    if (!t.ok())
+        return false;
+    uint8_t *stage = m_transfer.data() + kSceneBytes;
+    if (!readRecord(CmdCode_FxParam_ReadWithoutScene, stage, kTailBytes, nullptr, "", nullptr,
+                    true))
+        return false;
+    uint32_t version;
+    std::memcpy(&version, stage + offsetof(gcsx_param, version) - kSceneBytes, 4);
+    qDebug("version=%X", version);
+    std::memcpy(tail, stage, kTailBytes);
+    return true;
+}
+
+bool dspctrlservice::ReadSceneTrans(void *dst)
+{
+    qDebug("scenesize=%d", kSceneBytes);
+    Transfer t(this, "ReadSceneTrans");
+    if (!t.ok())
+        return false;
+    std::vector<uint8_t> buf(size_t(kSceneBytes), 0);
+    if (!readRecord(CmdCode_FxParam_TransferRead, buf.data(), kSceneBytes,
+                    "RequestAllParam ... 0", ":CmdCode_FxParam_TransferRead", &m_progress, false))
+        return false;
+    std::memcpy(dst, buf.data(), kSceneBytes);
+    return true;
+}
+
+bool dspctrlservice::WriteSceneCurr(const void *src)
+{
+    qDebug("scenesize=%d", kSceneBytes);
+    Transfer t(this, "WriteSceneCurr");
+    if (!t.ok())
+        return false;
+    const int bytes = kSceneBytes;
+    for (int k = 0; k < blockCount(bytes); ++k) {
+        const CommPacket req = makeBlockRequest(CmdCode_FxParam_TransferWrite, k, src, bytes);
+        CommPacket r;
+        switch (blockExchange(req, &r, false)) {
+        case BlockResult::TransportFailed:
+            waitProcessingEvents(1);
+            qDebug("RequestAllParam ... 0");
+            return false;
+        case BlockResult::BadCrc:
+            waitProcessingEvents(1);
+            qDebug("crc error!!!");
+            return false;
+        case BlockResult::WrongCode:
+        case BlockResult::WrongAddr:
+            qDebug("CmdCode error!!! %2X,not %2X", r.CmdCode,
+                   uint32_t(CmdCode_FxParam_TransferWrite));
+            return false;
+        case BlockResult::Ok:
+            break;
+        }
+        const int soFar = k * kBlockBytes + blockBytes(bytes, k);
+        m_progress = float(soFar) / float(bytes);
+        if (soFar >= bytes) {
+            qDebug("WriteSceneCurr-> OK!");
+            return true;
+        }
+        waitProcessingEvents(1);
+    }
+    return false;
+}
+
+bool dspctrlservice::ReadScenePair(int slot, int pair, gcsx_param *dst)
+{
+    if (slot < 0 || slot > 9 || pair < 0 || pair > 5)
+        return false;
+    Transfer t(this, "ReadScenePair");
+    if (!t.ok())
+        return false;
+    const uint32_t sel[2] = {uint32_t(slot), uint32_t(pair)};
+    if (!SetParamChecked(CmdCode_ScenePair_SelectRead, sel, sizeof sel))
+        return false;
+    std::vector<uint8_t> buf(2000, 0);
+    if (!readRecord(CmdCode_ScenePair_Read, buf.data(), kPairBytes, nullptr, "", nullptr, true))
+        return false;
+    gcsx_chnpair rec;
+    std::memcpy(&rec, buf.data(), kPairBytes);
+    if (rec.slot != slot || rec.pair != pair)
+        return false;
+    dst->chn[2 * pair] = rec.chn[0];
+    dst->chn[2 * pair + 1] = rec.chn[1];
+    return true;
+}
+
+bool dspctrlservice::WriteScenePair(int slot, int pair, gcsx_param *src)
+{
+    if (slot < 0 || slot > 9 || pair < 0 || pair > 5)
+        return false;
+    Transfer t(this, "WriteScenePair");
+    if (!t.ok())
+        return false;
+    const uint32_t sel[2] = {uint32_t(slot), uint32_t(pair)};
+    if (!SetParamChecked(CmdCode_ScenePair_SelectWrite, sel, sizeof sel))
+        return false;
+    gcsx_chnpair rec{};
+    rec.slot = slot;
+    rec.pair = pair;
+    rec.chn[0] = src->chn[2 * pair];
+    rec.chn[1] = src->chn[2 * pair + 1];
+    std::vector<uint8_t> echo(2000, 0);
+    const int blocks = blockCount(kPairBytes);
+    for (int k = 0; k < blocks; ++k) {
+        const CommPacket req = makeBlockRequest(CmdCode_ScenePair_Write, k, &rec, kPairBytes);
+        CommPacket r;
+        switch (blockExchange(req, &r, false)) {
+        case BlockResult::TransportFailed:
+            waitProcessingEvents(1);
+            return false;
+        case BlockResult::BadCrc:
+            waitProcessingEvents(1);
+            qDebug("crc error!!!");
+            return false;
+        case BlockResult::WrongCode:
+        case BlockResult::WrongAddr:
+            qDebug("CmdCode error!!! %2X,not %2X", r.CmdCode, uint32_t(CmdCode_ScenePair_Write));
+            return false;
+        case BlockResult::Ok:
+            break;
+        }
+        if (k < blocks - 1 && r.data[0] != req.data[0])
+            return false;
+        const int n = blockBytes(kPairBytes, k);
+        std::memcpy(echo.data() + k * kBlockBytes, &r.data[2], size_t(n));
+        m_rate.add(uint32_t(n));
+        if (k < blocks - 1)
+            waitProcessingEvents(1);
+    }
+    gcsx_chnpair back;
+    std::memcpy(&back, echo.data(), kPairBytes);
+    if (back.slot != slot || back.pair != pair)
+        return false;
+    src->chn[2 * pair] = back.chn[0];
+    src->chn[2 * pair + 1] = back.chn[1];
+    return true;
+}
+
+bool dspctrlservice::RequestSubInfo(gcsx_subinfo *dst)
+{
+    Transfer t(this, "RequestSubInfo");
+    if (!t.ok())
+        return false;
+    CommPacket q = NewPacket(CmdCode_SubInfo_Read);
+    q.data[0] = 0;
+    q.data[1] = 1;
+    q.data[2] = 1;
+    FillCrc(q);
+    CommPacket r;
+    const int32_t n = WriteReadData(q, &r) ? int32_t(r.data[0]) : 0;
+    // The record holds 42 words; a unit announcing more still gets only those read, so
+    // nothing lands past the record.
+    const int bytes = n < 1 ? kSubinfoBytes : std::min(4 * n, kSubinfoBytes);
+    std::vector<uint8_t> buf(size_t(kSubinfoBytes), 0);
+    if (!readRecord(CmdCode_SubInfo_Read, buf.data(), bytes, "Request Q7 Param ... 0", "",
+                    nullptr, false))
+        return false;
+    std::memcpy(dst, buf.data(), size_t(bytes));
+    return true;
+}
+
+bool dspctrlservice::syncAll()
+{
+    if (!m_open)
+        return false;
+    Transfer t(this, "syncAll");
+    if (!t.ok())
+        return false;
+    ParamStore &store = paramStore();
+
+    store.devinfoLoaded = RequestCmdData(CmdCode_DeviceInfo, &store.devinfo, kDevinfoBytes);
+    if (store.devinfoLoaded)
+        emit load_device_info_finish();
+
+    auto readModelName = [&] {
+        char name[kModelNameBytes] = {};
+        store.modelNameLoaded = RequestCmdData(CmdCode_ProductModel, name, kModelNameBytes);
+        if (store.modelNameLoaded) {
+            std::memcpy(store.modelName, name, sizeof name);
+            emit load_product_model_finish();
+        }
+    };
+
+    if (usb.productId() == 0x0101) {
+        if (!RequestAllParam(&param))
+            return false;
+        emit updateSceneParams(&param);
+        if (RequestSubInfo(&store.subinfo))
+            emit updateSubInfo();
+        readModelName();
+        qDebug("ReadSceneCurr OK!!!");
+        return true;
+    }
+
+    m_rate.start(kChannelPairs * kPairBytes);
+    param.model_code = 0;
+    if (!ReadParamWithoutScene(reinterpret_cast<uint8_t *>(&param) + kSceneBytes)) {
+        m_rate.reset();
+        return false;
+    }
+    if (param.model_code == 0)
+        return false;
+    for (int pair = 0; pair < kChannelPairs; ++pair) {
+        if (!ReadScenePair(param.scene_index, pair, &param)) {
+            m_rate.reset();
+            qDebug("read sceneData Error!!");
+            return false;
+        }
+    }
+    emit updateSceneParams(&param);
+    if (RequestSubInfo(&store.subinfo))
+        emit updateSubInfo();
+    qDebug("ReadParamWithoutSceneCurr OK!!!");
+    readModelName();
+    return true;
+}
+
+// ---- progress ---------------------------------------------------------------------------
+
+int dspctrlservice::progressPercent() const
+{
+    if (usb.productId() == 0x0101)
+        return int(m_progress * 100.0f);
+    if (m_rate.done == 0)
+        return 0;
+    if (m_rate.finished)
+        return 10000;
+    return m_rate.total ? int(uint64_t(m_rate.done) * 100 / m_rate.total) : 0;
+}
+
+void dspctrlservice::paintEvent(QPaintEvent *)
+{
+    float f = m_progress;
+    if (usb.productId() == 0x0102) {
+        if (m_rate.done == 0)
+            f = 0.0f;
+        else if (m_rate.finished)
+            f = 100.0f;
+        else
+            f = m_rate.total ? float(m_rate.done) / float(m_rate.total) : 0.0f;
+    }
+    QPainter painter(this);
+    const QColor blue(0, 127, 255);
+    painter.setPen(QPen(blue, 1));
+    painter.drawRect(0, 0, width() - 1, height() - 1);
+    QColor fill = blue;
+    fill.setAlpha(199);
+    // Anything past the width is clipped, which is how 33.0 and 100 draw as a full bar.
+    const double w = std::clamp(double(width()) * double(f), 0.0, double(width()));
+    painter.fillRect(QRectF(0, 0, w, height()), fill);
+}

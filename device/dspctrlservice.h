@@ -1,0 +1,147 @@
+// The one object through which the program talks to the amplifier: connection, the full
+// read after connecting (sync), every single-parameter send, the block transfers, and the
+// small progress bar of those transfers beside the connect button.
+//
+// Everything is synchronous on the GUI thread. Waits between packets process events, so a
+// click or a timer may run another operation in between; single-packet sends may, but a
+// second multi-packet transfer is refused until the running one ends, because the device
+// keeps one selected slot and block position at a time.
+#pragma once
+
+#include "CommPacket.h"
+#include "RateOfProgress.h"
+#include "USBAPI.h"
+#include "gcsx_param.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class dspctrlservice : public QWidget
+{
+    Q_OBJECT
+public:
+    // The process's service: the last one constructed.
+    static dspctrlservice *instance();
+
+    explicit dspctrlservice(QWidget *parent = nullptr);
+    dspctrlservice(QWidget *parent, std::unique_ptr<HidBackend> backend);
+    ~dspctrlservice() override;
+
+    bool autoConnect = true;
+
+    // Connection
+    void usbcon(bool s);
+    bool isOpen();
+    bool openDevice();
+    void closeDevice();
+    bool usbStatus() const { return m_usbStatus; }
+    int productId() const { return usb.productId(); }
+
+    // Packet layer
+    bool SetParam(uint32_t code, const void *payload, int bytes);
+    bool SetParamChecked(uint32_t code, const void *payload, int bytes);
+    bool RequestCmdData(uint32_t code, void *dst, int len);
+    bool RequestCmdData(uint32_t code, const void *src, int srcLen, void *dst, int dstLen);
+    bool WriteReadData(const CommPacket &packet, CommPacket *reply);
+
+    // Parameter writes, from the shared working copy
+    bool SendMainVolume();
+    bool SendInMainVolume();
+    bool SendInSource();
+    bool SendInEnables(int ci);
+    bool SendInLevel(int ci, int input);
+    bool SenOutChnVol(int ci);
+    bool SendPeqFilter(int ci, int fi);
+    bool SendHpf(int ci);
+    bool SendLpf(int ci);
+    bool SendChnNameId(int ci);
+    bool SendRemoteMs();
+    bool SendSubSource(int idx);
+    bool SendSubGain(float gain, bool on);
+    bool SendMicConf();
+    bool SendMicEq(int band);
+    bool RestoreFinish();
+
+    // Commands without the readiness test
+    bool FactoryReset();
+    bool SetSceneIndex(int idx);
+    bool SetSceneLoadIdx(int idx);
+    bool DeleteScene(int idx);
+    bool SetSceneTransIdx(int idx);
+    bool KeepAlive();
+
+    // Block transfers
+    bool RequestAllParam(gcsx_param *dst);
+    bool ReadParamWithoutScene(void *tail);
+    bool ReadSceneTrans(void *dst);
+    bool WriteSceneCurr(const void *src);
+    bool ReadScenePair(int slot, int pair, gcsx_param *dst);
+    bool WriteScenePair(int slot, int pair, gcsx_param *src);
+    bool RequestSubInfo(gcsx_subinfo *dst);
+    bool syncAll();
+
+    // 0-100 on product id 0x0101; on 0x0102 0, done/total x 100, or 10000 once finished.
+    int progressPercent() const;
+    RateOfProgress *rateOfProgress() { return &m_rate; }
+    float progress() const { return m_progress; }
+
+    // A multi-packet operation holds one of these for its whole run; a second one started
+    // from inside a wait of the first is refused (ok() false, and logged).
+    class Transfer
+    {
+    public:
+        Transfer(dspctrlservice *s, const char *what);
+        ~Transfer();
+        bool ok() const { return m_ok; }
+        Transfer(const Transfer &) = delete;
+        Transfer &operator=(const Transfer &) = delete;
+
+    private:
+        dspctrlservice *m_s;
+        bool m_ok;
+    };
+
+    // The transport, for tests and the connection logic above it.
+    USBAPI usb;
+    // Reply time-outs; tests shorten them.
+    void setTimeouts(int directMs, int queuedMs) { usb.setTimeouts(directMs, queuedMs); }
+
+signals:
+    void load_device_info_finish();
+    void load_product_model_finish();
+    void updateSceneParams(gcsx_param *scene);
+    void updateSubInfo();
+    void usbstatuschanged(bool s);
+
+public slots:
+    void Event10Ms();
+    void slot_usbstatuschanged(bool s);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    enum class BlockResult { Ok, TransportFailed, BadCrc, WrongCode, WrongAddr };
+    BlockResult blockExchange(const CommPacket &req, CommPacket *reply, bool testAddr);
+    bool readRecord(uint32_t code, uint8_t *dst, int bytes, const char *transportLine,
+                    const char *codeSuffix, float *progressOut, bool byteProgress);
+    bool paramsReady() const;
+    bool sendSubRecord();
+
+    bool m_open = false;
+    bool m_usbStatus = false;
+    float m_progress = 33.0f; // draws as a full bar until the first transfer
+    gcsx_param param;
+    gcsx_subinfo subinfo;
+    uint32_t head = kPacketHead;
+    CommPacket m_sendPacket{};
+    CommPacket commRecv{};
+    std::vector<uint8_t> m_transfer;
+    QTimer m_repaintTimer;
+    RateOfProgress m_rate;
+
+    int m_transferDepth = 0;
+    int m_transferWaitBase = 0;
+};

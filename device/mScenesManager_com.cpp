@@ -1,0 +1,207 @@
+#include "mScenesManager_com.h"
+
+#include "EventWait.h"
+#include "ParamStore.h"
+#include "ProductModel.h"
+#include "dspctrlservice.h"
+
+#include <QDebug>
+#include <QString>
+#include <cstring>
+
+mScenesManager_com::mScenesManager_com(dspctrlservice *service)
+    : m_service(service), m_record(defaultParam())
+{
+    connect(service, &dspctrlservice::updateSceneParams, this,
+            [this](gcsx_param *p) { std::memcpy(&m_record, p, kSceneBytes); });
+}
+
+int mScenesManager_com::slotCount() { return modelSceneSlots(paramStore().param.model_code); }
+
+bool mScenesManager_com::waitForDevice()
+{
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        if (m_service->openDevice())
+            return true;
+        waitProcessingEvents(100);
+    }
+    qDebug("Usb Not Connected!!!");
+    return false;
+}
+
+bool mScenesManager_com::readPairsInto(int idx, uint32_t total)
+{
+    RateOfProgress *rate = m_service->rateOfProgress();
+    rate->start(total);
+    bool ok = m_service->ReadParamWithoutScene(reinterpret_cast<uint8_t *>(&m_record) +
+                                               kSceneBytes);
+    for (int p = 0; ok && p < kChannelPairs; ++p)
+        ok = m_service->ReadScenePair(idx, p, &m_record);
+    if (!ok)
+        rate->reset();
+    return ok;
+}
+
+bool mScenesManager_com::recallScene(int idx)
+{
+    if (idx < 0 || idx > 9 || !waitForDevice())
+        return false;
+    dspctrlservice::Transfer t(m_service, "recallScene");
+    if (!t.ok())
+        return false;
+    if (!m_service->SetSceneIndex(idx)) {
+        qDebug("SetSceneIndex Failed!!! idx=%d", idx);
+        return false;
+    }
+    if (!m_service->SetSceneLoadIdx(idx)) {
+        qDebug("SetSceneTransIdx Failed!!! idx=%d", idx);
+        return false;
+    }
+    waitProcessingEvents(1000);
+    if (m_service->productId() == 0x0101)
+        return m_service->RequestAllParam(&m_record);
+    return readPairsInto(idx, kTailBytes + kChannelPairs * kPairBytes);
+}
+
+bool mScenesManager_com::readSceneSlot(int idx)
+{
+    if (idx < 0 || idx > 9 || !waitForDevice())
+        return false;
+    dspctrlservice::Transfer t(m_service, "readSceneSlot");
+    if (!t.ok())
+        return false;
+    if (!m_service->SetSceneTransIdx(idx)) {
+        qDebug("SetSceneTransIdx Failed!!! idx=%d", idx);
+        return false;
+    }
+    waitProcessingEvents(300);
+    if (m_service->productId() == 0x0101)
+        return m_service->ReadSceneTrans(&m_record);
+    return readPairsInto(idx, kTailBytes + kChannelPairs * kPairBytes);
+}
+
+bool mScenesManager_com::writeSceneSlot(int idx, gcsx_param *src)
+{
+    if (idx < 0 || idx > 9 || !waitForDevice())
+        return false;
+    dspctrlservice::Transfer t(m_service, "writeSceneSlot");
+    if (!t.ok())
+        return false;
+    if (!m_service->SetSceneTransIdx(idx)) {
+        qDebug("SetSceneTransIdx Failed!!! idx=%d", idx);
+        return false;
+    }
+    if (m_service->productId() == 0x0101) {
+        const bool ok = m_service->WriteSceneCurr(src);
+        waitProcessingEvents(1000);
+        qDebug("writeScene OK!!! idx=%d,ret=%d", idx, int(ok));
+        return ok;
+    }
+    RateOfProgress *rate = m_service->rateOfProgress();
+    rate->start(kChannelPairs * kPairBytes);
+    for (int p = 0; p < kChannelPairs; ++p) {
+        if (!m_service->WriteScenePair(idx, p, src)) {
+            rate->reset();
+            return false;
+        }
+    }
+    std::memcpy(&m_record, src, kSceneBytes);
+    return true;
+}
+
+bool mScenesManager_com::deleteSceneSlot(int idx)
+{
+    if (idx < 0 || idx > 9 || !waitForDevice())
+        return false;
+    const bool ok = m_service->DeleteScene(idx);
+    if (ok) {
+        waitProcessingEvents(1000);
+        qDebug("writeScene OK!!! idx=%d,ret=%d", idx, 1);
+    } else {
+        qDebug("SetSceneTransIdx Failed!!! idx=%d", idx);
+    }
+    return ok;
+}
+
+bool mScenesManager_com::sceneModified()
+{
+    const auto *a = reinterpret_cast<const uint8_t *>(&paramStore().param);
+    const auto *b = reinterpret_cast<const uint8_t *>(&m_record);
+    for (int i = 0; i < kSceneBytes; ++i) {
+        if (a[i] != b[i]) {
+            qDebug("tttttt %02X %02X at %d, %d bytes after", a[i], b[i], i, kSceneBytes - i - 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool mScenesManager_com::recallIntoWorking(int idx)
+{
+    if (idx < 0 || idx > 9)
+        return false;
+    paramStore().param.scene_index = idx;
+    return recallScene(idx);
+}
+
+bool mScenesManager_com::storeWorkingInSlot(int idx)
+{
+    gcsx_param &w = paramStore().param;
+    if (!writeSceneSlot(idx, &w))
+        return false;
+    w.scene_mask |= 1u << idx;
+    w.scene_index = idx;
+    return true;
+}
+
+bool mScenesManager_com::deleteStoredSlot(int idx)
+{
+    if (!deleteSceneSlot(idx))
+        return false;
+    paramStore().param.scene_mask &= ~(1u << idx);
+    return true;
+}
+
+bool mScenesManager_com::readAndShow(int idx)
+{
+    if (!readSceneSlot(idx))
+        return false;
+    qDebug("readScene OK! SceneIndex(idx) = %d", idx);
+    return true;
+}
+
+QByteArray mScenesManager_com::saveAllImage(const std::function<void(int)> &status)
+{
+    const gcsx_param &w = paramStore().param;
+    QByteArray image = newAmxImage(w);
+    const int count = slotCount();
+    for (int n = 0; n < count; ++n) {
+        if (!(paramStore().param.scene_mask & (1u << n)))
+            continue;
+        if (status)
+            status(n);
+        if (readSceneSlot(n))
+            setAmxScene(image, n, &m_record);
+    }
+    finishAmxImage(image, paramStore().param.scene_mask, count);
+    return image;
+}
+
+void mScenesManager_com::loadAll(const AmxFile &file, const std::function<void(int)> &status)
+{
+    const int count = std::min<int64_t>(file.slotCount, slotCount());
+    for (int n = 0; n < count; ++n) {
+        if (!(file.mask & (1u << n)))
+            continue;
+        if (status)
+            status(n);
+        gcsx_param scene = defaultParam();
+        std::memcpy(&scene, &file.scenes[size_t(n)], kSceneBytes);
+        if (writeSceneSlot(n, &scene))
+            qDebug("writeScene idx=%d ok", n);
+        // The slot is marked even when the write failed: the user sees it as stored and can
+        // write it again.
+        paramStore().param.scene_mask |= 1u << n;
+    }
+    m_service->SetSceneIndex(paramStore().param.scene_index);
+}
