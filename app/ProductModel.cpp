@@ -2,6 +2,7 @@
 
 #include "ParamStore.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -78,6 +79,24 @@ bool modelHasMix(uint32_t modelCode)
 {
     return codeIn(modelCode,
                   {0, 0x6800A701, 0x6800AA02, 0x6800BB31, 0x6A00A332, 0x6A00A431, 0x8C00AA02});
+}
+
+int derivedOutputCount()
+{
+    const ParamStore &s = paramStore();
+    int n = s.devinfoLoaded ? s.devinfo.outputs : 12;
+    if (s.param.model_code != 0)
+        n = modelOutputs(s.param.model_code);
+    return std::clamp(n, 1, kChannels);
+}
+
+int derivedInputCount()
+{
+    const ParamStore &s = paramStore();
+    int n = s.devinfoLoaded ? s.devinfo.inputs : 8;
+    if (s.param.model_code != 0)
+        n = modelInputs(s.param.model_code);
+    return std::clamp(n, 1, 8);
 }
 
 QString modelDisplayName()

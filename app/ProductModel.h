@@ -31,6 +31,12 @@ bool modelIsAux(uint32_t modelCode);
 bool modelHasOptical(uint32_t modelCode);
 bool modelHasMix(uint32_t modelCode);
 
+// The channel counts the program works with: the device information's when it was read, the
+// model code's when it is not 0, else 12 outputs and 8 inputs. Kept within what the records
+// hold (1-12 outputs, 1-8 inputs), whatever the amplifier says.
+int derivedOutputCount();
+int derivedInputCount();
+
 // Predicates over the shared store: device information when it was read, else model code.
 QString modelDisplayName();
 QString firmwarePrefix();

@@ -170,8 +170,10 @@ bool mScenesManager_com::readAndShow(int idx)
     return true;
 }
 
-QByteArray mScenesManager_com::saveAllImage(const std::function<void(int)> &status)
+QByteArray mScenesManager_com::saveAllImage(const std::function<void(int)> &status, int *failed)
 {
+    if (failed)
+        *failed = 0;
     const gcsx_param &w = paramStore().param;
     QByteArray image = newAmxImage(w);
     const int count = slotCount();
@@ -182,13 +184,16 @@ QByteArray mScenesManager_com::saveAllImage(const std::function<void(int)> &stat
             status(n);
         if (readSceneSlot(n))
             setAmxScene(image, n, &m_record);
+        else if (failed)
+            ++*failed;
     }
     finishAmxImage(image, paramStore().param.scene_mask, count);
     return image;
 }
 
-void mScenesManager_com::loadAll(const AmxFile &file, const std::function<void(int)> &status)
+int mScenesManager_com::loadAll(const AmxFile &file, const std::function<void(int)> &status)
 {
+    int failed = 0;
     const int count = std::min<int64_t>(file.slotCount, slotCount());
     for (int n = 0; n < count; ++n) {
         if (!(file.mask & (1u << n)))
@@ -199,9 +204,12 @@ void mScenesManager_com::loadAll(const AmxFile &file, const std::function<void(i
         std::memcpy(&scene, &file.scenes[size_t(n)], kSceneBytes);
         if (writeSceneSlot(n, &scene))
             qDebug("writeScene idx=%d ok", n);
+        else
+            ++failed;
         // The slot is marked even when the write failed: the user sees it as stored and can
         // write it again.
         paramStore().param.scene_mask |= 1u << n;
     }
     m_service->SetSceneIndex(paramStore().param.scene_index);
+    return failed;
 }

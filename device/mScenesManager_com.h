@@ -34,10 +34,12 @@ public:
     bool deleteStoredSlot(int idx);    // delete; then clear the slot's mask bit
     bool readAndShow(int idx);         // read; caller takes record()'s scene part
 
-    // Save all: reads every stored slot; status(n) is called before slot n is read.
-    QByteArray saveAllImage(const std::function<void(int)> &status);
+    // Save all: reads every stored slot; status(n) is called before slot n is read. A slot
+    // whose read fails keeps the default scene in the image and counts in *failed.
+    QByteArray saveAllImage(const std::function<void(int)> &status, int *failed = nullptr);
     // Load all: writes the file's stored slots the model has; status(n) before slot n.
-    void loadAll(const AmxFile &file, const std::function<void(int)> &status);
+    // Returns how many writes failed.
+    int loadAll(const AmxFile &file, const std::function<void(int)> &status);
 
 private:
     bool waitForDevice();

@@ -1,0 +1,628 @@
+#include "NorvaCtl.h"
+
+#include "EventWait.h"
+#include "FirmwareUpgrade.h"
+#include "HidBackend.h"
+#include "ParamStore.h"
+#include "ProductModel.h"
+#include "SceneDescriber.h"
+#include "SceneFiles.h"
+#include "dspctrlservice.h"
+#include "mScenesManager_com.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QTimer>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+void out(const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+void err(const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+const char kUsage[] =
+    "usage: norva-ctl [--device NAME] COMMAND [ARGS]\n"
+    "Talks to a NORVA amplifier without the window.\n"
+    "\n"
+    "commands:\n"
+    "  info                          model, firmware, counts and scenes of the amplifier\n"
+    "  dump FILE                     the raw 12 004-byte parameter set as read\n"
+    "  scene recall SLOT             make SLOT the amplifier's current scene\n"
+    "  scene read SLOT FILE.amp      save the scene stored in SLOT to a file\n"
+    "  scene write SLOT FILE.amp     store a scene file in SLOT\n"
+    "  scene delete SLOT             delete the scene stored in SLOT\n"
+    "  backup FILE.amx               save every stored scene to one file\n"
+    "  restore FILE.amx              store every scene of a file on the amplifier\n"
+    "  show FILE [--json]            decode a .amp, .amx or dump file\n"
+    "  set WHAT VALUE...             change one setting (norva-ctl set --help)\n"
+    "  upgrade FILE.bin [--remote]   upgrade the amplifier's (or the remote unit's) firmware\n"
+    "\n"
+    "--device NAME: demo, sim:PATH, or none for a real amplifier (also NORVA_DEVICE).\n"
+    "Slots, channels and bands count from 1. Exit codes: 0 done, 1 the amplifier failed,\n"
+    "2 a usage or file error. NORVA_DEBUG=1 shows the debug log.\n";
+
+const char kSetUsage[] =
+    "usage: norva-ctl set WHAT VALUE...\n"
+    "  master-volume DB              -40 to 6\n"
+    "  mute on|off                   all outputs\n"
+    "  source high|low|bluetooth|optical|player\n"
+    "  channel N volume DB           -40 to 0\n"
+    "  channel N mute on|off\n"
+    "  channel N phase 0|180\n"
+    "  channel N delay MS            0 to 10\n"
+    "  eq N BAND FREQ GAIN Q         band 1-31, 20-20000 Hz, -12 to 12 dB, Q 0.1 to 8\n"
+    "  hpf N FREQ SLOPE TYPE         slope 0-8 (0 off, n = 6n dB/oct),\n"
+    "  lpf N FREQ SLOPE TYPE         type butterworth|bessel|linkwitz-riley\n"
+    "Each reads the amplifier first and sends exactly one command.\n";
+
+struct CommandHelp {
+    const char *name;
+    const char *text;
+};
+const CommandHelp kHelp[] = {
+    {"info", "usage: norva-ctl info\nPrints key: value lines: product-id, model-code, model,\n"
+             "firmware, outputs, inputs, scene, stored-scenes.\n"},
+    {"dump", "usage: norva-ctl dump FILE\nWrites the parameter set (12 004 bytes) as read.\n"},
+    {"scene", "usage: norva-ctl scene recall SLOT | read SLOT FILE.amp | write SLOT FILE.amp |\n"
+              "       delete SLOT\nSlots count from 1 to the model's number of slots.\n"},
+    {"backup", "usage: norva-ctl backup FILE.amx\nReads every stored scene into one file.\n"},
+    {"restore", "usage: norva-ctl restore FILE.amx\nStores the file's scenes in the slots the "
+                "amplifier has.\n"},
+    {"show", "usage: norva-ctl show FILE [--json]\nDecodes a .amp, .amx or 12 004-byte dump.\n"},
+    {"set", kSetUsage},
+    {"upgrade", "usage: norva-ctl upgrade FILE.bin [--remote]\nThe file name must fit the "
+                "connected model (remote unit files start with \"Remote\").\n"},
+};
+
+bool parseNumber(const QString &text, double lo, double hi, double *value)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (!ok || !std::isfinite(v) || v < lo || v > hi)
+        return false;
+    *value = v;
+    return true;
+}
+
+bool parseInt(const QString &text, int lo, int hi, int *value)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    if (!ok || v < lo || v > hi)
+        return false;
+    *value = v;
+    return true;
+}
+
+bool parseOnOff(const QString &text, bool *on)
+{
+    if (text == QLatin1String("on") || text == QLatin1String("off")) {
+        *on = text == QLatin1String("on");
+        return true;
+    }
+    return false;
+}
+
+int crossoverTypeByName(const QString &name)
+{
+    if (name == QLatin1String("butterworth"))
+        return 0;
+    if (name == QLatin1String("bessel"))
+        return 1;
+    if (name == QLatin1String("linkwitz-riley"))
+        return 2;
+    return -1;
+}
+
+} // namespace
+
+NorvaCtl::NorvaCtl(QStringList args) : m_args(std::move(args)) {}
+
+NorvaCtl::~NorvaCtl()
+{
+    m_scenes.reset();
+    if (m_service && m_service->isOpen())
+        m_service->closeDevice();
+}
+
+int NorvaCtl::fail(int code, const QString &message)
+{
+    stopProgress();
+    err(QStringLiteral("norva-ctl: %1\n").arg(message));
+    return code;
+}
+
+int NorvaCtl::usage(const QString &command)
+{
+    for (const CommandHelp &h : kHelp) {
+        if (command == QLatin1String(h.name)) {
+            out(QString::fromUtf8(h.text));
+            return Ok;
+        }
+    }
+    out(QString::fromUtf8(kUsage));
+    return Ok;
+}
+
+int NorvaCtl::run()
+{
+    QString device, error;
+    if (!HidBackend::deviceFromArguments(m_args, &device, &error))
+        return fail(UsageError, error);
+    QStringList rest;
+    for (int i = 1; i < m_args.size(); ++i) {
+        if (m_args[i] == QLatin1String("--device")) {
+            ++i;
+            continue;
+        }
+        if (m_args[i].startsWith(QLatin1String("--device=")))
+            continue;
+        rest << m_args[i];
+    }
+    if (rest.isEmpty() || rest.first() == QLatin1String("--help") ||
+        rest.first() == QLatin1String("-h") || rest.first() == QLatin1String("help"))
+        return usage(rest.size() > 1 ? rest[1] : QString());
+    if (!device.isEmpty() && !HidBackend::create(device, &error))
+        return fail(UsageError, error);
+    HidBackend::setDefaultDevice(device);
+
+    m_command = rest.takeFirst();
+    if (rest.contains(QLatin1String("--help")) || rest.contains(QLatin1String("-h")))
+        return usage(m_command);
+
+    initParamStore();
+    if (m_command == QLatin1String("info"))
+        return rest.isEmpty() ? cmdInfo() : fail(UsageError, QStringLiteral("info takes no arguments"));
+    if (m_command == QLatin1String("dump"))
+        return cmdDump(rest);
+    if (m_command == QLatin1String("scene"))
+        return cmdScene(rest);
+    if (m_command == QLatin1String("backup"))
+        return cmdBackup(rest);
+    if (m_command == QLatin1String("restore"))
+        return cmdRestore(rest);
+    if (m_command == QLatin1String("show"))
+        return cmdShow(rest);
+    if (m_command == QLatin1String("set"))
+        return cmdSet(rest);
+    if (m_command == QLatin1String("upgrade"))
+        return cmdUpgrade(rest);
+    return fail(UsageError, QStringLiteral("unknown command '%1' (see --help)").arg(m_command));
+}
+
+// ---- device -----------------------------------------------------------------------------
+
+int NorvaCtl::connectAndSync()
+{
+    m_service = std::make_unique<dspctrlservice>();
+    m_scenes = std::make_unique<mScenesManager_com>(m_service.get());
+    QObject::connect(m_service.get(), &dspctrlservice::updateSceneParams, [this](gcsx_param *p) {
+        std::memcpy(&m_synced, p, kParamBytes);
+        std::memcpy(&paramStore().param, p, kParamBytes);
+    });
+    // A unit that is still starting up gets the same 3 s as the scene operations give it.
+    bool open = false;
+    for (int attempt = 0; attempt < 30 && !open; ++attempt) {
+        open = m_service->openDevice();
+        if (!open)
+            waitProcessingEvents(100);
+    }
+    if (!open)
+        return fail(DeviceError, QStringLiteral("no amplifier found"));
+    startProgress(QStringLiteral("reading"));
+    const bool ok = m_service->syncAll();
+    stopProgress();
+    if (!ok)
+        return fail(DeviceError, QStringLiteral("reading the amplifier failed"));
+    return Ok;
+}
+
+int NorvaCtl::checkSlot(const QString &text, int *idx)
+{
+    const int slotTotal = mScenesManager_com::slotCount();
+    int n = 0;
+    if (!parseInt(text, 1, slotTotal, &n))
+        return fail(UsageError,
+                    QStringLiteral("slot '%1' is not 1 to %2 on this amplifier").arg(text).arg(slotTotal));
+    *idx = n - 1;
+    return Ok;
+}
+
+// ---- files ------------------------------------------------------------------------------
+
+bool NorvaCtl::readFile(const QString &path, QByteArray *data, qint64 maxBytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        fail(UsageError, QStringLiteral("%1: %2").arg(path, f.errorString()));
+        return false;
+    }
+    if (f.size() > maxBytes) {
+        fail(UsageError, QStringLiteral("%1: larger than %2 bytes").arg(path).arg(maxBytes));
+        return false;
+    }
+    *data = f.read(maxBytes);
+    return true;
+}
+
+// The whole image or nothing: an existing file is only replaced once the new one is complete.
+bool NorvaCtl::writeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        fail(UsageError, QStringLiteral("%1: %2").arg(path, f.errorString()));
+        return false;
+    }
+    return true;
+}
+
+void NorvaCtl::startProgress(const QString &what)
+{
+    if (!::isatty(STDERR_FILENO))
+        return;
+    m_progressWhat = what;
+    m_lastPercent = -1;
+    if (!m_progressTimer) {
+        m_progressTimer = std::make_unique<QTimer>();
+        m_progressTimer->setInterval(100);
+        QObject::connect(m_progressTimer.get(), &QTimer::timeout, [this] {
+            const int p = std::min(100, m_service ? m_service->progressPercent() : 0);
+            if (p != m_lastPercent) {
+                m_lastPercent = p;
+                err(QStringLiteral("\r%1 %2%").arg(m_progressWhat).arg(p, 3));
+            }
+        });
+    }
+    m_progressTimer->start();
+}
+
+void NorvaCtl::stopProgress()
+{
+    if (m_progressTimer && m_progressTimer->isActive()) {
+        m_progressTimer->stop();
+        if (m_lastPercent >= 0)
+            err(QStringLiteral("\n"));
+    }
+}
+
+// ---- commands ---------------------------------------------------------------------------
+
+int NorvaCtl::cmdInfo()
+{
+    if (const int rc = connectAndSync())
+        return rc;
+    const gcsx_param &p = paramStore().param;
+    QStringList stored;
+    for (int n = 0; n < mScenesManager_com::slotCount(); ++n)
+        if (p.scene_mask & (1u << n))
+            stored << QString::number(n + 1);
+    out(QStringLiteral("product-id: 0x%1\n").arg(m_service->productId(), 4, 16, QLatin1Char('0')));
+    out(QStringLiteral("model-code: 0x%1\n")
+            .arg(QStringLiteral("%1").arg(p.model_code, 8, 16, QLatin1Char('0')).toUpper()));
+    out(QStringLiteral("model: %1\n").arg(modelDisplayName()));
+    out(QStringLiteral("firmware: V%1.%2.%3\n")
+            .arg(versionMajor(p.version))
+            .arg(versionMinor(p.version))
+            .arg(versionPatch(p.version)));
+    out(QStringLiteral("outputs: %1\n").arg(derivedOutputCount()));
+    out(QStringLiteral("inputs: %1\n").arg(derivedInputCount()));
+    out(QStringLiteral("scene: %1\n").arg(p.scene_index + 1));
+    out(QStringLiteral("stored-scenes: %1\n").arg(stored.join(QLatin1Char(','))));
+    return Ok;
+}
+
+int NorvaCtl::cmdDump(const QStringList &a)
+{
+    if (a.size() != 1)
+        return fail(UsageError, QStringLiteral("usage: norva-ctl dump FILE"));
+    if (const int rc = connectAndSync())
+        return rc;
+    const QByteArray bytes(reinterpret_cast<const char *>(&m_synced), kParamBytes);
+    return writeFile(a[0], bytes) ? Ok : UsageError;
+}
+
+int NorvaCtl::cmdScene(const QStringList &a)
+{
+    const QString op = a.value(0);
+    const bool needsFile = op == QLatin1String("read") || op == QLatin1String("write");
+    const bool noFile = op == QLatin1String("recall") || op == QLatin1String("delete");
+    if (!(needsFile && a.size() == 3) && !(noFile && a.size() == 2))
+        return fail(UsageError,
+                    QStringLiteral("usage: norva-ctl scene recall|read|write|delete SLOT [FILE.amp]"));
+
+    gcsx_scene fromFile;
+    if (op == QLatin1String("write")) {
+        QByteArray image;
+        if (!readFile(a[2], &image, 1 << 20))
+            return UsageError;
+        if (!parseAmp(image, &fromFile))
+            return fail(UsageError, QStringLiteral("%1: Inactive file").arg(a[2]));
+    }
+    if (const int rc = connectAndSync())
+        return rc;
+    int idx = 0;
+    if (const int rc = checkSlot(a[1], &idx))
+        return rc;
+
+    startProgress(op);
+    if (op == QLatin1String("recall")) {
+        if (!m_scenes->recallIntoWorking(idx))
+            return fail(DeviceError, QStringLiteral("recalling slot %1 failed").arg(idx + 1));
+    } else if (op == QLatin1String("read")) {
+        if (!m_scenes->readAndShow(idx))
+            return fail(DeviceError, QStringLiteral("reading slot %1 failed").arg(idx + 1));
+        stopProgress();
+        return writeFile(a[2], ampImage(m_scenes->record())) ? Ok : UsageError;
+    } else if (op == QLatin1String("write")) {
+        std::memcpy(&paramStore().param, &fromFile, kSceneBytes);
+        if (!m_scenes->storeWorkingInSlot(idx))
+            return fail(DeviceError, QStringLiteral("writing slot %1 failed").arg(idx + 1));
+    } else {
+        if (!m_scenes->deleteStoredSlot(idx))
+            return fail(DeviceError, QStringLiteral("deleting slot %1 failed").arg(idx + 1));
+    }
+    stopProgress();
+    return Ok;
+}
+
+int NorvaCtl::cmdBackup(const QStringList &a)
+{
+    if (a.size() != 1)
+        return fail(UsageError, QStringLiteral("usage: norva-ctl backup FILE.amx"));
+    if (const int rc = connectAndSync())
+        return rc;
+    startProgress(QStringLiteral("saving"));
+    int failed = 0;
+    const QByteArray image = m_scenes->saveAllImage(
+        [this](int n) { m_progressWhat = QStringLiteral("reading slot %1").arg(n + 1); }, &failed);
+    stopProgress();
+    // A backup missing a scene would be found out only when it is needed: write none.
+    if (failed > 0)
+        return fail(DeviceError, QStringLiteral("%1 stored scene(s) could not be read; no file "
+                                                "written")
+                                     .arg(failed));
+    return writeFile(a[0], image) ? Ok : UsageError;
+}
+
+int NorvaCtl::cmdRestore(const QStringList &a)
+{
+    if (a.size() != 1)
+        return fail(UsageError, QStringLiteral("usage: norva-ctl restore FILE.amx"));
+    QByteArray image;
+    if (!readFile(a[0], &image, 1 << 20))
+        return UsageError;
+    auto file = std::make_unique<AmxFile>();
+    if (!parseAmx(image, file.get()))
+        return fail(UsageError, QStringLiteral("%1: Inactive file").arg(a[0]));
+    if (const int rc = connectAndSync())
+        return rc;
+    startProgress(QStringLiteral("restoring"));
+    const int failed = m_scenes->loadAll(
+        *file, [this](int n) { m_progressWhat = QStringLiteral("writing slot %1").arg(n + 1); });
+    stopProgress();
+    if (failed > 0)
+        return fail(DeviceError, QStringLiteral("%1 scene(s) could not be written").arg(failed));
+    return Ok;
+}
+
+int NorvaCtl::cmdShow(const QStringList &a)
+{
+    const bool json = a.contains(QLatin1String("--json"));
+    QStringList files = a;
+    files.removeAll(QStringLiteral("--json"));
+    if (files.size() != 1)
+        return fail(UsageError, QStringLiteral("usage: norva-ctl show FILE [--json]"));
+    QByteArray image;
+    if (!readFile(files[0], &image, 1 << 20))
+        return UsageError;
+    QString error;
+    const QJsonObject d =
+        describeImage(image, guessImageKind(files[0], int(image.size())), &error);
+    if (d.isEmpty())
+        return fail(UsageError, QStringLiteral("%1: %2").arg(files[0], error));
+    out(json ? QString::fromUtf8(QJsonDocument(d).toJson(QJsonDocument::Indented))
+             : describeText(d));
+    return Ok;
+}
+
+int NorvaCtl::cmdSet(const QStringList &a)
+{
+    // Everything that can be checked without the amplifier is checked before it is touched;
+    // the channel count and the sources need the sync, which sends nothing.
+    const QString what = a.value(0);
+    enum class Op { MasterVolume, Mute, Source, ChVolume, ChMute, ChPhase, ChDelay, Eq, Hpf, Lpf };
+    Op op;
+    int channel = 0, band = 0, slope = 0, type = 0, source = 0;
+    double value = 0, freq = 0, gain = 0, q = 0;
+    bool on = false;
+    auto bad = [this](const QString &msg) { return fail(UsageError, msg); };
+
+    if (what == QLatin1String("master-volume") && a.size() == 2) {
+        op = Op::MasterVolume;
+        if (!parseNumber(a[1], -40, 6, &value))
+            return bad(QStringLiteral("master volume '%1' is not -40 to 6 dB").arg(a[1]));
+    } else if (what == QLatin1String("mute") && a.size() == 2) {
+        op = Op::Mute;
+        if (!parseOnOff(a[1], &on))
+            return bad(QStringLiteral("mute takes on or off"));
+    } else if (what == QLatin1String("source") && a.size() == 2) {
+        op = Op::Source;
+        static const char *const names[] = {"high", "low", "bluetooth", "optical", "player"};
+        source = -1;
+        for (int i = 0; i < 5; ++i)
+            if (a[1] == QLatin1String(names[i]))
+                source = i;
+        if (source < 0)
+            return bad(QStringLiteral("source '%1' is not high, low, bluetooth, optical or player")
+                           .arg(a[1]));
+    } else if ((what == QLatin1String("channel") && a.size() == 4) ||
+               ((what == QLatin1String("hpf") || what == QLatin1String("lpf")) && a.size() == 5) ||
+               (what == QLatin1String("eq") && a.size() == 6)) {
+        if (!parseInt(a[1], 1, kChannels, &channel))
+            return bad(QStringLiteral("channel '%1' is not 1 to %2").arg(a[1]).arg(kChannels));
+        if (what == QLatin1String("channel")) {
+            const QString field = a[2];
+            if (field == QLatin1String("volume")) {
+                op = Op::ChVolume;
+                if (!parseNumber(a[3], -40, 0, &value))
+                    return bad(QStringLiteral("channel volume '%1' is not -40 to 0 dB").arg(a[3]));
+            } else if (field == QLatin1String("mute")) {
+                op = Op::ChMute;
+                if (!parseOnOff(a[3], &on))
+                    return bad(QStringLiteral("channel mute takes on or off"));
+            } else if (field == QLatin1String("phase")) {
+                op = Op::ChPhase;
+                if (a[3] != QLatin1String("0") && a[3] != QLatin1String("180"))
+                    return bad(QStringLiteral("phase '%1' is not 0 or 180").arg(a[3]));
+                value = a[3].toDouble();
+            } else if (field == QLatin1String("delay")) {
+                op = Op::ChDelay;
+                if (!parseNumber(a[3], 0, 10, &value))
+                    return bad(QStringLiteral("delay '%1' is not 0 to 10 ms").arg(a[3]));
+            } else {
+                return bad(QStringLiteral("channel setting '%1' is not volume, mute, phase or "
+                                          "delay")
+                               .arg(field));
+            }
+        } else if (what == QLatin1String("eq")) {
+            op = Op::Eq;
+            if (!parseInt(a[2], 1, kEqBands, &band))
+                return bad(QStringLiteral("band '%1' is not 1 to 31").arg(a[2]));
+            if (!parseNumber(a[3], 20, 20000, &freq))
+                return bad(QStringLiteral("frequency '%1' is not 20 to 20000 Hz").arg(a[3]));
+            if (!parseNumber(a[4], -12, 12, &gain))
+                return bad(QStringLiteral("gain '%1' is not -12 to 12 dB").arg(a[4]));
+            if (!parseNumber(a[5], 0.1, 8, &q))
+                return bad(QStringLiteral("Q '%1' is not 0.1 to 8").arg(a[5]));
+        } else {
+            op = what == QLatin1String("hpf") ? Op::Hpf : Op::Lpf;
+            if (!parseNumber(a[2], 20, 20000, &freq))
+                return bad(QStringLiteral("frequency '%1' is not 20 to 20000 Hz").arg(a[2]));
+            if (!parseInt(a[3], 0, 8, &slope))
+                return bad(QStringLiteral("slope '%1' is not 0 to 8").arg(a[3]));
+            type = crossoverTypeByName(a[4]);
+            if (type < 0)
+                return bad(QStringLiteral("type '%1' is not butterworth, bessel or "
+                                          "linkwitz-riley")
+                               .arg(a[4]));
+        }
+    } else {
+        return bad(QStringLiteral("unknown setting (see norva-ctl set --help)"));
+    }
+
+    if (const int rc = connectAndSync())
+        return rc;
+    const int ci = channel - 1;
+    if (channel > derivedOutputCount())
+        return bad(QStringLiteral("channel %1: this amplifier has %2 outputs")
+                       .arg(channel)
+                       .arg(derivedOutputCount()));
+    if (op == Op::Source && ((source == 3 && !hasOpticalInput()) ||
+                             (source == 4 && !hasPlayerInput())))
+        return bad(QStringLiteral("this amplifier has no %1 input").arg(a[1]));
+
+    gcsx_param &w = paramStore().param;
+    bool sent = false;
+    switch (op) {
+    case Op::MasterVolume:
+        w.vol_output = float(value);
+        sent = m_service->SendMainVolume();
+        break;
+    case Op::Mute:
+        w.on_output = on ? 0.0f : 1.0f;
+        sent = m_service->SendMainVolume();
+        break;
+    case Op::Source:
+        w.in_source = source;
+        sent = m_service->SendInSource();
+        break;
+    case Op::ChVolume:
+        w.chn[ci].volOut = float(value);
+        sent = m_service->SenOutChnVol(ci);
+        break;
+    case Op::ChMute:
+        w.chn[ci].enable = on ? 0.0f : 1.0f;
+        sent = m_service->SenOutChnVol(ci);
+        break;
+    case Op::ChPhase:
+        w.chn[ci].phase = float(value);
+        sent = m_service->SenOutChnVol(ci);
+        break;
+    case Op::ChDelay:
+        w.chn[ci].delay = float(value);
+        sent = m_service->SenOutChnVol(ci);
+        break;
+    case Op::Eq: {
+        paramfilter &f = w.chn[ci].filter[band - 1];
+        f.freq = float(freq);
+        f.G = float(gain);
+        f.Q = float(q);
+        sent = m_service->SendPeqFilter(ci, band - 1);
+        break;
+    }
+    case Op::Hpf:
+    case Op::Lpf: {
+        const bool hp = op == Op::Hpf;
+        paramfilter &f = w.chn[ci].filter[hp ? kHpfIndex : kLpfIndex];
+        f = paramfilter{float(slope), float(freq), -3.0f, crossoverQ(type), hp ? 3.0f : 4.0f};
+        sent = hp ? m_service->SendHpf(ci) : m_service->SendLpf(ci);
+        break;
+    }
+    }
+    return sent ? Ok : fail(DeviceError, QStringLiteral("the amplifier did not take the change"));
+}
+
+int NorvaCtl::cmdUpgrade(const QStringList &a)
+{
+    QStringList files = a;
+    const bool remote = files.removeAll(QStringLiteral("--remote")) > 0;
+    if (files.size() != 1)
+        return fail(UsageError, QStringLiteral("usage: norva-ctl upgrade FILE.bin [--remote]"));
+    const int mode = remote ? 1 : 0;
+    const QString path = files[0];
+    QByteArray image;
+    if (!readFile(path, &image, FirmwareUpgrade::kImageMax))
+        return UsageError;
+    if (image.isEmpty())
+        return fail(UsageError, QStringLiteral("%1: empty file").arg(path));
+    const QString fileName = QFileInfo(path).fileName();
+    // A remote-unit file is recognised by its name alone: refuse before touching anything.
+    if (mode == 1 && !FirmwareUpgrade::checkFileName(1, fileName).isEmpty())
+        return fail(UsageError, QStringLiteral("%1: Error remote firware file").arg(fileName));
+    if (const int rc = connectAndSync())
+        return rc;
+    if (mode == 0) {
+        const QString problem = FirmwareUpgrade::checkFileName(0, fileName);
+        if (!problem.isEmpty())
+            return fail(UsageError, QStringLiteral("%1: %2 (the name must contain %3)")
+                                        .arg(fileName, problem, FirmwareUpgrade::expectedNamePart()));
+    }
+    FirmwareUpgrade upgrade(m_service.get());
+    int percent = 0;
+    QObject::connect(&upgrade, &FirmwareUpgrade::progressChanged, [&percent, this](int p) {
+        percent = p;
+        if (::isatty(STDERR_FILENO))
+            err(QStringLiteral("\rupgrading %1%").arg(p, 3));
+    });
+    const bool ok = upgrade.run(mode, image);
+    if (::isatty(STDERR_FILENO))
+        err(QStringLiteral("\n"));
+    m_service->closeDevice();
+    if (!ok)
+        return fail(DeviceError, QStringLiteral("upgrade failed at %1%").arg(percent));
+    return Ok;
+}

@@ -1,0 +1,52 @@
+// norva-ctl: what an installer or a script does with an amplifier without the window. Built on
+// the same service, scene and upgrade code as the window; no protocol code of its own.
+#pragma once
+
+#include "gcsx_param.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <memory>
+
+class dspctrlservice;
+class mScenesManager_com;
+class QTimer;
+
+class NorvaCtl
+{
+public:
+    enum Exit { Ok = 0, DeviceError = 1, UsageError = 2 };
+
+    explicit NorvaCtl(QStringList args);
+    ~NorvaCtl();
+    int run();
+
+private:
+    int usage(const QString &command = QString());
+    int fail(int code, const QString &message);
+    int connectAndSync();
+    int checkSlot(const QString &text, int *idx);
+
+    int cmdInfo();
+    int cmdDump(const QStringList &a);
+    int cmdScene(const QStringList &a);
+    int cmdBackup(const QStringList &a);
+    int cmdRestore(const QStringList &a);
+    int cmdShow(const QStringList &a);
+    int cmdSet(const QStringList &a);
+    int cmdUpgrade(const QStringList &a);
+
+    bool readFile(const QString &path, QByteArray *out, qint64 maxBytes);
+    bool writeFile(const QString &path, const QByteArray &bytes);
+    void startProgress(const QString &what);
+    void stopProgress();
+
+    QStringList m_args;
+    QString m_command;
+    std::unique_ptr<dspctrlservice> m_service;
+    std::unique_ptr<mScenesManager_com> m_scenes;
+    gcsx_param m_synced{}; // the parameter set as the last sync read it
+    std::unique_ptr<QTimer> m_progressTimer;
+    QString m_progressWhat;
+    int m_lastPercent = -1;
+};

@@ -1,0 +1,16 @@
+// Turns a scene file (.amp), an all-slots file (.amx) or a raw parameter dump into readable
+// text or JSON. Pure: the image is outside input and only read within its size.
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+enum class ImageKind { Amp, Amx, Dump, Unknown };
+
+// By name first (.amp, .amx), else by size (11 908, 119 180, 12 004 bytes).
+ImageKind guessImageKind(const QString &fileName, int size);
+
+// Null object with an error when the image is too short for its kind.
+QJsonObject describeImage(const QByteArray &image, ImageKind kind, QString *error);
+QString describeText(const QJsonObject &description);

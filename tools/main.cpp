@@ -1,0 +1,29 @@
+// norva-ctl: the command-line client.
+#include "NorvaCtl.h"
+
+#include <QApplication>
+#include <cstdio>
+
+namespace {
+
+// The service's debug log would bury the one line a script reads; NORVA_DEBUG=1 shows it.
+void quiet(QtMsgType type, const QMessageLogContext &, const QString &msg)
+{
+    if (type == QtFatalMsg)
+        std::fprintf(stderr, "norva-ctl: %s\n", qPrintable(msg));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The service is a widget (it draws a progress bar in the window); here nobody sees it.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("NORVA_DEBUG"))
+        qInstallMessageHandler(quiet);
+    QApplication app(argc, argv);
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return NorvaCtl(args).run();
+}
