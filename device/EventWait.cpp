@@ -3,7 +3,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
-namespace {
+namespace
+{
 int g_depth = 0;
 }
 
@@ -20,4 +21,7 @@ void waitProcessingEvents(int ms)
     --g_depth;
 }
 
-int eventWaitDepth() { return g_depth; }
+int eventWaitDepth()
+{
+    return g_depth;
+}

@@ -27,8 +27,9 @@ QString FirmwareUpgrade::checkFileName(int mode, const QString &fileName)
 {
     const QString name = fileName.section(QLatin1Char('/'), -1);
     if (mode == 1)
-        return name.left(6) == QLatin1String("Remote") ? QString()
-                                                         : QStringLiteral("Error remote firware file");
+        return name.left(6) == QLatin1String("Remote")
+                   ? QString()
+                   : QStringLiteral("Error remote firware file");
     const QString expected = expectedNamePart();
     if (!expected.isEmpty() && !name.contains(expected))
         return QStringLiteral("Error firware file");

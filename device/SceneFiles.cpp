@@ -21,8 +21,8 @@ QByteArray newAmxImage(const gcsx_param &working)
     const gcsx_scene defaults = defaultScene();
     for (int n = 0; n < kSceneSlots; ++n)
         setAmxScene(image, n, &defaults);
-    std::memcpy(image.data() + kAmxTailOffset, reinterpret_cast<const char *>(&working) + kSceneBytes,
-                kAmxTailBytes);
+    std::memcpy(image.data() + kAmxTailOffset,
+                reinterpret_cast<const char *>(&working) + kSceneBytes, kAmxTailBytes);
     return image;
 }
 

@@ -12,7 +12,7 @@
 constexpr int kAmpBytes = kSceneBytes;
 constexpr int kAmxBytes = 119180;
 constexpr int kAmxTailOffset = kSceneSlots * kSceneBytes; // 119080
-constexpr int kAmxTailBytes = 92;                          // vol_input .. model_code
+constexpr int kAmxTailBytes = 92;                         // vol_input .. model_code
 constexpr int kAmxMaskOffset = 119164;
 constexpr int kAmxVersionOffset = 119172;
 constexpr int kAmxSlotsOffset = 119176;

@@ -9,7 +9,8 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 dspctrlservice *g_instance = nullptr;
 
@@ -22,17 +23,23 @@ uint32_t fbits(float f)
     return u;
 }
 
-gcsx_param &working() { return paramStore().param; }
+gcsx_param &working()
+{
+    return paramStore().param;
+}
 
 } // namespace
 
-dspctrlservice *dspctrlservice::instance() { return g_instance; }
+dspctrlservice *dspctrlservice::instance()
+{
+    return g_instance;
+}
 
 dspctrlservice::dspctrlservice(QWidget *parent) : dspctrlservice(parent, nullptr) {}
 
 dspctrlservice::dspctrlservice(QWidget *parent, std::unique_ptr<HidBackend> backend)
-    : QWidget(parent), usb(backend ? std::move(backend) : HidBackend::createDefault()),
-      param{}, subinfo(defaultSubinfo()), m_transfer(size_t(kParamBytes), 0), m_rate(this)
+    : QWidget(parent), usb(backend ? std::move(backend) : HidBackend::createDefault()), param{},
+      subinfo(defaultSubinfo()), m_transfer(size_t(kParamBytes), 0), m_rate(this)
 {
     g_instance = this;
     qRegisterMetaType<gcsx_param *>();
@@ -90,7 +97,10 @@ void dspctrlservice::slot_usbstatuschanged(bool s)
     emit usbstatuschanged(s);
 }
 
-void dspctrlservice::Event10Ms() { update(); }
+void dspctrlservice::Event10Ms()
+{
+    update();
+}
 
 // ---- transfer guard ---------------------------------------------------------------------
 
@@ -116,9 +126,8 @@ dspctrlservice::Transfer::~Transfer()
 bool dspctrlservice::WriteReadData(const CommPacket &packet, CommPacket *reply)
 {
     CommPacket r{};
-    const bool ok = usb.Com_WriteReadData(reinterpret_cast<const uint32_t *>(&packet),
-                                          kPacketWords, reinterpret_cast<uint32_t *>(&r),
-                                          kPacketWords);
+    const bool ok = usb.Com_WriteReadData(reinterpret_cast<const uint32_t *>(&packet), kPacketWords,
+                                          reinterpret_cast<uint32_t *>(&r), kPacketWords);
     if (!ok) {
         qDebug("wirteReadDataError!");
         return false;
@@ -203,7 +212,10 @@ bool dspctrlservice::RequestCmdData(uint32_t code, const void *src, int srcLen, 
 
 // ---- parameter writes -------------------------------------------------------------------
 
-bool dspctrlservice::paramsReady() const { return working().version != 0; }
+bool dspctrlservice::paramsReady() const
+{
+    return working().version != 0;
+}
 
 bool dspctrlservice::SendMainVolume()
 {
@@ -297,12 +309,13 @@ bool dspctrlservice::SenOutChnVol(int ci)
            double(c.delay));
     if (!paramsReady())
         return false;
-    const uint32_t w[6] = {uint32_t(ci),     fbits(c.volOut), fbits(c.delay),
-                           fbits(c.phase),   fbits(c.enable), fbits(c.eq_bypass)};
+    const uint32_t w[6] = {uint32_t(ci),   fbits(c.volOut), fbits(c.delay),
+                           fbits(c.phase), fbits(c.enable), fbits(c.eq_bypass)};
     return SetParam(CmdCode_OutChnVol, w, sizeof w);
 }
 
-namespace {
+namespace
+{
 
 void filterPayload(uint32_t *w, int ci, int fi, const paramfilter &f)
 {
@@ -451,8 +464,8 @@ bool dspctrlservice::KeepAlive()
 
 // ---- block transfers --------------------------------------------------------------------
 
-dspctrlservice::BlockResult dspctrlservice::blockExchange(const CommPacket &req,
-                                                          CommPacket *reply, bool testAddr)
+dspctrlservice::BlockResult dspctrlservice::blockExchange(const CommPacket &req, CommPacket *reply,
+                                                          bool testAddr)
 {
     m_sendPacket = req;
     if (!WriteReadData(req, reply))
@@ -547,8 +560,8 @@ bool dspctrlservice::ReadSceneTrans(void *dst)
     if (!t.ok())
         return false;
     std::vector<uint8_t> buf(size_t(kSceneBytes), 0);
-    if (!readRecord(CmdCode_FxParam_TransferRead, buf.data(), kSceneBytes,
-                    "RequestAllParam ... 0", ":CmdCode_FxParam_TransferRead", &m_progress, false))
+    if (!readRecord(CmdCode_FxParam_TransferRead, buf.data(), kSceneBytes, "RequestAllParam ... 0",
+                    ":CmdCode_FxParam_TransferRead", &m_progress, false))
         return false;
     std::memcpy(dst, buf.data(), kSceneBytes);
     return true;
@@ -682,8 +695,8 @@ bool dspctrlservice::RequestSubInfo(gcsx_subinfo *dst)
     // nothing lands past the record.
     const int bytes = n < 1 ? kSubinfoBytes : std::min(4 * n, kSubinfoBytes);
     std::vector<uint8_t> buf(size_t(kSubinfoBytes), 0);
-    if (!readRecord(CmdCode_SubInfo_Read, buf.data(), bytes, "Request Q7 Param ... 0", "",
-                    nullptr, false))
+    if (!readRecord(CmdCode_SubInfo_Read, buf.data(), bytes, "Request Q7 Param ... 0", "", nullptr,
+                    false))
         return false;
     std::memcpy(dst, buf.data(), size_t(bytes));
     return true;

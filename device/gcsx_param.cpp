@@ -98,25 +98,26 @@ gcsx_devinfo defaultDevinfo()
     return d;
 }
 
-namespace {
+namespace
+{
 
 struct SpeakerPosition {
     const char *key;
     const char *text;
 };
 const SpeakerPosition kPositions[kSpeakerPositions] = {
-    {"router.notused", "NOTUSED"},        {"router.flfull", "FL FULL"},
-    {"router.frfull", "FR FULL"},         {"router.fltw", "FL TW"},
-    {"router.frtw", "FR TW"},             {"router.flmr", "FL MR"},
-    {"router.frmr", "FR MR"},             {"router.flwf", "FL WF"},
-    {"router.frwf", "FR WF"},             {"router.rlfull", "RL FULL"},
-    {"router.rrfull", "RR FULL"},         {"router.rltw", "RL TW"},
-    {"router.rrtw", "RR TW"},             {"router.rlmr", "RL MR"},
-    {"router.rrmr", "RR MR"},             {"router.rlwf", "RL WF"},
-    {"router.rrwf", "RR WF"},             {"router.sub1", "SUB1"},
-    {"router.sub2", "SUB2"},              {"router.centerfull", "CENTER FULL"},
-    {"router.centertw", "CENTER TW"},     {"router.centermr", "CENTER MR"},
-    {"router.centerwf", "CENTER WF"},     {"router.RoundLeft", "ROUND L"},
+    {"router.notused", "NOTUSED"},    {"router.flfull", "FL FULL"},
+    {"router.frfull", "FR FULL"},     {"router.fltw", "FL TW"},
+    {"router.frtw", "FR TW"},         {"router.flmr", "FL MR"},
+    {"router.frmr", "FR MR"},         {"router.flwf", "FL WF"},
+    {"router.frwf", "FR WF"},         {"router.rlfull", "RL FULL"},
+    {"router.rrfull", "RR FULL"},     {"router.rltw", "RL TW"},
+    {"router.rrtw", "RR TW"},         {"router.rlmr", "RL MR"},
+    {"router.rrmr", "RR MR"},         {"router.rlwf", "RL WF"},
+    {"router.rrwf", "RR WF"},         {"router.sub1", "SUB1"},
+    {"router.sub2", "SUB2"},          {"router.centerfull", "CENTER FULL"},
+    {"router.centertw", "CENTER TW"}, {"router.centermr", "CENTER MR"},
+    {"router.centerwf", "CENTER WF"}, {"router.RoundLeft", "ROUND L"},
     {"router.RoundRight", "ROUND R"},
 };
 

@@ -16,7 +16,10 @@ mScenesManager_com::mScenesManager_com(dspctrlservice *service)
             [this](gcsx_param *p) { std::memcpy(&m_record, p, kSceneBytes); });
 }
 
-int mScenesManager_com::slotCount() { return modelSceneSlots(paramStore().param.model_code); }
+int mScenesManager_com::slotCount()
+{
+    return modelSceneSlots(paramStore().param.model_code);
+}
 
 bool mScenesManager_com::waitForDevice()
 {
@@ -33,8 +36,8 @@ bool mScenesManager_com::readPairsInto(int idx, uint32_t total)
 {
     RateOfProgress *rate = m_service->rateOfProgress();
     rate->start(total);
-    bool ok = m_service->ReadParamWithoutScene(reinterpret_cast<uint8_t *>(&m_record) +
-                                               kSceneBytes);
+    bool ok =
+        m_service->ReadParamWithoutScene(reinterpret_cast<uint8_t *>(&m_record) + kSceneBytes);
     for (int p = 0; ok && p < kChannelPairs; ++p)
         ok = m_service->ReadScenePair(idx, p, &m_record);
     if (!ok)

@@ -39,11 +39,9 @@ public:
         return std::make_unique<SimBackend>(m_local);
     }
 
-    VirtualAmp &amp(size_t i = 0)
-    {
-        return m_socket ? m_threads.at(i)->amp() : *m_local.at(i);
-    }
+    VirtualAmp &amp(size_t i = 0) { return m_socket ? m_threads.at(i)->amp() : *m_local.at(i); }
 
+    QString socketPath(size_t i) const { return m_paths.at(int(i)); }
     void stop() { m_threads.clear(); }
 
 private:

@@ -105,7 +105,8 @@ private slots:
         QSignalSpy scene(b.service.get(), &dspctrlservice::updateSceneParams);
         LogCapture log;
         QVERIFY(!b.connectAndSync());
-        QVERIFY2(LogCapture::contains(line), qPrintable(LogCapture::lines().join(QLatin1Char('\n'))));
+        QVERIFY2(LogCapture::contains(line),
+                 qPrintable(LogCapture::lines().join(QLatin1Char('\n'))));
         QCOMPARE(scene.count(), 0);
         QCOMPARE(paramStore().param.version, 0u); // nothing was taken over
         QVERIFY(b.service->isOpen());             // a failed exchange does not close
@@ -132,9 +133,9 @@ private slots:
         const uint64_t before = b.amp().requestCount();
         LogCapture log;
         QVERIFY(!b.service->SenOutChnVol(3));
-        QVERIFY(LogCapture::contains(QStringLiteral(
-            "SenOutChnVol ci=3,volOut=0.000000,enable=1.000000,phase=0.000000,"
-            "eq_bypass=0.000000,delay=0.000000")));
+        QVERIFY(LogCapture::contains(
+            QStringLiteral("SenOutChnVol ci=3,volOut=0.000000,enable=1.000000,phase=0.000000,"
+                           "eq_bypass=0.000000,delay=0.000000")));
         QVERIFY(!b.service->SendMainVolume());
         QVERIFY(!b.service->SendPeqFilter(0, 0));
         QVERIFY(!b.service->SendRemoteMs());

@@ -20,7 +20,8 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 void out(const QString &text)
 {
@@ -186,7 +187,8 @@ int NorvaCtl::run()
 
     initParamStore();
     if (m_command == QLatin1String("info"))
-        return rest.isEmpty() ? cmdInfo() : fail(UsageError, QStringLiteral("info takes no arguments"));
+        return rest.isEmpty() ? cmdInfo()
+                              : fail(UsageError, QStringLiteral("info takes no arguments"));
     if (m_command == QLatin1String("dump"))
         return cmdDump(rest);
     if (m_command == QLatin1String("scene"))
@@ -236,8 +238,9 @@ int NorvaCtl::checkSlot(const QString &text, int *idx)
     const int slotTotal = mScenesManager_com::slotCount();
     int n = 0;
     if (!parseInt(text, 1, slotTotal, &n))
-        return fail(UsageError,
-                    QStringLiteral("slot '%1' is not 1 to %2 on this amplifier").arg(text).arg(slotTotal));
+        return fail(
+            UsageError,
+            QStringLiteral("slot '%1' is not 1 to %2 on this amplifier").arg(text).arg(slotTotal));
     *idx = n - 1;
     return Ok;
 }
@@ -341,8 +344,9 @@ int NorvaCtl::cmdScene(const QStringList &a)
     const bool needsFile = op == QLatin1String("read") || op == QLatin1String("write");
     const bool noFile = op == QLatin1String("recall") || op == QLatin1String("delete");
     if (!(needsFile && a.size() == 3) && !(noFile && a.size() == 2))
-        return fail(UsageError,
-                    QStringLiteral("usage: norva-ctl scene recall|read|write|delete SLOT [FILE.amp]"));
+        return fail(
+            UsageError,
+            QStringLiteral("usage: norva-ctl scene recall|read|write|delete SLOT [FILE.amp]"));
 
     gcsx_scene fromFile;
     if (op == QLatin1String("write")) {
@@ -430,8 +434,7 @@ int NorvaCtl::cmdShow(const QStringList &a)
     if (!readFile(files[0], &image, 1 << 20))
         return UsageError;
     QString error;
-    const QJsonObject d =
-        describeImage(image, guessImageKind(files[0], int(image.size())), &error);
+    const QJsonObject d = describeImage(image, guessImageKind(files[0], int(image.size())), &error);
     if (d.isEmpty())
         return fail(UsageError, QStringLiteral("%1: %2").arg(files[0], error));
     out(json ? QString::fromUtf8(QJsonDocument(d).toJson(QJsonDocument::Indented))
@@ -531,8 +534,8 @@ int NorvaCtl::cmdSet(const QStringList &a)
         return bad(QStringLiteral("channel %1: this amplifier has %2 outputs")
                        .arg(channel)
                        .arg(derivedOutputCount()));
-    if (op == Op::Source && ((source == 3 && !hasOpticalInput()) ||
-                             (source == 4 && !hasPlayerInput())))
+    if (op == Op::Source &&
+        ((source == 3 && !hasOpticalInput()) || (source == 4 && !hasPlayerInput())))
         return bad(QStringLiteral("this amplifier has no %1 input").arg(a[1]));
 
     gcsx_param &w = paramStore().param;
@@ -608,8 +611,9 @@ int NorvaCtl::cmdUpgrade(const QStringList &a)
     if (mode == 0) {
         const QString problem = FirmwareUpgrade::checkFileName(0, fileName);
         if (!problem.isEmpty())
-            return fail(UsageError, QStringLiteral("%1: %2 (the name must contain %3)")
-                                        .arg(fileName, problem, FirmwareUpgrade::expectedNamePart()));
+            return fail(UsageError,
+                        QStringLiteral("%1: %2 (the name must contain %3)")
+                            .arg(fileName, problem, FirmwareUpgrade::expectedNamePart()));
     }
     FirmwareUpgrade upgrade(m_service.get());
     int percent = 0;

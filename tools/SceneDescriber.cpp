@@ -10,7 +10,8 @@
 #include <cstring>
 #include <memory>
 
-namespace {
+namespace
+{
 
 const char *const kTypeNames[] = {"butterworth", "bessel", "linkwitz-riley"};
 
@@ -33,8 +34,8 @@ QJsonObject crossover(const paramfilter &f)
     o[QStringLiteral("slope")] = slope;
     o[QStringLiteral("frequency")] = number(f.freq);
     const int t = crossoverType(f.Q);
-    o[QStringLiteral("type")] = t < 3 ? QString::fromLatin1(kTypeNames[t])
-                                      : QStringLiteral("type %1").arg(t);
+    o[QStringLiteral("type")] =
+        t < 3 ? QString::fromLatin1(kTypeNames[t]) : QStringLiteral("type %1").arg(t);
     return o;
 }
 
@@ -184,7 +185,8 @@ QJsonObject describeImage(const QByteArray &image, ImageKind kind, QString *erro
     return {};
 }
 
-namespace {
+namespace
+{
 
 QString fmt(const QJsonValue &v, int decimals)
 {
@@ -211,7 +213,7 @@ void channelsText(QString &out, const QJsonArray &chans, const QString &indent)
                             .arg(c[QStringLiteral("position")].toString())
                             .arg(fmt(c[QStringLiteral("volume")], 1))
                             .arg(c[QStringLiteral("mute")].toBool() ? QStringLiteral("muted")
-                                                                     : QStringLiteral("playing"))
+                                                                    : QStringLiteral("playing"))
                             .arg(fmt(c[QStringLiteral("phase")], 0))
                             .arg(fmt(c[QStringLiteral("delay")], 2));
         out += indent + QStringLiteral("  high-pass: ") +
@@ -220,14 +222,14 @@ void channelsText(QString &out, const QJsonArray &chans, const QString &indent)
                crossoverText(c[QStringLiteral("lpf")].toObject()) + QLatin1Char('\n');
         for (const QJsonValue &bv : c[QStringLiteral("bands")].toArray()) {
             const QJsonObject b = bv.toObject();
-            out += indent + QStringLiteral("  band %1: %2 Hz, %3 dB, Q %4%5\n")
-                                .arg(b[QStringLiteral("band")].toInt())
-                                .arg(fmt(b[QStringLiteral("frequency")], 0))
-                                .arg(fmt(b[QStringLiteral("gain")], 1))
-                                .arg(fmt(b[QStringLiteral("q")], 2))
-                                .arg(b[QStringLiteral("enabled")].toBool()
-                                         ? QString()
-                                         : QStringLiteral(" (off)"));
+            out +=
+                indent + QStringLiteral("  band %1: %2 Hz, %3 dB, Q %4%5\n")
+                             .arg(b[QStringLiteral("band")].toInt())
+                             .arg(fmt(b[QStringLiteral("frequency")], 0))
+                             .arg(fmt(b[QStringLiteral("gain")], 1))
+                             .arg(fmt(b[QStringLiteral("q")], 2))
+                             .arg(b[QStringLiteral("enabled")].toBool() ? QString()
+                                                                        : QStringLiteral(" (off)"));
         }
     }
 }
@@ -240,7 +242,7 @@ void settingsText(QString &out, const QJsonObject &s)
     out += QStringLiteral("master-volume: %1 dB%2\n")
                .arg(fmt(s[QStringLiteral("master_volume")], 1))
                .arg(s[QStringLiteral("master_mute")].toBool() ? QStringLiteral(" (muted)")
-                                                               : QString());
+                                                              : QString());
     out += QStringLiteral("source: %1\n")
                .arg(src >= 0 && src <= 4 ? QString::fromLatin1(sources[src])
                                          : QStringLiteral("code %1").arg(src));

@@ -4,7 +4,8 @@
 #include <QApplication>
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 // The service's debug log would bury the one line a script reads; NORVA_DEBUG=1 shows it.
 void quiet(QtMsgType type, const QMessageLogContext &, const QString &msg)

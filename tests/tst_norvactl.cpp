@@ -1,0 +1,395 @@
+// norva-ctl as a script runs it, against a virtual amplifier on a socket whose state the test
+// can look at: output, exit codes, files, and exactly what reached the amplifier.
+#include "SceneFiles.h"
+#include "SimRig.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <cstring>
+
+namespace
+{
+
+struct Result {
+    int code;
+    QString out;
+    QString err;
+};
+
+Result ctl(const QString &device, const QStringList &args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NORVA_DEVICE"), device);
+    env.remove(QStringLiteral("NORVA_DEBUG"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(NORVA_CTL_PATH), args);
+    if (!p.waitForFinished(60000))
+        return {-1, QString(), QStringLiteral("did not finish")};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+// One amplifier on a socket, served from a thread of the test.
+struct Unit {
+    explicit Unit(const SimConfig &cfg = SimConfig()) : rig(true, {cfg}) {}
+    QString device() const { return QStringLiteral("sim:") + rig.socketPath(0); }
+    VirtualAmp &amp() { return rig.amp(); }
+    // Parameter writes the unit received (the 0x20 group, keep-alive aside).
+    uint64_t writes()
+    {
+        uint64_t n = 0;
+        for (const CommPacket &p : rig.amp().received())
+            if ((p.CmdCode >> 24) == 0x20 && p.CmdCode != CmdCode_KeepAlive)
+                ++n;
+        return n;
+    }
+    SimRig rig;
+};
+
+QStringList words(std::initializer_list<const char *> list)
+{
+    QStringList out;
+    for (const char *w : list)
+        out << QString::fromLatin1(w);
+    return out;
+}
+
+QString tempPath(const QTemporaryDir &dir, const char *name)
+{
+    return dir.filePath(QString::fromLatin1(name));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class tst_norvactl : public QObject
+{
+    Q_OBJECT
+private slots:
+    void info_data()
+    {
+        QTest::addColumn<int>("pid");
+        QTest::newRow("0x0101") << 0x0101;
+        QTest::newRow("0x0102") << 0x0102;
+    }
+    void info()
+    {
+        QFETCH(int, pid);
+        SimConfig cfg;
+        cfg.productId = pid;
+        Unit u(cfg);
+        u.amp().param().scene_index = 2;
+        u.amp().param().scene_mask = (1u << 0) | (1u << 2);
+        const Result r = ctl(u.device(), {QStringLiteral("info")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.out, QStringLiteral("product-id: 0x%1\n"
+                                       "model-code: 0x8C00AA01\n"
+                                       "model: Brisa-3\n"
+                                       "firmware: V1.2.3\n"
+                                       "outputs: 12\n"
+                                       "inputs: 8\n"
+                                       "scene: 3\n"
+                                       "stored-scenes: 1,3\n")
+                            .arg(pid, 4, 16, QLatin1Char('0')));
+        QCOMPARE(u.writes(), 0u);
+    }
+
+    void dumpWritesTheRecordAsRead()
+    {
+        Unit u;
+        u.amp().param().chn[8].delay = 6.5f;
+        QTemporaryDir dir;
+        const QString path = tempPath(dir, "amp.bin");
+        QCOMPARE(ctl(u.device(), {QStringLiteral("dump"), path}).code, 0);
+        const QByteArray bytes = readAll(path);
+        QCOMPARE(bytes.size(), 12004);
+        QCOMPARE(std::memcmp(bytes.constData(), &u.amp().param(), kParamBytes), 0);
+
+        const Result shown = ctl(QString(), {QStringLiteral("show"), path});
+        QCOMPARE(shown.code, 0);
+        QVERIFY(shown.out.contains(QStringLiteral("channel 9: NOTUSED, volume 0.0 dB, playing, "
+                                                  "phase 0, delay 6.50 ms")));
+    }
+
+    void sceneRoundTrip_data()
+    {
+        QTest::addColumn<int>("pid");
+        QTest::newRow("0x0101") << 0x0101;
+        QTest::newRow("0x0102") << 0x0102;
+    }
+    void sceneRoundTrip()
+    {
+        QFETCH(int, pid);
+        SimConfig cfg;
+        cfg.productId = pid;
+        Unit u(cfg);
+        QTemporaryDir dir;
+        gcsx_scene scene = defaultScene();
+        scene.chn[2].volOut = -14.0f;
+        scene.chn[2].filter[7].G = -3.5f;
+        const QString in = tempPath(dir, "in.amp"), out = tempPath(dir, "out.amp");
+        writeAll(in, ampImage(&scene));
+
+        QCOMPARE(ctl(u.device(),
+                     {QStringLiteral("scene"), QStringLiteral("write"), QStringLiteral("6"), in})
+                     .code,
+                 0);
+        QCOMPARE(u.amp().param().scene_mask, 1u << 5);
+        QCOMPARE(u.amp().slot(5).chn[2].filter[7].G, -3.5f);
+
+        QCOMPARE(ctl(u.device(),
+                     {QStringLiteral("scene"), QStringLiteral("read"), QStringLiteral("6"), out})
+                     .code,
+                 0);
+        const QByteArray back = readAll(out);
+        QCOMPARE(back.size(), 11908);
+        QCOMPARE(std::memcmp(back.constData(), scene.chn, sizeof scene.chn), 0);
+
+        QCOMPARE(ctl(u.device(),
+                     {QStringLiteral("scene"), QStringLiteral("recall"), QStringLiteral("6")})
+                     .code,
+                 0);
+        QCOMPARE(u.amp().param().scene_index, 5);
+        QCOMPARE(u.amp().param().chn[2].volOut, -14.0f);
+
+        QCOMPARE(ctl(u.device(),
+                     {QStringLiteral("scene"), QStringLiteral("delete"), QStringLiteral("6")})
+                     .code,
+                 0);
+        QCOMPARE(u.amp().param().scene_mask, 0u);
+    }
+
+    void refusedBeforeAnythingIsSent_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        auto row = [](const char *name, std::initializer_list<const char *> args, const char *msg) {
+            QTest::newRow(name) << words(args) << QString::fromLatin1(msg);
+        };
+        row("volume too high", {"set", "master-volume", "7"}, "master volume '7'");
+        row("channel 0", {"set", "channel", "0", "volume", "-3"}, "channel '0'");
+        row("channel volume positive", {"set", "channel", "2", "volume", "1"}, "-40 to 0");
+        row("phase 90", {"set", "channel", "2", "phase", "90"}, "phase '90'");
+        row("delay 11", {"set", "channel", "2", "delay", "11"}, "0 to 10 ms");
+        row("band 32", {"set", "eq", "1", "32", "1000", "0", "1"}, "band '32'");
+        row("frequency 19", {"set", "eq", "1", "3", "19", "0", "1"}, "frequency '19'");
+        row("gain 13", {"set", "eq", "1", "3", "1000", "13", "1"}, "gain '13'");
+        row("q 9", {"set", "eq", "1", "3", "1000", "0", "9"}, "Q '9'");
+        row("slope 9", {"set", "hpf", "1", "100", "9", "bessel"}, "slope '9'");
+        row("type", {"set", "lpf", "1", "100", "2", "chebyshev"}, "type 'chebyshev'");
+        row("source", {"set", "source", "radio"}, "source 'radio'");
+        row("not a number", {"set", "master-volume", "loud"}, "master volume 'loud'");
+        row("unknown setting", {"set", "bass", "3"}, "unknown setting");
+        row("short scene file", {"scene", "write", "1", "SHORT"}, "Inactive file");
+        row("unknown command", {"reboot"}, "unknown command");
+        row("remote file name", {"upgrade", "REMOTE", "--remote"}, "Error remote firware file");
+    }
+    void refusedBeforeAnythingIsSent()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        Unit u;
+        QTemporaryDir dir;
+        const QString shortFile = tempPath(dir, "short.amp");
+        writeAll(shortFile, QByteArray(11907, '\0'));
+        const QString remote = tempPath(dir, "remote_v2.bin");
+        writeAll(remote, QByteArray(64, '\x01'));
+        args.replaceInStrings(QStringLiteral("SHORT"), shortFile);
+        args.replaceInStrings(QStringLiteral("REMOTE"), remote);
+        const Result r = ctl(u.device(), args);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QCOMPARE(r.err.count(QLatin1Char('\n')), 1);
+        QCOMPARE(u.amp().requestCount(), 0u);
+    }
+
+    void setSendsExactlyOnePacket_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        auto row = [](const char *name, std::initializer_list<const char *> args, uint32_t code) {
+            QTest::newRow(name) << words(args) << int(code);
+        };
+        row("master volume", {"set", "master-volume", "-12.5"}, CmdCode_MainVolume);
+        row("mute", {"set", "mute", "on"}, CmdCode_MainVolume);
+        row("source", {"set", "source", "optical"}, CmdCode_InSource);
+        row("channel volume", {"set", "channel", "4", "volume", "-20"}, CmdCode_OutChnVol);
+        row("channel mute", {"set", "channel", "4", "mute", "on"}, CmdCode_OutChnVol);
+        row("channel phase", {"set", "channel", "4", "phase", "180"}, CmdCode_OutChnVol);
+        row("channel delay", {"set", "channel", "4", "delay", "3.25"}, CmdCode_OutChnVol);
+        row("eq", {"set", "eq", "4", "10", "160", "-6", "1.5"}, CmdCode_PeqFilter);
+        row("hpf", {"set", "hpf", "4", "90", "4", "linkwitz-riley"}, CmdCode_HpfFilter);
+        row("lpf", {"set", "lpf", "4", "3500", "2", "bessel"}, CmdCode_LpfFilter);
+    }
+    void setSendsExactlyOnePacket()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        Unit u;
+        gcsx_param &p = u.amp().param();
+        p.chn[3].delay = 1.5f; // held by the unit; must go back out unchanged
+        p.chn[3].volOut = -2.0f;
+        p.vol_input = -5.0f;
+        const Result r = ctl(u.device(), args);
+        QCOMPARE(r.code, 0);
+        QCOMPARE(u.writes(), 1u);
+        QCOMPARE(u.amp().countOf(uint32_t(code)), 1u);
+
+        const gcsx_chn &c = p.chn[3];
+        const QString what = args[1];
+        if (what == QLatin1String("master-volume")) {
+            QCOMPARE(p.vol_output, -12.5f);
+            QCOMPARE(p.vol_input, -5.0f);
+        } else if (what == QLatin1String("mute")) {
+            QCOMPARE(p.on_output, 0.0f);
+        } else if (what == QLatin1String("source")) {
+            QCOMPARE(p.in_source, 3);
+        } else if (what == QLatin1String("channel")) {
+            const QString field = args[3];
+            QCOMPARE(c.volOut, field == QLatin1String("volume") ? -20.0f : -2.0f);
+            QCOMPARE(c.delay, field == QLatin1String("delay") ? 3.25f : 1.5f);
+            QCOMPARE(c.phase, field == QLatin1String("phase") ? 180.0f : 0.0f);
+            QCOMPARE(c.enable, field == QLatin1String("mute") ? 0.0f : 1.0f);
+        } else if (what == QLatin1String("eq")) {
+            QCOMPARE(c.filter[9].freq, 160.0f);
+            QCOMPARE(c.filter[9].G, -6.0f);
+            QCOMPARE(c.filter[9].Q, 1.5f);
+            QCOMPARE(c.filter[9].enable, 1.0f);
+        } else if (what == QLatin1String("hpf")) {
+            QCOMPARE(c.filter[kHpfIndex].enable, 4.0f);
+            QCOMPARE(c.filter[kHpfIndex].freq, 90.0f);
+            QCOMPARE(crossoverType(c.filter[kHpfIndex].Q), 2);
+            QCOMPARE(c.filter[kHpfIndex].G, -3.0f);
+            QCOMPARE(c.filter[kHpfIndex].type, 3.0f);
+        } else {
+            QCOMPARE(c.filter[kLpfIndex].freq, 3500.0f);
+            QCOMPARE(crossoverType(c.filter[kLpfIndex].Q), 1);
+            QCOMPARE(c.filter[kLpfIndex].type, 4.0f);
+        }
+    }
+
+    void setChecksWhatTheModelHas()
+    {
+        SimConfig cfg;
+        cfg.modelCode = 0x4800B131; // 8 outputs, no optical input
+        Unit u(cfg);
+        Result r =
+            ctl(u.device(), {QStringLiteral("set"), QStringLiteral("channel"), QStringLiteral("9"),
+                             QStringLiteral("mute"), QStringLiteral("on")});
+        QCOMPARE(r.code, 2);
+        QVERIFY(r.err.contains(QStringLiteral("8 outputs")));
+        r = ctl(u.device(),
+                {QStringLiteral("set"), QStringLiteral("source"), QStringLiteral("optical")});
+        QCOMPARE(r.code, 2);
+        QCOMPARE(u.writes(), 0u);
+    }
+
+    void backupAndRestore()
+    {
+        Unit a;
+        a.amp().slot(1).chn[0].volOut = -31.0f;
+        a.amp().slot(8).chn[11].filter[kLpfIndex].freq = 4000.0f;
+        a.amp().param().scene_mask = (1u << 1) | (1u << 8);
+        QTemporaryDir dir;
+        const QString path = tempPath(dir, "car.amx");
+        QCOMPARE(ctl(a.device(), {QStringLiteral("backup"), path}).code, 0);
+        QCOMPARE(readAll(path).size(), 119180);
+
+        const Result shown =
+            ctl(QString(), {QStringLiteral("show"), path, QStringLiteral("--json")});
+        QCOMPARE(shown.code, 0);
+        const QJsonObject d = QJsonDocument::fromJson(shown.out.toUtf8()).object();
+        QCOMPARE(d[QStringLiteral("stored")].toArray().size(), 2);
+
+        Unit b;
+        QCOMPARE(ctl(b.device(), {QStringLiteral("restore"), path}).code, 0);
+        QCOMPARE(b.amp().param().scene_mask, (1u << 1) | (1u << 8));
+        QCOMPARE(b.amp().slot(1).chn[0].volOut, -31.0f);
+        QCOMPARE(b.amp().slot(8).chn[11].filter[kLpfIndex].freq, 4000.0f);
+    }
+
+    void failedBackupLeavesTheOldFile()
+    {
+        SimConfig cfg;
+        // The sync takes 385 requests; request 400 falls in the read of the stored slot.
+        cfg.faults = {fault(SimFault::BadCrc, 400)};
+        Unit u(cfg);
+        u.amp().param().scene_mask = 1u << 3;
+        QTemporaryDir dir;
+        const QString path = tempPath(dir, "old.amx");
+        writeAll(path, "yesterday's backup");
+        const Result r = ctl(u.device(), {QStringLiteral("backup"), path});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(readAll(path), QByteArray("yesterday's backup"));
+    }
+
+    void noAmplifier()
+    {
+        QTemporaryDir dir;
+        const QString path = tempPath(dir, "keep.bin");
+        writeAll(path, "keep");
+        const Result r = ctl(QStringLiteral("sim:") + tempPath(dir, "nobody.sock"),
+                             {QStringLiteral("dump"), path});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err, QStringLiteral("norva-ctl: no amplifier found\n"));
+        QCOMPARE(readAll(path), QByteArray("keep"));
+    }
+
+    void upgrade()
+    {
+        SimConfig cfg;
+        cfg.rebootMs = 200;
+        Unit u(cfg);
+        QTemporaryDir dir;
+        QByteArray image(1000, '\0');
+        for (int i = 0; i < image.size(); ++i)
+            image[i] = char(i * 13);
+        const QString wrong = tempPath(dir, "Brisa-4_APP_V1.2.bin");
+        writeAll(wrong, image);
+        Result r = ctl(u.device(), {QStringLiteral("upgrade"), wrong});
+        QCOMPARE(r.code, 2);
+        QVERIFY(r.err.contains(QStringLiteral("Brisa-3_APP_V1.2")));
+        QCOMPARE(u.amp().countOf(CmdCode_Iap_Reset), 0u);
+
+        const QString right = tempPath(dir, "Brisa-3_APP_V1.2.7.bin");
+        writeAll(right, image);
+        r = ctl(u.device(), {QStringLiteral("upgrade"), right});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(u.amp().countOf(CmdCode_Iap_WriteApp), 32u); // 1000 bytes: 32 blocks
+        QTRY_COMPARE_WITH_TIMEOUT(u.amp().version(), 0x010204u, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            u.amp().isPresent() && u.amp().mode() == VirtualAmp::Mode::Amplifier, 2000);
+    }
+
+    void helpForEveryCommand()
+    {
+        for (const char *cmd :
+             {"info", "dump", "scene", "backup", "restore", "show", "set", "upgrade"}) {
+            const Result r = ctl(QString(), {QString::fromLatin1(cmd), QStringLiteral("--help")});
+            QCOMPARE(r.code, 0);
+            QVERIFY(r.out.startsWith(QStringLiteral("usage: norva-ctl ") + QLatin1String(cmd)));
+        }
+        const Result r = ctl(QString(), {QStringLiteral("--help")});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.contains(QStringLiteral("commands:")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_norvactl)
+#include "tst_norvactl.moc"
