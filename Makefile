@@ -33,6 +33,7 @@ test: deps
 # Benchmarks print their figures; they are measured on the release build.
 bench: build
 	$(BUILD_DIR)/release/bench/bench_transport
+	$(BUILD_DIR)/release/bench/bench_sync
 
 clean:
 	rm -rf $(BUILD_DIR)

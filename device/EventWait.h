@@ -7,3 +7,7 @@ void waitProcessingEvents(int ms);
 
 // How deep the calling code is nested inside waitProcessingEvents(); 0 at the top.
 int eventWaitDepth();
+
+// Milliseconds of waiting asked for since the process started (benchmarks use it as the floor
+// a protocol run cannot go below).
+long long eventWaitRequestedMs();
