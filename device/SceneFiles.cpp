@@ -21,8 +21,8 @@ QByteArray newAmxImage(const gcsx_param &working)
     const gcsx_scene defaults = defaultScene();
     for (int n = 0; n < kSceneSlots; ++n)
         setAmxScene(image, n, &defaults);
-    std::memcpy(image.data() + kAmxTailOffset,
-                reinterpret_cast<const char *>(&working) + kSceneBytes, kAmxTailBytes);
+    image.replace(kAmxTailOffset, kAmxTailBytes,
+                  reinterpret_cast<const char *>(&working) + kSceneBytes, kAmxTailBytes);
     return image;
 }
 
@@ -30,16 +30,18 @@ void setAmxScene(QByteArray &image, int slot, const void *scenePart)
 {
     if (slot < 0 || slot >= kSceneSlots || image.size() < kAmxBytes)
         return;
-    std::memcpy(image.data() + slot * kSceneBytes, scenePart, kSceneBytes);
+    image.replace(slot * kSceneBytes, kSceneBytes, static_cast<const char *>(scenePart),
+                  kSceneBytes);
 }
 
 void finishAmxImage(QByteArray &image, uint32_t mask, int32_t slotCount)
 {
     if (image.size() < kAmxBytes)
         return;
-    std::memcpy(image.data() + kAmxMaskOffset, &mask, 4);
-    std::memset(image.data() + kAmxVersionOffset, 0, 4);
-    std::memcpy(image.data() + kAmxSlotsOffset, &slotCount, 4);
+    const uint32_t empty = 0;
+    image.replace(kAmxMaskOffset, 4, reinterpret_cast<const char *>(&mask), 4);
+    image.replace(kAmxVersionOffset, 4, reinterpret_cast<const char *>(&empty), 4);
+    image.replace(kAmxSlotsOffset, 4, reinterpret_cast<const char *>(&slotCount), 4);
 }
 
 bool parseAmx(const QByteArray &image, AmxFile *out)
