@@ -24,8 +24,9 @@ build: deps
 	cmake -S . -B $(BUILD_DIR)/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD_DIR)/release -j$(JOBS)
 
-# The whole suite, built with AddressSanitizer and UBSan.
-test: deps
+# The whole suite, built with AddressSanitizer and UBSan (after the release build, so a
+# warning only the optimiser sees fails here too).
+test: build
 	cmake -S . -B $(BUILD_DIR)/asan -DCMAKE_BUILD_TYPE=Debug -DNORVA_SANITIZE=ON
 	cmake --build $(BUILD_DIR)/asan -j$(JOBS)
 	cd $(BUILD_DIR)/asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
