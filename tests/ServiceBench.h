@@ -59,6 +59,13 @@ public:
     ~LogCapture() { qInstallMessageHandler(m_old); }
     static bool contains(const QString &line) { return s_lines.contains(line); }
     static int count(const QString &line) { return s_lines.count(line); }
+    static bool startsWith(const QString &prefix)
+    {
+        for (const QString &l : s_lines)
+            if (l.startsWith(prefix))
+                return true;
+        return false;
+    }
     static QStringList lines() { return s_lines; }
 
 private:

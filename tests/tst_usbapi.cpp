@@ -1,5 +1,6 @@
 // The transport against the virtual amplifier, in process and over the socket.
 #include "AmpBench.h"
+#include "HidapiBackend.h"
 
 #include <QSignalSpy>
 
@@ -343,6 +344,16 @@ private slots:
         usb.openDevice();
         QVERIFY(!usb.isOpen());
         HidBackend::setDefaultDevice(QString());
+    }
+
+    void realLibraryWithoutAnAmplifier()
+    {
+        // The hidapi calls themselves: nothing plugged in here, so nothing opens, quietly.
+        USBAPI usb(std::make_unique<HidapiBackend>());
+        QSignalSpy spy(&usb, &USBAPI::UsbHidStatusChanged);
+        usb.openDevice();
+        QVERIFY(!usb.isOpen());
+        QCOMPARE(spy.count(), 0);
     }
 
     void demoDeviceKeepsItsState()
