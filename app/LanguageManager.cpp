@@ -1,0 +1,83 @@
+#include "LanguageManager.h"
+
+#include "LanguageTables.h"
+
+#include <QDebug>
+
+namespace
+{
+
+void fill(QMap<QString, QString> &map, const LanguageTable &table)
+{
+    for (int i = 0; i < table.count; ++i)
+        map.insert(QString::fromUtf8(table.entries[i].key),
+                   QString::fromUtf8(table.entries[i].text));
+}
+
+} // namespace
+
+LanguageManager *LanguageManager::instance()
+{
+    static LanguageManager manager;
+    return &manager;
+}
+
+LanguageManager::LanguageManager()
+    : m_settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("coooo"),
+                 QStringLiteral("language"))
+{
+    fill(m_simplified, simplifiedChineseTable());
+    fill(m_english, englishTable());
+    fill(m_russian, russianTable());
+    fill(m_traditional, traditionalChineseTable());
+    setLangMap(savedLanguage());
+}
+
+int LanguageManager::savedLanguage() const
+{
+    bool ok = false;
+    const int v = m_settings.value(QStringLiteral("Start/Language")).toInt(&ok);
+    return ok ? v : 0;
+}
+
+void LanguageManager::setLangMap(int index)
+{
+    // A negative value from a damaged settings file is out of range too.
+    if (index > 3 || index < 0) {
+        m_index = 0;
+        m_current = &m_english;
+        m_settings.setValue(QStringLiteral("Start/Language"), 0);
+    } else {
+        m_index = index;
+        const QMap<QString, QString> *tables[] = {&m_english, &m_simplified, &m_russian,
+                                                  &m_traditional};
+        m_current = tables[index];
+        m_settings.setValue(QStringLiteral("Start/Language"), index);
+        qDebug() << "setLangMap" << 53 << index;
+    }
+    m_settings.sync();
+}
+
+QString LanguageManager::text(const QString &key) const
+{
+    const auto it = m_current->constFind(key);
+    if (it != m_current->constEnd())
+        return it.value();
+    qDebug().noquote() << QStringLiteral("find language field [") + key + QStringLiteral("] failed!!!");
+    return key;
+}
+
+int LanguageManager::tableSize(int index) const
+{
+    switch (index) {
+    case English:
+        return m_english.size();
+    case SimplifiedChinese:
+        return m_simplified.size();
+    case Russian:
+        return m_russian.size();
+    case TraditionalChinese:
+        return m_traditional.size();
+    }
+    return 0;
+}

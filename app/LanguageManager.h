@@ -1,0 +1,34 @@
+// Every visible text, looked up by key in the current language: English, Simplified Chinese,
+// Russian or Traditional Chinese. The choice is kept in the user's settings.
+#pragma once
+
+#include <QMap>
+#include <QSettings>
+#include <QString>
+
+class LanguageManager
+{
+public:
+    enum Language { English = 0, SimplifiedChinese = 1, Russian = 2, TraditionalChinese = 3 };
+
+    static LanguageManager *instance();
+
+    // The text for key in the current language; the key itself (and a debug line) when the
+    // current table has no such key.
+    QString text(const QString &key) const;
+    void setLangMap(int index);
+    int savedLanguage() const;
+    int currentIndex() const { return m_index; }
+    int tableSize(int index) const;
+
+    LanguageManager();
+
+private:
+    int m_index = 0;
+    const QMap<QString, QString> *m_current = nullptr;
+    QMap<QString, QString> m_russian;
+    QMap<QString, QString> m_simplified;
+    QMap<QString, QString> m_english;
+    QMap<QString, QString> m_traditional;
+    mutable QSettings m_settings;
+};
