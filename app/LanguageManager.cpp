@@ -63,7 +63,8 @@ QString LanguageManager::text(const QString &key) const
     const auto it = m_current->constFind(key);
     if (it != m_current->constEnd())
         return it.value();
-    qDebug().noquote() << QStringLiteral("find language field [") + key + QStringLiteral("] failed!!!");
+    qDebug().noquote() << QStringLiteral("find language field [") + key +
+                              QStringLiteral("] failed!!!");
     return key;
 }
 

@@ -2,6 +2,8 @@
 // from our translation sheet and kept by hand since; every text is a UTF-8 literal.
 #include "LanguageTables.h"
 
+#include <cstddef>
+
 namespace
 {
 
@@ -145,7 +147,8 @@ const LanguageEntry kEnglish[] = {
     {"upgrade.upgradebutton", "Upgrade"},
     {"spdif upgrade.title", "Remote Upgrade"},
     {"not remote file", "The file you selected is not the remote upgrade file"},
-    {"about.info", "Build July 20 2020 10:10:08\r\n\r\nPC Version: V%1\r\n\r\nDSP Version:%2-DSP V%3.%4.%5\r\n\r\n"},
+    {"about.info", "Build July 20 2020 10:10:08\r\n\r\nPC Version: V%1\r\n\r\nDSP Version:%2-DSP "
+                   "V%3.%4.%5\r\n\r\n"},
     {"about.ok", "O K"},
     {"Tips", "Tips"},
     {"OK", "OK"},
@@ -153,7 +156,8 @@ const LanguageEntry kEnglish[] = {
     {"Warning", "Warning"},
     {"Inactive file", "Inactive file"},
     {"writeError", "Write error on output file!"},
-    {"exit.warn", "The scene has not been saved. Exiting will lose the current scene data. Do you want to continue?"},
+    {"exit.warn", "The scene has not been saved. Exiting will lose the current scene data. Do you "
+                  "want to continue?"},
     {"scene.Preset  POS", "Preset  POS"},
     {"scene.Selected", "Selected"},
     {"scene.Preset", "Preset"},
@@ -333,7 +337,8 @@ const LanguageEntry kSimplifiedChinese[] = {
     {"upgrade.upgradebutton", "升级"},
     {"spdif upgrade.title", "线控升级"},
     {"not remote file", "您选择的不是线控升级文件"},
-    {"about.info", "编译于 2020年7月20日 10:10:08\r\n\r\nPC 版本: V%1\r\n\r\nDSP 版本:%2-DSP V%3.%4.%5\r\n\r\n"},
+    {"about.info",
+     "编译于 2020年7月20日 10:10:08\r\n\r\nPC 版本: V%1\r\n\r\nDSP 版本:%2-DSP V%3.%4.%5\r\n\r\n"},
     {"about.ok", "确定"},
     {"Tips", "提示"},
     {"OK", "确定"},
@@ -493,7 +498,8 @@ const LanguageEntry kRussian[] = {
     {"upgrade.updateok", "Обновлено!!!"},
     {"upgrade.browser", "Обзор"},
     {"upgrade.upgradebutton", "Обновить"},
-    {"about.info", "Build July 20 2020 10:10:08\r\n\r\nPC Version: V%1\r\n\r\nDSP Version:%2-DSP V%3.%4.%5\r\n\r\n"},
+    {"about.info", "Build July 20 2020 10:10:08\r\n\r\nPC Version: V%1\r\n\r\nDSP Version:%2-DSP "
+                   "V%3.%4.%5\r\n\r\n"},
     {"about.ok", "ОК"},
     {"KTV", "KTV"},
     {"MIC EQ", "MIC EQ"},
@@ -648,7 +654,8 @@ const LanguageEntry kTraditionalChinese[] = {
     {"upgrade.upgradebutton", "升級"},
     {"spdif upgrade.title", "線控升級"},
     {"not remote file", "您選擇的不是線控升級檔案"},
-    {"about.info", "編譯於 2020年7月20日 10:10:08\r\n\r\nPC 版本: V%1\r\n\r\nDSP 版本:%2-DSP V%3.%4.%5\r\n\r\n"},
+    {"about.info",
+     "編譯於 2020年7月20日 10:10:08\r\n\r\nPC 版本: V%1\r\n\r\nDSP 版本:%2-DSP V%3.%4.%5\r\n\r\n"},
     {"about.ok", "確定"},
     {"Tips", "提示"},
     {"OK", "確定"},
@@ -683,14 +690,26 @@ const LanguageEntry kTraditionalChinese[] = {
     {"Tips", "提示"},
 };
 
-template <size_t N> LanguageTable tableOf(const LanguageEntry (&entries)[N])
+template <std::size_t N> LanguageTable tableOf(const LanguageEntry (&entries)[N])
 {
     return LanguageTable{entries, int(N)};
 }
 
 } // namespace
 
-LanguageTable englishTable() { return tableOf(kEnglish); }
-LanguageTable simplifiedChineseTable() { return tableOf(kSimplifiedChinese); }
-LanguageTable russianTable() { return tableOf(kRussian); }
-LanguageTable traditionalChineseTable() { return tableOf(kTraditionalChinese); }
+LanguageTable englishTable()
+{
+    return tableOf(kEnglish);
+}
+LanguageTable simplifiedChineseTable()
+{
+    return tableOf(kSimplifiedChinese);
+}
+LanguageTable russianTable()
+{
+    return tableOf(kRussian);
+}
+LanguageTable traditionalChineseTable()
+{
+    return tableOf(kTraditionalChinese);
+}

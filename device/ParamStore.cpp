@@ -20,4 +20,6 @@ void initParamStore()
     std::memset(s.linkX, 0, sizeof s.linkX);
     std::memset(s.linkEQ, 0, sizeof s.linkEQ);
     std::memset(s.btlPair, 0, sizeof s.btlPair);
+    s.outputCount = kChannels;
+    s.inputCount = 8;
 }

@@ -14,6 +14,9 @@ struct ParamStore {
     int32_t linkX[kChannels];
     int32_t linkEQ[kChannels];
     int32_t btlPair[kChannels];
+    // The channel counts the window lays itself out for (12 and 8 until a unit says otherwise).
+    int outputCount;
+    int inputCount;
 };
 
 // Fills the store with the defaults; the entry point calls it once before any window exists.

@@ -1,0 +1,21 @@
+// Geometry is written in design units of a 1920 x 1080 window and scaled to the main window's
+// current client size, which its resize handler reports here.
+#pragma once
+
+#include <QRect>
+
+void setDesignSize(int width, int height);
+int designWidth();
+int designHeight();
+
+double scaleX(double v);
+double scaleY(double v);
+QRect scaleRect(double x, double y, double w, double h);
+double toDesignX(double px);
+double toDesignY(double px);
+// A font pixel size: the smaller of the two factors, rounded to the nearest integer (halves
+// upward).
+int scaleFont(double size);
+
+// The EQ graph's right edge, shared by the main window and the top bar.
+constexpr int kEqGraphRight = 1709;
