@@ -1,7 +1,10 @@
 # The commands the README names. `make test` is what CI runs on a fresh Debian 12 machine.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-DEB_PACKAGES := cmake g++ make pkg-config qtbase5-dev libqt5test5 libhidapi-dev
+# Liberation stands in for Arial and WenQuanYi for Microsoft YaHei, so the Chinese tables
+# render with real glyphs.
+DEB_PACKAGES := cmake g++ make pkg-config qtbase5-dev libqt5test5 libhidapi-dev \
+	fonts-liberation2 fonts-wqy-microhei fontconfig
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

@@ -5,6 +5,7 @@
 #include "MoveableWidget.h"
 #include "ParamStore.h"
 #include "ResourceImages.h"
+#include "TopBarDrag.h"
 #include "eqBtn.h"
 #include "filterinput_lineedit.h"
 #include "mBTL.h"
@@ -16,8 +17,10 @@
 #include "mVolume_numdb_lineedit.h"
 
 #include <QDirIterator>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
 #include <cmath>
@@ -395,6 +398,52 @@ private slots:
         QVERIFY(!w.isDragging());
         w.setTitleBarHeight(36);
         QCOMPARE(w.dragArea().bottom(), 35);
+    }
+
+    void topBarDragKeepsTheGrabPoint()
+    {
+        QWidget window;
+        window.setGeometry(100, 80, 400, 300);
+        auto *bar = new QWidget(&window);
+        bar->setGeometry(0, 0, 400, 40);
+        window.show();
+        TopBarDrag drag;
+        QPoint to;
+        const QPoint grab = bar->mapToGlobal(QPoint(30, 10));
+        QMouseEvent right(QEvent::MouseButtonPress, QPoint(30, 10), grab, Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
+        drag.press(&right, bar);
+        QVERIFY(!drag.isDragging());
+        QMouseEvent press(QEvent::MouseButtonPress, QPoint(30, 10), grab, Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        drag.press(&press, bar);
+        QMouseEvent move(QEvent::MouseMove, QPoint(0, 0), grab + QPoint(15, -5), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QVERIFY(drag.move(&move, &to));
+        QCOMPARE(to, bar->mapToGlobal(QPoint(0, 0)) + QPoint(15, -5));
+        drag.release();
+        QVERIFY(!drag.move(&move, &to));
+    }
+
+    void chineseTextHasAFont()
+    {
+        // Without a CJK font the Chinese tables would show boxes.
+        QVERIFY(!QFontDatabase().families(QFontDatabase::SimplifiedChinese).isEmpty());
+        QVERIFY(!QFontDatabase().families(QFontDatabase::TraditionalChinese).isEmpty());
+        QFont f(QStringLiteral("Microsoft YaHei"));
+        f.setPixelSize(20);
+        QImage img(120, 30, QImage::Format_ARGB32);
+        img.fill(Qt::black);
+        QPainter p(&img);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(img.rect(), Qt::AlignCenter, QStringLiteral("主音量"));
+        p.end();
+        int lit = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                lit += QColor(img.pixel(x, y)).red() > 128;
+        QVERIFY(lit > 60);
     }
 
     void designScaling()
