@@ -1,0 +1,27 @@
+// "config.dat" in the current directory: the Link X and Link EQ groups, 144 bytes.
+//   0: linkX[12] (int32), 48: 48 reserved bytes kept as read, 96: linkEQ[12] (int32).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class LinkConfig
+{
+public:
+    static constexpr int kBytes = 144;
+    static QString defaultPath();
+
+    // Reads the file into the store's link arrays; a missing, unreadable or short file resets
+    // all groups and bridges to 0 and is written anew. True when the file was read.
+    bool load(const QString &path = defaultPath());
+    // Writes the first outputCount groups of each kind; false when the file cannot be written.
+    bool save(const QString &path = defaultPath());
+
+    const QByteArray &image() const { return m_image; }
+
+private:
+    QByteArray m_image = QByteArray(kBytes, '\0');
+};
+
+// Marks a file hidden where the platform has such an attribute (Windows); elsewhere nothing.
+void setHiddenAttribute(const QString &path);
