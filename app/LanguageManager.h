@@ -32,3 +32,9 @@ private:
     QMap<QString, QString> m_traditional;
     mutable QSettings m_settings;
 };
+
+// The text for key in the current language.
+inline QString langText(const char *key)
+{
+    return LanguageManager::instance()->text(QString::fromUtf8(key));
+}

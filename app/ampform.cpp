@@ -1,0 +1,454 @@
+#include "ampform.h"
+
+#include "AboutForm.h"
+#include "ChannelLinker.h"
+#include "DesignScale.h"
+#include "LanguageManager.h"
+#include "LinkConfig.h"
+#include "MainLayout.h"
+#include "ParamStore.h"
+#include "ProductModel.h"
+#include "ResourceImages.h"
+#include "dspctrlservice.h"
+#include "mBTL.h"
+#include "mScenesManager_com.h"
+#include "mVolume.h"
+#include "menuindex.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+
+ampform *g_instance = nullptr;
+
+gcsx_param &working()
+{
+    return paramStore().param;
+}
+
+} // namespace
+
+ampform *ampform::instance()
+{
+    if (!g_instance)
+        g_instance = new ampform();
+    return g_instance;
+}
+
+QString ampform::snapshotPath()
+{
+    return QDir::currentPath() + QStringLiteral("/k7.dat");
+}
+
+ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
+{
+    if (!g_instance)
+        g_instance = this;
+    exitProcess = [](int code) { QCoreApplication::exit(code); };
+
+    m_topBar = new menuindex(this, std::move(backend));
+    m_masterCaption = new QLabel(this);
+    m_masterVolume = new mVolume(this, -40.0f, 6.0f);
+    m_mute = new QPushButton(this);
+    m_about = new AboutForm();
+    for (int i = 0; i < 6; ++i)
+        m_btl[i] = new mBTL(this);
+    m_linker = new ChannelLinker(service(), this);
+    m_scenes = new mScenesManager_com(service());
+
+    m_about->hide();
+    m_mute->setCheckable(true);
+
+    qApp->setStyleSheet(resStyleSheet());
+    m_config = std::make_unique<LinkConfig>();
+    m_config->load();
+
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint);
+    setWindowTitle(QStringLiteral("NORVA"));
+    setMouseTracking(true);
+
+    connect(m_topBar, &menuindex::syswin, this, &ampform::slot_syswinop);
+    connect(m_topBar, &menuindex::moveWin, this, &ampform::slot_moveWin);
+    connect(m_topBar, &menuindex::indexSelected, this, &ampform::slot_indexSelected);
+    connect(m_topBar, &menuindex::inSourceChanged, this, &ampform::slot_inSourceChanged);
+    for (int i = 0; i < 6; ++i) {
+        m_btl[i]->setIndex(i);
+        m_btl[i]->setText(QStringLiteral("BTL"));
+        connect(m_btl[i], &mBTL::onclicked, this, &ampform::slot_btlChange);
+    }
+    m_mute->setObjectName(QStringLiteral("muteBtn"));
+    connect(m_masterVolume, &mVolume::valueChanged_db, this, &ampform::slot_mainvol_level);
+    connect(m_mute, &QPushButton::toggled, this, &ampform::slot_mute);
+    dspctrlservice *svc = service();
+    connect(svc, &dspctrlservice::updateSceneParams, this, &ampform::slot_updateParamScene);
+    connect(svc, &dspctrlservice::updateSceneParams, this, &ampform::slot_getVersion);
+    connect(svc, &dspctrlservice::load_device_info_finish, m_topBar,
+            &menuindex::slot_device_info_changed);
+    connect(svc, &dspctrlservice::load_product_model_finish, m_about,
+            &AboutForm::slot_product_model_changed);
+
+    m_language = LanguageManager::instance();
+    m_masterCaption->setText(langText("mainvol"));
+    m_masterCaption->setAlignment(Qt::AlignCenter);
+    QPalette white = m_masterCaption->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    m_masterCaption->setPalette(white);
+
+    setGeometry(90, 60, 1366, 768);
+    m_selectedChannel = m_currentChannel = 0;
+    relayout();
+}
+
+ampform::~ampform()
+{
+    delete m_about;
+    delete m_scenes;
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+dspctrlservice *ampform::service() const
+{
+    return m_topBar->service();
+}
+
+// ---- loading parameters -----------------------------------------------------------------
+
+// A volume outside -40..0 dB, or not a number, is nothing a channel can play: -6 dB is put in
+// its place and sent, so the screen and the amplifier agree.
+void ampform::repairVolumes()
+{
+    for (int i = 0; i < kChannels; ++i) {
+        const float v = working().chn[i].volOut;
+        if (!std::isfinite(v) || v < -40.0f || v > 0.0f) {
+            working().chn[i].volOut = -6.0f;
+            service()->SenOutChnVol(i);
+        }
+    }
+}
+
+void ampform::takeCounts()
+{
+    ParamStore &s = paramStore();
+    int outputs = s.devinfoLoaded ? s.devinfo.outputs : s.outputCount;
+    int inputs = s.devinfoLoaded ? s.devinfo.inputs : s.inputCount;
+    if (s.param.model_code != 0) {
+        inputs = modelInputs(s.param.model_code);
+        outputs = modelOutputs(s.param.model_code);
+    }
+    // The counts come from the amplifier; nothing beyond what the records hold is shown.
+    s.outputCount = std::clamp(outputs, 1, kChannels);
+    s.inputCount = std::clamp(inputs, 1, 8);
+    if (s.outputCount != outputs || s.inputCount != inputs)
+        qDebug("channel counts %d x %d out of range, using %d x %d", inputs, outputs, s.inputCount,
+               s.outputCount);
+}
+
+void ampform::slot_updateParamScene(gcsx_param *xx)
+{
+    if (xx != &working())
+        std::memcpy(&working(), xx, kParamBytes);
+    repairVolumes();
+    m_masterVolume->setValue(working().vol_output);
+    {
+        const QSignalBlocker block(m_mute);
+        m_mute->setChecked(working().on_output == 0.0f);
+    }
+    m_topBar->reReadParams();
+    takeCounts();
+    relayout();
+}
+
+void ampform::slot_paramChanged(gcsx_param *param)
+{
+    slot_updateParamScene(param);
+}
+
+void ampform::slot_sceneChanged(gcsx_scene *scene)
+{
+    std::memcpy(&working(), scene, kSceneBytes);
+    repairVolumes();
+}
+
+void ampform::setControlsEnabled(bool on)
+{
+    m_topBar->enableControls(on);
+    m_masterVolume->setEnabled(on);
+    m_mute->setEnabled(on);
+    for (mBTL *b : m_btl)
+        b->setEnabled(on);
+    m_about->setEnabled(on);
+}
+
+void ampform::slot_getVersion(gcsx_param *)
+{
+    const ParamStore &s = paramStore();
+    const bool matched = debugMode || s.devinfo.family == 0x11;
+    setControlsEnabled(matched);
+    m_topBar->setDeviceNotMatched(!matched);
+    if (!matched) {
+        // Not exec(): this runs inside the sync, which must not be paused by a nested loop.
+        auto *box =
+            new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Tips"),
+                            QStringLiteral("The Device is not matched"), QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("deviceNotMatched"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::ApplicationModal);
+        box->show();
+    }
+    m_about->refreshText();
+}
+
+// ---- commands ---------------------------------------------------------------------------
+
+void ampform::slot_moveWin(QPoint pos)
+{
+    move(pos);
+}
+
+void ampform::slot_inSourceChanged()
+{
+    service()->SendInSource();
+}
+
+void ampform::slot_mainvol_level(float vol)
+{
+    working().vol_output = vol;
+    service()->SendMainVolume();
+}
+
+void ampform::slot_mute(bool mute)
+{
+    working().on_output = mute ? 0.0f : 1.0f;
+    service()->SendMainVolume();
+}
+
+void ampform::slot_inmainvol_level(float vol)
+{
+    working().vol_input = vol;
+    service()->SendInMainVolume();
+}
+
+void ampform::slot_btlChange_V1(int idx, bool binded)
+{
+    if (idx < 0 || idx >= kChannelPairs)
+        return;
+    paramStore().btlPair[2 * idx] = paramStore().btlPair[2 * idx + 1] = binded ? idx + 1 : 0;
+}
+
+void ampform::slot_btlChange(int idx, bool binded)
+{
+    m_linker->bridge(idx, binded);
+    m_selectedChannel = m_currentChannel = 2 * std::clamp(idx, 0, kChannelPairs - 1);
+}
+
+void ampform::slot_linkx_vol(int ci, float delta)
+{
+    m_linker->linkxVolume(ci, delta);
+}
+
+void ampform::slot_linkx_freqslope(int ci, int fi, float, float, float)
+{
+    m_linker->linkxCrossover(ci, fi);
+}
+
+void ampform::slot_linkeq_changed(int, bool)
+{
+    m_config->save();
+}
+
+void ampform::slot_linkx_changed(int, bool)
+{
+    m_config->save();
+}
+
+void ampform::slot_linkeq_filter(int ci, int fi, float, float, float, int)
+{
+    m_linker->linkeqFilter(ci, fi);
+}
+
+void ampform::slot_channelNameIdChanged(int ci)
+{
+    m_linker->speakerPosition(ci);
+}
+
+void ampform::slot_eqset_bypass(bool set)
+{
+    m_linker->eqBypass(m_currentChannel, set);
+}
+
+void ampform::slot_indexSelected(int index, const QString &)
+{
+    switch (index) {
+    case 12:
+        factoryReset();
+        break;
+    case 13:
+        m_about->setParent(this, m_about->windowFlags());
+        m_about->setWindowModality(Qt::ApplicationModal);
+        m_about->resize(scaleRect(0, 0, 739, 396).size());
+        m_about->move(mapToGlobal(scaleRect(490, 292, 0, 0).topLeft()));
+        m_about->refreshText();
+        m_about->show();
+        break;
+    case 20:
+        changeLanguage(LanguageManager::English);
+        break;
+    case 21:
+        changeLanguage(LanguageManager::Russian);
+        break;
+    case 22:
+        changeLanguage(LanguageManager::SimplifiedChinese);
+        break;
+    case 23:
+        changeLanguage(LanguageManager::TraditionalChinese);
+        break;
+    default: // scenes, router, delay, microphone and upgrade come with their windows
+        break;
+    }
+}
+
+void ampform::changeLanguage(int language)
+{
+    m_language->setLangMap(language);
+    m_topBar->retranslate();
+    m_masterCaption->setText(langText("mainvol"));
+    m_about->refreshText();
+    m_masterVolume->setValue(working().vol_output);
+    m_topBar->reReadParams();
+    takeCounts();
+    relayout();
+}
+
+void ampform::factoryReset()
+{
+    QMessageBox box(QMessageBox::Warning, langText("Warning"), langText("main.restore"),
+                    QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("factoryReset"));
+    box.setDefaultButton(QMessageBox::Ok);
+    if (box.exec() != QMessageBox::Ok || !service()->FactoryReset())
+        return;
+    box.setWindowTitle(langText("Tips"));
+    box.setText(langText("main.restoreOK"));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    if (m_scenes->readAndShow(0))
+        slot_sceneChanged(reinterpret_cast<gcsx_scene *>(m_scenes->record()));
+    m_topBar->setInSource(0);
+    service()->RestoreFinish();
+}
+
+void ampform::writeSnapshot()
+{
+    QFile f(snapshotPath());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    f.write(reinterpret_cast<const char *>(&working()), kParamBytes);
+    f.close();
+    setHiddenAttribute(snapshotPath());
+}
+
+void ampform::slot_syswinop(int status)
+{
+    switch (status) {
+    case 0:
+        showMinimized();
+        break;
+    case 1:
+        if (isMaximized())
+            showNormal();
+        else
+            showMaximized();
+        break;
+    case 2: {
+        if (service()->productId() == 0x0102 && m_scenes->sceneModified()) {
+            QMessageBox box(QMessageBox::Question, langText("Warning"), langText("exit.warn"),
+                            QMessageBox::Yes | QMessageBox::No, this);
+            box.setObjectName(QStringLiteral("exitWarning"));
+            box.setDefaultButton(QMessageBox::NoButton);
+            if (box.exec() != QMessageBox::Yes)
+                return;
+        }
+        service()->closeDevice();
+        writeSnapshot();
+        exitProcess(0);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---- keys, painting, layout -------------------------------------------------------------
+
+void ampform::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        m_typedKeys += QChar(QLatin1Char(char('a' + (key - Qt::Key_A))));
+        const bool on = m_typedKeys.contains(QLatin1String("debug"));
+        if (on || m_typedKeys.contains(QLatin1Char('q'))) {
+            debugMode = on;
+            m_topBar->showDebugLabel(on);
+            slot_getVersion(&working());
+            m_typedKeys.clear();
+        } else if (m_typedKeys.size() >= 128) {
+            m_typedKeys.clear();
+        }
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void ampform::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    const MainLayout l = MainLayout::compute(paramStore().outputCount);
+    p.drawRect(scaleRect(l.eqGraph.x(), l.eqGraph.y(), l.eqGraph.width(), l.eqGraph.height())
+                   .adjusted(-4, -4, 4, 4));
+    p.setPen(QPen(QColor(0, 99, 255), 1));
+    p.drawLine(0, m_separatorY, width(), m_separatorY);
+}
+
+void ampform::relayout()
+{
+    const MainLayout l = MainLayout::compute(paramStore().outputCount);
+    auto place = [](QWidget *w, const QRect &r) {
+        w->setGeometry(scaleRect(r.x(), r.y(), r.width(), r.height()));
+    };
+    place(m_topBar, l.topBar);
+    for (int i = 0; i < 6; ++i) {
+        const bool shown = i < l.btl.size();
+        m_btl[i]->setVisible(shown);
+        if (shown)
+            place(m_btl[i], l.btl[i]);
+    }
+    m_separatorY = int(scaleY(l.separatorY));
+    place(m_masterCaption, l.masterCaption);
+    QFont caption(QStringLiteral("Arial"));
+    caption.setPixelSize(std::max(1, scaleFont(25)));
+    caption.setWeight(70);
+    m_masterCaption->setFont(caption);
+    place(m_masterVolume, l.masterVolume);
+    place(m_mute, l.muteButton);
+    update();
+}
+
+void ampform::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    setDesignSize(width(), height());
+    relayout();
+}

@@ -1,0 +1,103 @@
+// The one main window. It builds and lays out the panels and is the only place where panel
+// signals turn into device commands: its slots update the working copy, apply the link rules,
+// refresh what shows the value and call the service's send operations.
+#pragma once
+
+#include "HidBackend.h"
+#include "gcsx_param.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+class AboutForm;
+class ChannelLinker;
+class LanguageManager;
+class LinkConfig;
+class QLabel;
+class QPushButton;
+class dspctrlservice;
+class mBTL;
+class mScenesManager_com;
+class mVolume;
+class menuindex;
+
+class ampform : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // The process's main window, created on first use.
+    static ampform *instance();
+    // A window on a given device (tests); instance() uses the configured one.
+    explicit ampform(std::unique_ptr<HidBackend> backend = nullptr);
+    ~ampform() override;
+
+    bool debugMode = false;
+
+    menuindex *topBar() const { return m_topBar; }
+    dspctrlservice *service() const;
+    mVolume *masterVolume() const { return m_masterVolume; }
+    QPushButton *muteButton() const { return m_mute; }
+    mBTL *btlButton(int i) const { return m_btl[i]; }
+    AboutForm *aboutWindow() const { return m_about; }
+    ChannelLinker *linker() const { return m_linker; }
+    mScenesManager_com *scenes() const { return m_scenes; }
+    int separatorY() const { return m_separatorY; }
+
+    // What the program does where it would end the process (tests replace it).
+    std::function<void(int)> exitProcess;
+    // The parameter snapshot written on close.
+    static QString snapshotPath();
+
+public slots:
+    void slot_updateParamScene(gcsx_param *xx);
+    void slot_syswinop(int status);
+    void slot_moveWin(QPoint pos);
+    void slot_indexSelected(int index, const QString &text);
+    void slot_inSourceChanged();
+    void slot_sceneChanged(gcsx_scene *scene);
+    void slot_paramChanged(gcsx_param *param);
+    void slot_mainvol_level(float vol);
+    void slot_mute(bool mute);
+    void slot_inmainvol_level(float vol);
+    void slot_btlChange_V1(int idx, bool binded);
+    void slot_btlChange(int idx, bool binded);
+    void slot_linkx_vol(int ci, float delta);
+    void slot_linkx_freqslope(int ci, int fi, float delta_freq, float delta_type, float delta);
+    void slot_linkeq_changed(int ci, bool s);
+    void slot_linkx_changed(int ci, bool s);
+    void slot_linkeq_filter(int ci, int fi, float delta_gain, float delta_freq, float delta_q,
+                            int delta_enable);
+    void slot_channelNameIdChanged(int ci);
+    void slot_eqset_bypass(bool set);
+    void slot_getVersion(gcsx_param *);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void repairVolumes();
+    void takeCounts();
+    void relayout();
+    void changeLanguage(int language);
+    void factoryReset();
+    void writeSnapshot();
+    void setControlsEnabled(bool on);
+
+    int m_separatorY = 0;
+    menuindex *m_topBar;
+    mBTL *m_btl[6];
+    QLabel *m_masterCaption;
+    mVolume *m_masterVolume;
+    QPushButton *m_mute;
+    AboutForm *m_about;
+    int m_currentChannel = -1;
+    LanguageManager *m_language;
+    int m_selectedChannel = -1;
+    QString m_typedKeys;
+    ChannelLinker *m_linker;
+    mScenesManager_com *m_scenes;
+    std::unique_ptr<LinkConfig> m_config;
+};

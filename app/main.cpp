@@ -1,0 +1,75 @@
+// norva: the tuning program.
+#include "HidBackend.h"
+#include "MainLayout.h"
+#include "ParamStore.h"
+#include "SingleInstance.h"
+#include "ampform.h"
+#include "dspctrlservice.h"
+
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+
+namespace
+{
+
+// --screenshot FILE [--after-sync]: render the main window to a PNG and exit.
+void scheduleScreenshot(ampform *w, const QString &file, bool afterSync)
+{
+    auto shoot = [w, file] {
+        const bool ok = w->grab().save(file, "PNG");
+        if (!ok)
+            std::fprintf(stderr, "norva: cannot write %s\n", qPrintable(file));
+        QCoreApplication::exit(ok ? 0 : 1);
+    };
+    if (!afterSync) {
+        QTimer::singleShot(200, w, shoot);
+        return;
+    }
+    // Let the window take over what the sync delivered, then draw it.
+    QObject::connect(w->service(), &dspctrlservice::updateSceneParams, w,
+                     [w, shoot] { QTimer::singleShot(300, w, shoot); });
+    QTimer::singleShot(15000, w, [] {
+        std::fprintf(stderr, "norva: no amplifier synchronised within 15 s\n");
+        QCoreApplication::exit(1);
+    });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    SingleInstance app(argc, argv, QStringLiteral("kelt strand node"));
+    QCoreApplication::setOrganizationName(QStringLiteral("KELT"));
+    QCoreApplication::setApplicationName(QStringLiteral("AMP"));
+    initParamStore();
+    if (app.isRunning())
+        return -1;
+
+    const QStringList args = QCoreApplication::arguments();
+    QString device, error;
+    if (!HidBackend::deviceFromArguments(args, &device, &error) ||
+        (!device.isEmpty() && !HidBackend::create(device, &error))) {
+        std::fprintf(stderr, "norva: %s\n", qPrintable(error));
+        return 2;
+    }
+    HidBackend::setDefaultDevice(device);
+
+    ampform *w = ampform::instance();
+    const QScreen *screen = QGuiApplication::screenAt(w->geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    setScreenRect(screen ? screen->geometry() : QRect(0, 0, 1366, 768));
+    w->show();
+    w->setGeometry(mainWindowPlacement(screenRect()));
+
+    const int shot = args.indexOf(QStringLiteral("--screenshot"));
+    if (shot > 0) {
+        if (shot + 1 >= args.size()) {
+            std::fprintf(stderr, "norva: --screenshot needs a file name\n");
+            return 2;
+        }
+        scheduleScreenshot(w, args[shot + 1], args.contains(QStringLiteral("--after-sync")));
+    }
+    return app.exec();
+}

@@ -1,0 +1,538 @@
+#include "menuindex.h"
+
+#include "DesignScale.h"
+#include "EventWait.h"
+#include "LanguageManager.h"
+#include "ParamStore.h"
+#include "ProductModel.h"
+#include "ResourceImages.h"
+#include "dspctrlservice.h"
+#include "eqBtn.h"
+#include "mLabel.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QDebug>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+
+namespace
+{
+
+int g_keepAliveTicks = 0; // process-wide: paces the keep-alive while synced
+
+const char *const kRemoteTimes[] = {"3s",  "5s",  "10s", "13s", "15s", "20s",
+                                    "23s", "25s", "30s", "33s", "35s", "40s"};
+
+void whiteText(QWidget *w)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::ButtonText, Qt::white);
+    w->setPalette(p);
+}
+
+QFont barFont()
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(std::max(1, scaleFont(22)));
+    f.setWeight(60);
+    return f;
+}
+
+} // namespace
+
+menuindex::menuindex(QWidget *parent, std::unique_ptr<HidBackend> backend) : QFrame(parent)
+{
+    m_logo = new QLabel(this);
+    m_menuTitles =
+        QStringList{langText("options"), langText("scene"), langText("router"), langText("delay")};
+    for (int i = 0; i < 3; ++i) {
+        m_winButtons[i] = new mLabel(this);
+        m_winButtons[i]->setIndex(i);
+        m_winButtons[i]->setCursor(Qt::PointingHandCursor);
+        connect(m_winButtons[i], &mLabel::onclicked, this, &menuindex::onclicked_slot_win);
+    }
+    m_mixCaption = new QLabel(this);
+    m_mixCaption->setAlignment(Qt::AlignCenter);
+    whiteText(m_mixCaption);
+    m_subSource = new QComboBox(this);
+    m_subGain = new QComboBox(this);
+    for (int i = 0; i < 4; ++i) {
+        m_menuButtons[i] = new eqBtn(this);
+        m_menuButtons[i]->setText(m_menuTitles[i]);
+        m_menuButtons[i]->setIndex(i);
+        m_menuButtons[i]->setObjectName(QStringLiteral("menuButtons"));
+        m_menuButtons[i]->setCursor(Qt::PointingHandCursor);
+        whiteText(m_menuButtons[i]);
+        if (i == 0)
+            connect(m_menuButtons[i], &eqBtn::onclicked, this, &menuindex::slot_popupOptionsMenu);
+        else
+            connect(m_menuButtons[i], &eqBtn::onclicked, this, &menuindex::onclicked_slot);
+    }
+    m_sourceCaption = new QLabel(this);
+    whiteText(m_sourceCaption);
+    m_debug = new QLabel(this);
+    whiteText(m_debug);
+    m_source = new QComboBox(this);
+    for (const char *k : {"high", "low", "bluetooth", "optical", "player"})
+        m_source->addItem(langText(k));
+    for (const char *k : {"bluetooth", "optical", "player"})
+        m_subSource->addItem(langText(k));
+    for (const char *k : {"OFF", "30%", "50%", "80%", "100%"})
+        m_subGain->addItem(langText(k));
+
+    m_service = new dspctrlservice(this, std::move(backend));
+
+    m_connect = new QPushButton(langText("disconnected"), this);
+    m_connect->setEnabled(false);
+    m_connect->setObjectName(QStringLiteral("ConnectBtn"));
+    connect(m_connect, &QPushButton::clicked, this, &menuindex::usbcon);
+    // The selectors report the text of the new entry, as the slots map texts to values.
+    connect(m_source, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int i) { slot_sourceChanged(m_source->itemText(i)); });
+    connect(m_subSource, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int i) { slot_subSourceChanged(m_subSource->itemText(i)); });
+    connect(m_subGain, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int i) { slot_subGainChanged(m_subGain->itemText(i)); });
+    connect(m_service, &dspctrlservice::usbstatuschanged, this, &menuindex::slot_usbstatuschanged);
+    connect(m_service, &dspctrlservice::updateSubInfo, this, &menuindex::slot_updateSubInfo);
+
+    m_options = new QMenu();
+    m_language = m_options->addMenu(langText("language"));
+    m_language->addAction(langText("english"))->setData(20);
+    const std::pair<const char *, int> actions[] = {
+        {"upgrade", 11}, {"restore", 12}, {"about", 13}, {"spdifupgrade", 14}};
+    for (const auto &a : actions)
+        m_options->addAction(langText(a.first))->setData(a.second);
+    m_remoteTime = m_options->addMenu(langText("Remout"));
+    m_remoteTime->setStyleSheet(QStringLiteral("QMenu  menu-scrollable: 1; "));
+    for (const char *t : kRemoteTimes) {
+        QAction *a = m_remoteTime->addAction(QString::fromLatin1(t));
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, &menuindex::doRemoutMsClicked);
+    }
+    m_options->addAction(langText("KTV"))->setData(4);
+    connect(m_options, &QMenu::triggered, this, &menuindex::slot_options_menu_clicked);
+    connect(m_language, &QMenu::triggered, this, &menuindex::slot_options_menu_clicked);
+
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &menuindex::slot_Event10Ms);
+    m_timer->start(10);
+
+    retranslate();
+    m_subSource->raise();
+    m_subGain->raise();
+    updateRemoteChecks();
+}
+
+menuindex::~menuindex()
+{
+    delete m_options;
+}
+
+// ---- commands ---------------------------------------------------------------------------
+
+void menuindex::slot_options_menu_clicked(QAction *pAction)
+{
+    // The submenus' own entries carry no command (the remote times have their own slot).
+    if (!pAction || !pAction->data().isValid())
+        return;
+    onclicked_slot(pAction->data().toInt(), pAction->text());
+}
+
+void menuindex::onclicked_slot(int i, const QString &title)
+{
+    emit indexSelected(i, title);
+    qDebug("[mIndex] btn: i=%d,%s", i, qPrintable(title));
+}
+
+void menuindex::onclicked_slot_win(int i, const QString &)
+{
+    emit syswin(i);
+}
+
+void menuindex::slot_popupOptionsMenu(int, const QString &)
+{
+    const eqBtn *b = m_menuButtons[0];
+    m_options->popup(b->mapToGlobal(QPoint(0, b->height() + 2)));
+}
+
+// ---- sources ----------------------------------------------------------------------------
+
+int menuindex::indexOfSourceText(const QString &text) const
+{
+    const std::pair<const char *, int> map[] = {{"high", 0},    {"low", 1},    {"bluetooth", 2},
+                                                {"optical", 3}, {"player", 4}, {"aux", 1}};
+    for (const auto &m : map)
+        if (text == langText(m.first))
+            return m.second;
+    return 1;
+}
+
+QString menuindex::sourceText(int index) const
+{
+    QString t;
+    switch (index) {
+    case 0:
+        t = langText("high");
+        break;
+    case 1:
+        if (m_source->findText(langText("low")) >= 0)
+            t = langText("low");
+        else if (m_source->findText(langText("aux")) >= 0)
+            t = langText("aux");
+        break;
+    case 2:
+        t = langText("bluetooth");
+        break;
+    case 3:
+        t = langText("optical");
+        break;
+    case 4:
+        t = langText("player");
+        break;
+    default:
+        break;
+    }
+    return m_source->findText(t) >= 0 ? t : QString();
+}
+
+void menuindex::slot_sourceChanged(const QString &text)
+{
+    const int src = indexOfSourceText(text);
+    paramStore().param.in_source = src;
+    emit inSourceChanged();
+    // The mixed sub-source always stays on the other kind of input.
+    const int s = paramStore().subinfo.sub_source;
+    if (src <= 1) {
+        if (s > 1) {
+            m_lastDigitalSub = s;
+        } else {
+            m_lastAnalogSub = s;
+            m_service->SendSubSource(m_lastDigitalSub);
+        }
+    } else {
+        if (s < 2) {
+            m_lastAnalogSub = s;
+        } else {
+            m_lastDigitalSub = s;
+            m_service->SendSubSource(m_lastAnalogSub);
+        }
+    }
+    slot_updateSubInfo();
+}
+
+void menuindex::setInSource(int n)
+{
+    paramStore().param.in_source = n;
+    m_source->setCurrentText(sourceText(n));
+}
+
+void menuindex::slot_subSourceChanged(const QString &text)
+{
+    m_service->SendSubSource(indexOfSourceText(text));
+}
+
+void menuindex::slot_subGainChanged(const QString &text)
+{
+    const std::pair<const char *, float> gains[] = {
+        {"30%", 0.3f}, {"50%", 0.5f}, {"80%", 0.8f}, {"100%", 1.0f}};
+    float gain = 0.0f;
+    bool on = false;
+    for (const auto &g : gains)
+        if (text == langText(g.first)) {
+            gain = g.second;
+            on = true;
+        }
+    m_service->SendSubGain(gain, on);
+}
+
+void menuindex::slot_updateSubInfo()
+{
+    const gcsx_subinfo &s = paramStore().subinfo;
+    {
+        const QSignalBlocker block(m_subGain);
+        m_subGain->clear();
+        for (const char *k : {"OFF", "30%", "50%", "80%", "100%"})
+            m_subGain->addItem(langText(k));
+        const float g = s.sub_gain;
+        const char *pick = s.sub_on == 0.0f ? "OFF"
+                           : g < 0.31f      ? "30%"
+                           : g < 0.51f      ? "50%"
+                           : g < 0.81f      ? "80%"
+                                            : "100%";
+        m_subGain->setCurrentText(langText(pick));
+    }
+    const QSignalBlocker block(m_subSource);
+    m_subSource->clear();
+    const QString second = isAuxModel() ? langText("aux") : langText("low");
+    if (paramStore().param.in_source < 2) {
+        for (const char *k : {"bluetooth", "optical", "player"})
+            m_subSource->addItem(langText(k));
+    } else {
+        m_subSource->addItem(langText("high"));
+        m_subSource->addItem(second);
+    }
+    const QString wanted = s.sub_source == 0   ? langText("high")
+                           : s.sub_source == 1 ? second
+                           : s.sub_source == 2 ? langText("bluetooth")
+                           : s.sub_source == 3 ? langText("optical")
+                           : s.sub_source == 4 ? langText("player")
+                                               : QString();
+    m_subSource->setCurrentIndex(wanted.isEmpty() ? -1 : m_subSource->findText(wanted));
+}
+
+// ---- translation ------------------------------------------------------------------------
+
+void menuindex::fillSources()
+{
+    const uint32_t code = paramStore().param.model_code;
+    QList<const char *> keys;
+    switch (code) {
+    case 0x4800A331:
+    case 0x4800A431:
+        keys = {"high", "aux", "bluetooth"};
+        break;
+    case 0x4800A332:
+        keys = {"high", "aux", "bluetooth", "player"};
+        break;
+    case 0x4800A501:
+        keys = {"high"};
+        break;
+    case 0x6A00A431:
+        keys = {"high", "aux", "bluetooth", "optical", "player"};
+        break;
+    case 0x4800B131:
+        keys = {"high", "low", "bluetooth"};
+        break;
+    default:
+        keys = {"high", "low", "bluetooth", "optical", "player"};
+    }
+    m_source->clear();
+    for (const char *k : keys)
+        m_source->addItem(langText(k));
+}
+
+void menuindex::retranslate()
+{
+    m_menuTitles =
+        QStringList{langText("options"), langText("scene"), langText("router"), langText("delay")};
+    for (int i = 0; i < 4; ++i) {
+        const QSignalBlocker block(m_menuButtons[i]);
+        m_menuButtons[i]->setText(m_menuTitles[i]);
+    }
+    {
+        const QSignalBlocker block(m_source);
+        m_sourceCaption->setText(langText("source"));
+        fillSources();
+        const bool mix = hasMixSource();
+        m_mixCaption->setVisible(mix);
+        m_subSource->setVisible(mix);
+        m_subGain->setVisible(mix);
+        if (mix) {
+            m_mixCaption->setText(langText("Mix Source"));
+            slot_updateSubInfo();
+        }
+        m_source->setCurrentIndex(m_source->findText(sourceText(paramStore().param.in_source)));
+    }
+    {
+        const QSignalBlocker b1(m_options);
+        const QSignalBlocker b2(m_language);
+        m_language->setTitle(langText("language"));
+        m_language->actions().value(0)->setText(langText("english"));
+        const QList<QAction *> a = m_options->actions();
+        const char *keys[] = {"upgrade", "restore", "about", "spdifupgrade", "Remout", "KTV"};
+        for (int i = 1; i <= 6 && i < a.size(); ++i)
+            a[i]->setText(langText(keys[i - 1]));
+    }
+    setConnectText();
+    updateRemoteChecks();
+}
+
+void menuindex::setConnectText()
+{
+    const QSignalBlocker block(m_connect);
+    m_connect->setText(m_connect->isChecked() ? langText("connected") : langText("disconnected"));
+}
+
+void menuindex::reReadParams()
+{
+    retranslate();
+    qDebug() << "index" << m_source->currentIndex();
+    m_menuButtons[1]->setActive(m_menuButtons[1]->isEnabled(), Qt::white);
+}
+
+void menuindex::showDebugLabel(bool on)
+{
+    m_debug->setText(on ? QStringLiteral("debug") : QString());
+}
+
+void menuindex::enableControls(bool e)
+{
+    for (int i = 1; i < 4; ++i)
+        m_menuButtons[i]->setEnabled(e);
+    m_source->setEnabled(e);
+    const QList<QAction *> a = m_options->actions();
+    if (a.size() > 3) {
+        a[2]->setVisible(e);
+        a[3]->setVisible(e);
+    }
+}
+
+void menuindex::slot_device_info_changed()
+{
+    const ParamStore &s = paramStore();
+    const QList<QAction *> a = m_options->actions();
+    qDebug() << "void menuindex::slot_device_info_changed()" << 293 << s.devinfo.options
+             << (a.size() > 5 ? a[5]->text() : QString());
+    if (s.devinfoLoaded && a.size() > 6)
+        a[6]->setVisible((s.devinfo.options & 0x08) != 0);
+}
+
+// ---- remote time ------------------------------------------------------------------------
+
+void menuindex::doRemoutMsClicked()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return;
+    bool ok = false;
+    const int n = action->text().chopped(1).toInt(&ok, 10);
+    if (ok) {
+        paramStore().param.remote_ms = n * 1000;
+        m_service->SendRemoteMs();
+    }
+    updateRemoteChecks();
+}
+
+void menuindex::updateRemoteChecks()
+{
+    const QString current = QStringLiteral("%1s").arg(paramStore().param.remote_ms / 1000);
+    for (QAction *a : m_remoteTime->actions())
+        a->setChecked(a->text() == current);
+}
+
+// ---- connection -------------------------------------------------------------------------
+
+void menuindex::slot_Event10Ms()
+{
+    m_timer->stop();
+    if (m_service->autoConnect) {
+        m_connectTick += 10;
+        if (m_connectTick >= 200) {
+            m_connectTick = 0;
+            if (!m_service->isOpen() && !m_service->openDevice()) {
+                m_timer->start(10);
+                return;
+            }
+        }
+    }
+    if (m_synced && ++g_keepAliveTicks > 64) {
+        g_keepAliveTicks = 0;
+        m_service->KeepAlive();
+    }
+    m_timer->start(10);
+}
+
+void menuindex::slot_usbstatuschanged(bool)
+{
+    if (!m_service->autoConnect)
+        return;
+    if (m_service->isOpen()) {
+        m_connect->setEnabled(false);
+        waitProcessingEvents(10);
+        m_synced = m_service->syncAll();
+        if (m_synced) {
+            m_connect->setChecked(!m_deviceNotMatched);
+            setConnectText();
+        } else {
+            m_service->closeDevice();
+            qDebug("dspSync failed, close usb!");
+        }
+    } else {
+        m_connect->setChecked(false);
+        setConnectText();
+        m_synced = false;
+    }
+}
+
+void menuindex::usbcon(bool s)
+{
+    qDebug("usbcon s=%s", s ? "true" : "false");
+    m_service->usbcon(s);
+    if (m_service->isOpen()) {
+        m_connect->setEnabled(false);
+        m_connect->setText(langText("sync"));
+        m_service->syncAll();
+        m_connect->setEnabled(true);
+        m_connect->setChecked(true);
+        m_connect->setText(langText("connected"));
+    } else {
+        m_connect->setChecked(false);
+        m_connect->setText(langText("disconnected"));
+    }
+}
+
+// ---- drag and layout --------------------------------------------------------------------
+
+void menuindex::mousePressEvent(QMouseEvent *event)
+{
+    m_drag.press(event, this);
+}
+
+void menuindex::mouseMoveEvent(QMouseEvent *event)
+{
+    QPoint to;
+    if (m_drag.move(event, &to))
+        emit moveWin(to);
+    event->accept();
+}
+
+void menuindex::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_drag.release();
+    event->accept();
+}
+
+void menuindex::resizeEvent(QResizeEvent *)
+{
+    const QFont font = barFont();
+    m_logo->setGeometry(scaleRect(9, 5, 36, 36));
+    m_logo->setPixmap(resImageScaled(QStringLiteral("Common/NORVA.png"), m_logo->size()));
+    int x = m_menuTitles.isEmpty() ? 83 : 64;
+    for (int i = 0; i < 4; ++i) {
+        m_menuButtons[i]->setGeometry(scaleRect(x, 5, 95, 36));
+        m_menuButtons[i]->setFont(font);
+        x += 114;
+    }
+    x += 19; // the running cursor: 19 after the last menu button
+    m_sourceCaption->setGeometry(scaleRect(x, 5, 90, 36));
+    x += 90 + 19;
+    QWidget *row[] = {m_source, m_mixCaption, m_subSource, m_subGain, m_debug};
+    for (QWidget *w : row) {
+        w->setGeometry(scaleRect(x, 5, w == m_debug ? 139 : 145, 33));
+        w->setFont(font);
+        x += 145 + 19;
+    }
+    m_sourceCaption->setFont(font);
+    for (QComboBox *c : {m_source, m_subSource, m_subGain})
+        c->view()->setFont(font);
+    m_service->setGeometry(scaleRect(kEqGraphRight - 160 - 139, 8, 150, 27));
+    m_connect->setGeometry(scaleRect(kEqGraphRight - 139, 5, 180, 33));
+    m_connect->setCursor(Qt::PointingHandCursor);
+    m_connect->setCheckable(true);
+    m_connect->setFont(font);
+    const char *images[] = {"Common/min0.png", "Common/max0.png", "Common/close0.png"};
+    for (int i = 0; i < 3; ++i) {
+        m_winButtons[i]->setGeometry(scaleRect(1764 + 49 * i, 0, 49, 26));
+        m_winButtons[i]->setPixmap(
+            resImageScaled(QString::fromLatin1(images[i]), m_winButtons[i]->size()));
+    }
+}

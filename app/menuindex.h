@@ -1,0 +1,112 @@
+// The bar along the top of the main window: logo, menus, the input source and the mixed
+// sub-source, the connection indicator and the window buttons. It owns the control service
+// and the 10 ms timer that connects to the amplifier and keeps the link alive.
+#pragma once
+
+#include "HidBackend.h"
+#include "TopBarDrag.h"
+
+#include <QFrame>
+#include <QStringList>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTimer;
+class dspctrlservice;
+class eqBtn;
+class mLabel;
+
+class menuindex : public QFrame
+{
+    Q_OBJECT
+public:
+    // backend: the device to talk to; nullptr uses the process's configured device.
+    explicit menuindex(QWidget *parent, std::unique_ptr<HidBackend> backend = nullptr);
+    ~menuindex() override;
+
+    dspctrlservice *service() const { return m_service; }
+
+    // Called by the main window.
+    void reReadParams();
+    void setInSource(int n);
+    void showDebugLabel(bool on);
+    void enableControls(bool e);
+    void setDeviceNotMatched(bool on) { m_deviceNotMatched = on; }
+    void retranslate();
+
+    // The source mappings, by the current language's texts.
+    int indexOfSourceText(const QString &text) const;
+    QString sourceText(int index) const;
+
+    QComboBox *sourceSelector() const { return m_source; }
+    QComboBox *subSourceSelector() const { return m_subSource; }
+    QComboBox *subGainSelector() const { return m_subGain; }
+    QPushButton *connectButton() const { return m_connect; }
+    QMenu *optionsMenu() const { return m_options; }
+    QMenu *remoteTimeMenu() const { return m_remoteTime; }
+    QLabel *debugLabel() const { return m_debug; }
+    QLabel *mixCaption() const { return m_mixCaption; }
+    eqBtn *menuButton(int i) const { return m_menuButtons[i]; }
+    bool isSynced() const { return m_synced; }
+    int lastAnalogSubSource() const { return m_lastAnalogSub; }
+    int lastDigitalSubSource() const { return m_lastDigitalSub; }
+
+signals:
+    void syswin(int status);
+    void moveWin(QPoint pos);
+    void indexSelected(int index, QString text);
+    void inSourceChanged();
+
+public slots:
+    void onclicked_slot(int i, const QString &title);
+    void onclicked_slot_win(int i, const QString &title);
+    void usbcon(bool s);
+    void slot_sourceChanged(const QString &text);
+    void slot_subSourceChanged(const QString &text);
+    void slot_subGainChanged(const QString &text);
+    void slot_usbstatuschanged(bool s);
+    void slot_updateSubInfo();
+    void slot_options_menu_clicked(QAction *pAction);
+    void slot_popupOptionsMenu(int i, const QString &title);
+    void slot_Event10Ms();
+    void slot_device_info_changed();
+    void doRemoutMsClicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void updateRemoteChecks();
+    void fillSources();
+    void setConnectText();
+
+    QLabel *m_logo;
+    QLabel *m_sourceCaption;
+    mLabel *m_winButtons[3];
+    QLabel *m_debug;
+    QStringList m_menuTitles;
+    eqBtn *m_menuButtons[4];
+    QComboBox *m_source;
+    QLabel *m_mixCaption;
+    QComboBox *m_subSource;
+    QComboBox *m_subGain;
+    QPushButton *m_connect;
+    TopBarDrag m_drag;
+    QMenu *m_options;
+    QMenu *m_language;
+    QMenu *m_remoteTime;
+    QTimer *m_timer;
+    int m_connectTick = 0;
+    bool m_synced = false;
+    bool m_deviceNotMatched = false;
+    int m_lastAnalogSub = 0;
+    int m_lastDigitalSub = 2;
+    dspctrlservice *m_service;
+};
