@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Liberation stands in for Arial and WenQuanYi for Microsoft YaHei, so the Chinese tables
 # render with real glyphs.
 DEB_PACKAGES := cmake g++ make pkg-config qtbase5-dev libqt5test5 libhidapi-dev \
-	fonts-liberation2 fonts-wqy-microhei fontconfig
+	fonts-liberation2 fonts-wqy-microhei fontconfig xvfb xauth desktop-file-utils
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

@@ -113,6 +113,7 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
 
 ampform::~ampform()
 {
+    service()->disconnect(this);
     delete m_about;
     delete m_scenes;
     if (g_instance == this)

@@ -13,10 +13,16 @@
 namespace
 {
 
-// --screenshot FILE [--after-sync]: render the main window to a PNG and exit.
-void scheduleScreenshot(ampform *w, const QString &file, bool afterSync)
+// --screenshot FILE [--after-sync] [--print-geometry]: render the main window to a PNG and
+// exit (and say where the window is).
+void scheduleScreenshot(ampform *w, const QString &file, bool afterSync, bool printGeometry)
 {
-    auto shoot = [w, file] {
+    auto shoot = [w, file, printGeometry] {
+        if (printGeometry) {
+            const QRect g = w->geometry();
+            std::printf("geometry: %d,%d %dx%d\n", g.x(), g.y(), g.width(), g.height());
+            std::fflush(stdout);
+        }
         const bool ok = w->grab().save(file, "PNG");
         if (!ok)
             std::fprintf(stderr, "norva: cannot write %s\n", qPrintable(file));
@@ -69,7 +75,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "norva: --screenshot needs a file name\n");
             return 2;
         }
-        scheduleScreenshot(w, args[shot + 1], args.contains(QStringLiteral("--after-sync")));
+        scheduleScreenshot(w, args[shot + 1], args.contains(QStringLiteral("--after-sync")),
+                           args.contains(QStringLiteral("--print-geometry")));
     }
     return app.exec();
 }

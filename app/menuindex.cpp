@@ -134,6 +134,8 @@ menuindex::menuindex(QWidget *parent, std::unique_ptr<HidBackend> backend) : QFr
 
 menuindex::~menuindex()
 {
+    // The service closes the device as it goes, which reports to slots of this object.
+    m_service->disconnect(this);
     delete m_options;
 }
 

@@ -12,9 +12,11 @@ const char *__lsan_default_options()
     return "print_suppressions=0";
 }
 
-// The offscreen platform plugin of Qt 5.15 never frees its screen and cursor objects.
+// The offscreen platform plugin of Qt 5.15 never frees its screen and cursor objects, and on a
+// real X display the session bus library keeps a read buffer to the end.
 const char *__lsan_default_suppressions()
 {
-    return "leak:QGuiApplicationPrivate::createPlatformIntegration\n";
+    return "leak:QGuiApplicationPrivate::createPlatformIntegration\n"
+           "leak:libdbus-1.so\n";
 }
 }

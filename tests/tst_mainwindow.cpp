@@ -1,0 +1,417 @@
+// The main window, the top bar and the About window against the virtual amplifier, and the
+// program itself started as a user starts it.
+#include "AboutForm.h"
+#include "LanguageManager.h"
+#include "MainLayout.h"
+#include "ParamStore.h"
+#include "SimRig.h"
+#include "ampform.h"
+#include "dspctrlservice.h"
+#include "eqBtn.h"
+#include "mBTL.h"
+#include "mScenesManager_com.h"
+#include "mVolume.h"
+#include "mVolume_knob.h"
+#include "menuindex.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstring>
+
+namespace
+{
+
+// Answers the next message box that opens with the given button (looking for it every 50 ms
+// for up to 10 s).
+void answerNextBox(QMessageBox::StandardButton button, QString *seenText = nullptr,
+                   int triesLeft = 200)
+{
+    QTimer::singleShot(50, [button, seenText, triesLeft] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (box && box->isVisible() && box->button(button)) {
+                if (seenText)
+                    *seenText = box->text();
+                box->button(button)->click();
+                return;
+            }
+        }
+        if (triesLeft > 0)
+            answerNextBox(button, seenText, triesLeft - 1);
+    });
+}
+
+struct Window {
+    explicit Window(const SimConfig &cfg = SimConfig()) : rig(false, {cfg})
+    {
+        initParamStore();
+        w = std::make_unique<ampform>(rig.backend());
+        w->exitProcess = [this](int code) { exitCode = code; };
+        w->resize(1366, 768);
+    }
+    bool sync()
+    {
+        w->topBar()->usbcon(true);
+        return w->service()->isOpen() && paramStore().param.version != 0;
+    }
+    VirtualAmp &amp() { return rig.amp(); }
+    SimRig rig;
+    std::unique_ptr<ampform> w;
+    int exitCode = -100;
+};
+
+} // namespace
+
+class tst_mainwindow : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_cwd;
+
+private slots:
+    void initTestCase()
+    {
+        QDir::setCurrent(m_cwd.path()); // config.dat and k7.dat land here
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_cwd.path()));
+    }
+
+    void layoutNumbers_data()
+    {
+        QTest::addColumn<int>("outputs");
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("stripX1");
+        QTest::addColumn<int>("stripWidth");
+        QTest::addColumn<int>("stripTop");
+        QTest::newRow("12") << 12 << 6 << 164 << 152 << 664;
+        QTest::newRow("8") << 8 << 4 << 248 << 224 << 664;
+        QTest::newRow("6") << 6 << 3 << 365 << 230 << 664;
+        QTest::newRow("2") << 2 << 1 << 1310 << 260 << 664;
+        QTest::newRow("1 (no BTL row)") << 1 << 0 << -1 << 1220 << 941;
+        QTest::newRow("15 from a broken code") << 15 << 6 << 164 << 152 << 664;
+        QTest::newRow("0 from a broken code") << 0 << 0 << -1 << 1220 << 941;
+    }
+    void layoutNumbers()
+    {
+        QFETCH(int, outputs);
+        QFETCH(int, buttons);
+        QFETCH(int, stripX1);
+        QFETCH(int, stripWidth);
+        QFETCH(int, stripTop);
+        const MainLayout l = MainLayout::compute(outputs);
+        QCOMPARE(l.btl.size(), buttons);
+        QCOMPARE(l.strips.first().width(), stripWidth);
+        QCOMPARE(l.strips.first().y(), stripTop);
+        QCOMPARE(l.strips.first().height(), 1080 - stripTop - 6);
+        if (stripX1 >= 0)
+            QCOMPARE(l.strips.at(1).x(), stripX1);
+        if (buttons == 6)
+            QCOMPARE(l.btl.first(), QRect(125, 635, 69, 23)); // 0 + (320 - 69) / 2
+        QCOMPARE(l.masterCaption, QRect(1738, 49, 153, 26));
+        QCOMPARE(l.muteButton, QRect(1784, 284, 60, 30));
+        QCOMPARE(l.hpfEditor, QRect(1732, 343, 179, 130));
+    }
+
+    void placementOnTheScreen()
+    {
+        QCOMPARE(mainWindowPlacement(QRect(0, 0, 1920, 1080)), QRect(277, 156, 1366, 768));
+        QCOMPARE(mainWindowPlacement(QRect(0, 0, 1280, 720)), QRect(0, 0, 1280, 720));
+        QCOMPARE(mainWindowPlacement(QRect(1920, 0, 1920, 1080)), QRect(277, 156, 1366, 768));
+    }
+
+    void syncTakesOverTheParameters()
+    {
+        SimConfig cfg;
+        cfg.modelCode = 0x6800BB31; // 6 inputs x 8 outputs
+        Window win(cfg);
+        win.amp().param().vol_output = -7.0f;
+        win.amp().param().on_output = 0.0f;
+        win.amp().param().chn[3].volOut = 2.0f; // nothing a channel can play
+        QVERIFY(win.sync());
+        QCOMPARE(paramStore().outputCount, 8);
+        QCOMPARE(paramStore().inputCount, 6);
+        QCOMPARE(paramStore().param.chn[3].volOut, -6.0f);
+        QCOMPARE(win.amp().param().chn[3].volOut, -6.0f);
+        QCOMPARE(win.amp().countOf(CmdCode_OutChnVol), 1u);
+        QCOMPARE(win.w->masterVolume()->knob()->value(), -7.0f);
+        QVERIFY(win.w->muteButton()->isChecked());
+        QCOMPARE(win.amp().countOf(CmdCode_MainVolume), 0u); // showing sends nothing
+        int shown = 0;
+        for (int i = 0; i < 6; ++i)
+            shown += win.w->btlButton(i)->isVisibleTo(win.w.get());
+        QCOMPARE(shown, 4);
+    }
+
+    void edits()
+    {
+        Window win;
+        QVERIFY(win.sync());
+        win.w->masterVolume()->slot_valueChanged_db_knob(-9.5f);
+        QCOMPARE(win.amp().param().vol_output, -9.5f);
+        win.w->muteButton()->click();
+        QCOMPARE(win.amp().param().on_output, 0.0f);
+        win.w->topBar()->sourceSelector()->setCurrentIndex(2); // Bluetooth
+        QCOMPARE(win.amp().param().in_source, 2);
+    }
+
+    void brokenModelCodeCountsAreClamped()
+    {
+        Window win;
+        win.amp().param().model_code = 0xF000AA01; // 15 inputs, 0 outputs
+        QVERIFY(win.sync());
+        QCOMPARE(paramStore().outputCount, 1);
+        QCOMPARE(paramStore().inputCount, 8);
+        win.w->resize(1000, 600); // lays out without trouble
+    }
+
+    void deviceCheck()
+    {
+        Window good;
+        QVERIFY(good.sync());
+        QVERIFY(good.w->masterVolume()->isEnabled());
+        QVERIFY(good.w->topBar()->sourceSelector()->isEnabled());
+
+        SimConfig cfg;
+        cfg.deviceInfo = false; // no family byte: not this family's device
+        Window other(cfg);
+        QString seen;
+        answerNextBox(QMessageBox::Ok, &seen);
+        QVERIFY(other.sync());
+        QTRY_COMPARE(seen, QStringLiteral("The Device is not matched"));
+        QVERIFY(!other.w->masterVolume()->isEnabled());
+        QVERIFY(!other.w->topBar()->sourceSelector()->isEnabled());
+        QVERIFY(!other.w->topBar()->connectButton()->isChecked());
+    }
+
+    void debugKeySequence()
+    {
+        Window win;
+        QTest::keyClicks(win.w.get(), QStringLiteral("deb"));
+        QTest::keyClick(win.w.get(), Qt::Key_1); // not a letter: ignored
+        QTest::keyClick(win.w.get(), Qt::Key_U, Qt::ShiftModifier);
+        QTest::keyClick(win.w.get(), Qt::Key_G);
+        QVERIFY(win.w->debugMode);
+        QCOMPARE(win.w->topBar()->debugLabel()->text(), QStringLiteral("debug"));
+        QTest::keyClick(win.w.get(), Qt::Key_Q);
+        QVERIFY(!win.w->debugMode);
+        QTest::keyClicks(win.w.get(), QStringLiteral("dexbug"));
+        QVERIFY(!win.w->debugMode); // a letter in between breaks the word
+    }
+
+    void debugModeUnblocksAnUnknownDevice()
+    {
+        SimConfig cfg;
+        cfg.deviceInfo = false;
+        Window win(cfg);
+        answerNextBox(QMessageBox::Ok);
+        QVERIFY(win.sync());
+        QTest::qWait(100);
+        QTest::keyClicks(win.w.get(), QStringLiteral("debug"));
+        QVERIFY(win.w->masterVolume()->isEnabled());
+    }
+
+    void exitWithoutQuestionOn0101()
+    {
+        Window win;
+        QVERIFY(win.sync());
+        QFile::remove(ampform::snapshotPath());
+        paramStore().param.chn[0].delay = 3.0f; // changed and not stored: no question here
+        win.w->slot_syswinop(2);
+        QCOMPARE(win.exitCode, 0);
+        QVERIFY(!win.w->service()->isOpen());
+        QFile f(ampform::snapshotPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray snap = f.readAll();
+        QCOMPARE(snap.size(), 12004);
+        QCOMPARE(std::memcmp(snap.constData(), &paramStore().param, kParamBytes), 0);
+    }
+
+    void exitQuestionOn0102()
+    {
+        SimConfig cfg;
+        cfg.productId = 0x0102;
+        Window win(cfg);
+        QVERIFY(win.sync());
+        paramStore().param.chn[0].delay = 3.0f;
+        answerNextBox(QMessageBox::No);
+        win.w->slot_syswinop(2);
+        QCOMPARE(win.exitCode, -100); // stays open
+        QVERIFY(win.w->service()->isOpen());
+        answerNextBox(QMessageBox::Yes);
+        win.w->slot_syswinop(2);
+        QCOMPARE(win.exitCode, 0);
+    }
+
+    void factoryResetCancelledSendsNothing()
+    {
+        Window win;
+        QVERIFY(win.sync());
+        const uint64_t before = win.amp().requestCount();
+        QString seen;
+        answerNextBox(QMessageBox::Cancel, &seen);
+        win.w->slot_indexSelected(12, QString());
+        QCOMPARE(seen, QStringLiteral("Are Sure To Restore Factory Setting ???"));
+        QCOMPARE(win.amp().requestCount(), before);
+    }
+
+    void factoryResetConfirmed()
+    {
+        Window win;
+        win.amp().param().chn[5].volOut = -25.0f;
+        QVERIFY(win.sync());
+        answerNextBox(QMessageBox::Ok);
+        QTimer::singleShot(300, [] { answerNextBox(QMessageBox::Ok); });
+        win.w->slot_indexSelected(12, QString());
+        QCOMPARE(win.amp().countOf(CmdCode_FactoryReset), 1u);
+        QCOMPARE(win.amp().countOf(CmdCode_RestoreFinish), 1u);
+        QCOMPARE(win.amp().param().chn[5].volOut, 0.0f);
+        QCOMPARE(paramStore().param.chn[5].volOut, 0.0f); // slot 0 read back into the window
+    }
+
+    void aboutText()
+    {
+        initParamStore();
+        QCOMPARE(AboutForm::aboutText().section(QStringLiteral("\r\n\r\n"), 1),
+                 QStringLiteral("PC Version: V1.0.2\r\n\r\nDSP Version: DSP V0.0.0\r\n\r\n"));
+        Window win;
+        QVERIFY(win.sync());
+        QVERIFY(win.w->aboutWindow()->shownText().contains(
+            QStringLiteral("DSP Version:Brisa-3 DSP V1.2.3")));
+        QVERIFY(AboutForm::aboutText().startsWith(QStringLiteral("Build [")));
+    }
+
+    void topBarRules()
+    {
+        SimConfig cfg;
+        cfg.modelCode = 0x4800A501;
+        Window win(cfg);
+        QVERIFY(win.sync());
+        QComboBox *src = win.w->topBar()->sourceSelector();
+        QCOMPARE(src->count(), 1); // only the high-level input on this model
+
+        paramStore().param.remote_ms = 13000;
+        win.w->topBar()->retranslate();
+        int checked = 0;
+        for (QAction *a : win.w->topBar()->remoteTimeMenu()->actions())
+            if (a->isChecked()) {
+                ++checked;
+                QCOMPARE(a->text(), QStringLiteral("13s"));
+            }
+        QCOMPARE(checked, 1);
+        QAction *twenty = win.w->topBar()->remoteTimeMenu()->actions().at(5);
+        twenty->trigger();
+        QCOMPARE(win.amp().param().remote_ms, 20000);
+
+        // The karaoke entry follows device-information byte 24 bit 3.
+        QAction *ktv = win.w->topBar()->optionsMenu()->actions().at(6);
+        QVERIFY(!ktv->isVisible());
+    }
+
+    void subGainShown_data()
+    {
+        QTest::addColumn<float>("on");
+        QTest::addColumn<float>("gain");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("0.8") << 1.0f << 0.8f << "80%";
+        QTest::newRow("0.3") << 1.0f << 0.3f << "30%";
+        QTest::newRow("off whatever the gain") << 0.0f << 0.8f << "OFF";
+    }
+    void subGainShown()
+    {
+        QFETCH(float, on);
+        QFETCH(float, gain);
+        QFETCH(QString, shown);
+        SimConfig cfg;
+        cfg.modelCode = 0x8C00AA02; // has the mixed sub-source
+        Window win(cfg);
+        win.amp().subinfo().sub_on = on;
+        win.amp().subinfo().sub_gain = gain;
+        QVERIFY(win.sync());
+        QCOMPARE(win.w->topBar()->subGainSelector()->currentText(), shown);
+    }
+
+    void subSourceFollowsTheMainSource()
+    {
+        SimConfig cfg;
+        cfg.modelCode = 0x8C00AA02;
+        Window win(cfg);
+        win.amp().subinfo().sub_source = 0; // the high input mixed in
+        QVERIFY(win.sync());
+        win.w->topBar()->sourceSelector()->setCurrentIndex(2); // main source Bluetooth
+        QCOMPARE(win.w->topBar()->lastAnalogSubSource(), 0);
+        QCOMPARE(win.amp().subinfo().sub_source, 0);
+    }
+
+    void languageChange()
+    {
+        Window win;
+        win.w->slot_indexSelected(22, QString());
+        QCOMPARE(win.w->topBar()->menuButton(0)->text(), QStringLiteral("选项"));
+        win.w->slot_indexSelected(20, QString());
+        QCOMPARE(win.w->topBar()->menuButton(0)->text(), QStringLiteral("Options"));
+    }
+
+    void theProgram()
+    {
+        // Started as a user starts it, on a 1920 x 1080 X screen: a screenshot after the demo
+        // amplifier synced.
+        if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
+            QSKIP("xvfb-run is not installed (make test installs it)");
+        QTemporaryDir dir;
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        p.setProcessEnvironment(env);
+        const QString png = dir.filePath(QStringLiteral("main.png"));
+        p.start(QStringLiteral("xvfb-run"),
+                {QStringLiteral("-a"), QStringLiteral("-s"),
+                 QStringLiteral("-screen 0 1920x1080x24"), QStringLiteral(NORVA_PATH),
+                 QStringLiteral("--device"), QStringLiteral("demo"), QStringLiteral("--screenshot"),
+                 png, QStringLiteral("--after-sync"), QStringLiteral("--print-geometry")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardOutput().trimmed(), QByteArray("geometry: 277,156 1366x768"));
+        const QImage shot(png);
+        QCOMPARE(shot.size(), QSize(1366, 768));
+        QSet<QRgb> colours;
+        for (int y = 0; y < shot.height(); y += 7)
+            for (int x = 0; x < shot.width(); x += 7)
+                colours.insert(shot.pixel(x, y));
+        QVERIFY(colours.size() > 50); // not blank
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("config.dat"))).size() == 144);
+    }
+
+    void aSecondProgramExitsWithMinusOne()
+    {
+        QTemporaryDir dir;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess first;
+        first.setWorkingDirectory(dir.path());
+        first.setProcessEnvironment(env);
+        first.start(QStringLiteral(NORVA_PATH),
+                    {QStringLiteral("--device"), QStringLiteral("demo")});
+        QVERIFY(first.waitForStarted());
+        QTest::qWait(1500);
+        QProcess second;
+        second.setWorkingDirectory(dir.path());
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(NORVA_PATH),
+                     {QStringLiteral("--device"), QStringLiteral("demo")});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 255);
+        QCOMPARE(first.state(), QProcess::Running);
+        first.terminate();
+        first.waitForFinished(5000);
+    }
+};
+
+QTEST_MAIN(tst_mainwindow)
+#include "tst_mainwindow.moc"
