@@ -8,7 +8,7 @@ DEB_PACKAGES := cmake g++ make pkg-config qtbase5-dev libqt5test5 libhidapi-dev 
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build test bench clean
+.PHONY: deps build test bench demo clean
 
 # Installs the Debian packages that are missing (as root, or through sudo).
 deps:
@@ -34,10 +34,15 @@ test: build
 	cmake --build $(BUILD_DIR)/asan -j$(JOBS)
 	cd $(BUILD_DIR)/asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 
+# The program on its built-in virtual amplifier.
+demo: build
+	$(BUILD_DIR)/release/norva --device demo
+
 # Benchmarks print their figures; they are measured on the release build.
 bench: build
 	$(BUILD_DIR)/release/bench/bench_transport
 	$(BUILD_DIR)/release/bench/bench_sync
+	QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} $(BUILD_DIR)/release/bench/bench_startup
 
 clean:
 	rm -rf $(BUILD_DIR)

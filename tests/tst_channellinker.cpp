@@ -209,8 +209,8 @@ private slots:
         // Reserved middle bytes survive a load and a save.
         QByteArray image(144, '\0');
         const int32_t x7 = 2, eq11 = 5;
-        std::memcpy(image.data() + 7 * 4, &x7, 4);
-        std::memcpy(image.data() + 96 + 11 * 4, &eq11, 4);
+        image.replace(7 * 4, 4, reinterpret_cast<const char *>(&x7), 4);
+        image.replace(96 + 11 * 4, 4, reinterpret_cast<const char *>(&eq11), 4);
         for (int i = 48; i < 96; ++i)
             image[i] = char(i);
         QVERIFY(f.open(QIODevice::WriteOnly));

@@ -257,6 +257,16 @@ int main(int argc, char **argv)
         p.setPen(QPen(kBlue, 2));
         p.drawLine(8, 9, 32, 9);
     });
+    // The program's icon for the desktop (installed beside the .desktop file).
+    save(QStringLiteral("app-icon.png"), 256, 256, [](QPainter &p) {
+        QLinearGradient g(0, 0, 0, 256);
+        g.setColorAt(0, QColor(64, 66, 72));
+        g.setColorAt(1, QColor(30, 31, 34));
+        p.setPen(QPen(QColor(110, 112, 116), 4));
+        p.setBrush(g);
+        p.drawRoundedRect(QRectF(8, 8, 240, 240), 40, 40);
+        mark(p, QRectF(48, 56, 160, 144), kOrange);
+    });
     std::printf("%d images written to %s\n", g_written, qPrintable(g_out));
     return 0;
 }
