@@ -137,7 +137,7 @@ bool dspctrlservice::WriteReadData(const CommPacket &packet, CommPacket *reply)
     return true;
 }
 
-bool dspctrlservice::SetParam(uint32_t code, const void *payload, int bytes)
+bool dspctrlservice::exchangeParam(uint32_t code, const void *payload, int bytes, bool checkCrc)
 {
     CommPacket p = NewPacket(code);
     p.head = head;
@@ -147,20 +147,17 @@ bool dspctrlservice::SetParam(uint32_t code, const void *payload, int bytes)
     CommPacket r;
     if (!WriteReadData(p, &r))
         return false;
-    return r.CmdCode == code;
+    return (!checkCrc || CheckCrc(r)) && r.CmdCode == code;
+}
+
+bool dspctrlservice::SetParam(uint32_t code, const void *payload, int bytes)
+{
+    return exchangeParam(code, payload, bytes, false);
 }
 
 bool dspctrlservice::SetParamChecked(uint32_t code, const void *payload, int bytes)
 {
-    CommPacket p = NewPacket(code);
-    p.head = head;
-    if (payload && bytes > 0)
-        std::memcpy(p.data, payload, size_t(std::min(bytes, kPayloadBytes) / 4 * 4));
-    FillCrc(p);
-    CommPacket r;
-    if (!WriteReadData(p, &r))
-        return false;
-    return CheckCrc(r) && r.CmdCode == code;
+    return exchangeParam(code, payload, bytes, true);
 }
 
 bool dspctrlservice::RequestCmdData(uint32_t code, void *dst, int len)
@@ -217,7 +214,8 @@ bool dspctrlservice::paramsReady() const
     return working().version != 0;
 }
 
-bool dspctrlservice::SendMainVolume()
+// The four master values go out together, under either code.
+bool dspctrlservice::sendVolumes(uint32_t code)
 {
     const gcsx_param &p = working();
     qDebug("SendMainVolume->vol_input=%f,vol_output=%f,on_input=%f,on_output=%f",
@@ -226,19 +224,17 @@ bool dspctrlservice::SendMainVolume()
         return false;
     const uint32_t w[4] = {fbits(p.vol_input), fbits(p.vol_output), fbits(p.on_input),
                            fbits(p.on_output)};
-    return SetParam(CmdCode_MainVolume, w, sizeof w);
+    return SetParam(code, w, sizeof w);
+}
+
+bool dspctrlservice::SendMainVolume()
+{
+    return sendVolumes(CmdCode_MainVolume);
 }
 
 bool dspctrlservice::SendInMainVolume()
 {
-    const gcsx_param &p = working();
-    qDebug("SendMainVolume->vol_input=%f,vol_output=%f,on_input=%f,on_output=%f",
-           double(p.vol_input), double(p.vol_output), double(p.on_input), double(p.on_output));
-    if (!paramsReady())
-        return false;
-    const uint32_t w[4] = {fbits(p.vol_input), fbits(p.vol_output), fbits(p.on_input),
-                           fbits(p.on_output)};
-    return SetParam(CmdCode_InMainVolume, w, sizeof w);
+    return sendVolumes(CmdCode_InMainVolume);
 }
 
 bool dspctrlservice::SendInSource()
@@ -314,45 +310,31 @@ bool dspctrlservice::SenOutChnVol(int ci)
     return SetParam(CmdCode_OutChnVol, w, sizeof w);
 }
 
-namespace
+// Channel, filter index, two empty words, then the filter's five words.
+bool dspctrlservice::sendFilter(uint32_t code, int ci, int fi)
 {
-
-void filterPayload(uint32_t *w, int ci, int fi, const paramfilter &f)
-{
-    w[0] = uint32_t(ci);
-    w[1] = uint32_t(fi);
-    w[2] = 0;
-    w[3] = 0;
-    std::memcpy(&w[4], &f, sizeof f);
+    if (!paramsReady() || ci < 0 || ci >= kChannels)
+        return false;
+    uint32_t w[9] = {uint32_t(ci), uint32_t(fi), 0, 0};
+    std::memcpy(&w[4], &working().chn[ci].filter[fi], sizeof(paramfilter));
+    return SetParam(code, w, sizeof w);
 }
-
-} // namespace
 
 bool dspctrlservice::SendPeqFilter(int ci, int fi)
 {
-    if (!paramsReady() || ci < 0 || ci >= kChannels || fi < 0 || fi >= kEqBands)
+    if (fi < 0 || fi >= kEqBands)
         return false;
-    uint32_t w[9];
-    filterPayload(w, ci, fi, working().chn[ci].filter[fi]);
-    return SetParam(CmdCode_PeqFilter, w, sizeof w);
+    return sendFilter(CmdCode_PeqFilter, ci, fi);
 }
 
 bool dspctrlservice::SendHpf(int ci)
 {
-    if (!paramsReady() || ci < 0 || ci >= kChannels)
-        return false;
-    uint32_t w[9];
-    filterPayload(w, ci, kHpfIndex, working().chn[ci].filter[kHpfIndex]);
-    return SetParam(CmdCode_HpfFilter, w, sizeof w);
+    return sendFilter(CmdCode_HpfFilter, ci, kHpfIndex);
 }
 
 bool dspctrlservice::SendLpf(int ci)
 {
-    if (!paramsReady() || ci < 0 || ci >= kChannels)
-        return false;
-    uint32_t w[9];
-    filterPayload(w, ci, kLpfIndex, working().chn[ci].filter[kLpfIndex]);
-    return SetParam(CmdCode_LpfFilter, w, sizeof w);
+    return sendFilter(CmdCode_LpfFilter, ci, kLpfIndex);
 }
 
 bool dspctrlservice::SendChnNameId(int ci)

@@ -128,6 +128,9 @@ private:
     bool readRecord(uint32_t code, uint8_t *dst, int bytes, const char *transportLine,
                     const char *codeSuffix, float *progressOut, bool byteProgress);
     bool paramsReady() const;
+    bool exchangeParam(uint32_t code, const void *payload, int bytes, bool checkCrc);
+    bool sendVolumes(uint32_t code);
+    bool sendFilter(uint32_t code, int ci, int fi);
     bool sendSubRecord();
 
     bool m_open = false;
