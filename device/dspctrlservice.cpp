@@ -675,7 +675,7 @@ bool dspctrlservice::RequestSubInfo(gcsx_subinfo *dst)
     const int32_t n = WriteReadData(q, &r) ? int32_t(r.data[0]) : 0;
     // The record holds 42 words; a unit announcing more still gets only those read, so
     // nothing lands past the record.
-    const int bytes = n < 1 ? kSubinfoBytes : std::min(4 * n, kSubinfoBytes);
+    const int bytes = (n < 1 || n > kSubinfoWords) ? kSubinfoBytes : 4 * n;
     std::vector<uint8_t> buf(size_t(kSubinfoBytes), 0);
     if (!readRecord(CmdCode_SubInfo_Read, buf.data(), bytes, "Request Q7 Param ... 0", "", nullptr,
                     false))

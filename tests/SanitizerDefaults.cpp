@@ -12,11 +12,13 @@ const char *__lsan_default_options()
     return "print_suppressions=0";
 }
 
-// The offscreen platform plugin of Qt 5.15 never frees its screen and cursor objects, and on a
-// real X display the session bus library keeps a read buffer to the end.
+// The offscreen platform plugin of Qt 5.15 never frees its screen and cursor objects; on a real
+// X display the session bus library keeps a read buffer to the end; fontconfig keeps its
+// configuration for a process whose application object is never destroyed (a fuzz target).
 const char *__lsan_default_suppressions()
 {
     return "leak:QGuiApplicationPrivate::createPlatformIntegration\n"
-           "leak:libdbus-1.so\n";
+           "leak:libdbus-1.so\n"
+           "leak:libfontconfig.so\n";
 }
 }

@@ -292,6 +292,7 @@ private slots:
         QTest::newRow("negative means 168 bytes") << -5 << 6;
         QTest::newRow("10 words") << 10 << 2;
         QTest::newRow("more than the record holds") << 1000 << 6;
+        QTest::newRow("a count that overflows in bytes") << 0x40000001 << 6;
     }
     void subRecordSizeQuery()
     {

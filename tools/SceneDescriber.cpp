@@ -30,7 +30,8 @@ QString position(int32_t code)
 QJsonObject crossover(const paramfilter &f)
 {
     QJsonObject o;
-    const int slope = std::isfinite(f.enable) ? int(f.enable) : 0;
+    // Slope indexes run 0-8; anything a file holds beyond that is shown as it is, within reason.
+    const int slope = std::isfinite(f.enable) ? int(std::clamp(f.enable, -1000.0f, 1000.0f)) : 0;
     o[QStringLiteral("slope")] = slope;
     o[QStringLiteral("frequency")] = number(f.freq);
     const int t = crossoverType(f.Q);

@@ -1,0 +1,46 @@
+// Scene files and configuration files come from anywhere: decoding any bytes as any kind of
+// file must stay inside the image.
+#include "LinkConfig.h"
+#include "ParamStore.h"
+#include "SceneDescriber.h"
+#include "SceneFiles.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <memory>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const bool quiet = [] {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        return true;
+    }();
+    (void)quiet;
+    const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
+    QString error;
+    for (ImageKind kind : {ImageKind::Amp, ImageKind::Amx, ImageKind::Dump, ImageKind::Unknown})
+        describeText(describeImage(bytes, kind, &error));
+    // The same bytes laid over images of the right size reach the decoders' inner loops.
+    for (int want : {kAmpBytes, kAmxBytes, kParamBytes}) {
+        QByteArray sized(want, '\0');
+        sized.replace(0, std::min(want, int(size)), bytes.left(want));
+        describeText(describeImage(sized, guessImageKind(QString(), want), &error));
+    }
+    gcsx_scene scene;
+    parseAmp(bytes, &scene);
+    auto amx = std::make_unique<AmxFile>();
+    parseAmx(bytes, amx.get());
+
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.dat"));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(bytes.left(200));
+        f.close();
+    }
+    initParamStore();
+    LinkConfig cfg;
+    cfg.load(path);
+    return 0;
+}
