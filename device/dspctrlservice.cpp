@@ -97,9 +97,28 @@ void dspctrlservice::slot_usbstatuschanged(bool s)
     emit usbstatuschanged(s);
 }
 
+// Redraws at the 10 ms pace while the bar has something new to show; an idle program does not
+// repaint an unchanged bar a hundred times a second.
 void dspctrlservice::Event10Ms()
 {
-    update();
+    const int w = barWidth();
+    if (w != m_paintedWidth)
+        update();
+}
+
+int dspctrlservice::barWidth() const
+{
+    float f = m_progress;
+    if (usb.productId() == 0x0102) {
+        if (m_rate.done == 0)
+            f = 0.0f;
+        else if (m_rate.finished)
+            f = 100.0f;
+        else
+            f = m_rate.total ? float(m_rate.done) / float(m_rate.total) : 0.0f;
+    }
+    // Anything past the width is clipped, which is how 33.0 and 100 draw as a full bar.
+    return int(std::clamp(double(width()) * double(f), 0.0, double(width())));
 }
 
 // ---- transfer guard ---------------------------------------------------------------------
@@ -755,22 +774,12 @@ int dspctrlservice::progressPercent() const
 
 void dspctrlservice::paintEvent(QPaintEvent *)
 {
-    float f = m_progress;
-    if (usb.productId() == 0x0102) {
-        if (m_rate.done == 0)
-            f = 0.0f;
-        else if (m_rate.finished)
-            f = 100.0f;
-        else
-            f = m_rate.total ? float(m_rate.done) / float(m_rate.total) : 0.0f;
-    }
+    m_paintedWidth = barWidth();
     QPainter painter(this);
     const QColor blue(0, 127, 255);
     painter.setPen(QPen(blue, 1));
     painter.drawRect(0, 0, width() - 1, height() - 1);
     QColor fill = blue;
     fill.setAlpha(199);
-    // Anything past the width is clipped, which is how 33.0 and 100 draw as a full bar.
-    const double w = std::clamp(double(width()) * double(f), 0.0, double(width()));
-    painter.fillRect(QRectF(0, 0, w, height()), fill);
+    painter.fillRect(QRect(0, 0, m_paintedWidth, height()), fill);
 }

@@ -128,6 +128,7 @@ private:
     bool readRecord(uint32_t code, uint8_t *dst, int bytes, const char *transportLine,
                     const char *codeSuffix, float *progressOut, bool byteProgress);
     bool paramsReady() const;
+    int barWidth() const;
     bool exchangeParam(uint32_t code, const void *payload, int bytes, bool checkCrc);
     bool sendVolumes(uint32_t code);
     bool sendFilter(uint32_t code, int ci, int fi);
@@ -145,6 +146,7 @@ private:
     QTimer m_repaintTimer;
     RateOfProgress m_rate;
 
+    int m_paintedWidth = -1;
     int m_transferDepth = 0;
     int m_transferWaitBase = 0;
 };
