@@ -101,24 +101,12 @@ void FillCrc(CommPacket &p);
 bool CheckCrc(const CommPacket &p);
 CommPacket NewPacket(uint32_t code);
 
-// Word n of a packet (0-15), for code that addresses payload words by number.
-inline uint32_t &packetWord(CommPacket &p, int n)
-{
-    return reinterpret_cast<uint32_t *>(&p)[n];
-}
-inline uint32_t packetWord(const CommPacket &p, int n)
-{
-    return reinterpret_cast<const uint32_t *>(&p)[n];
-}
+// Word n (0-15) of a packet read as a float, for payloads addressed by word number.
 inline float packetFloat(const CommPacket &p, int n)
 {
     float f;
     std::memcpy(&f, reinterpret_cast<const uint32_t *>(&p) + n, 4);
     return f;
-}
-inline void setPacketFloat(CommPacket &p, int n, float f)
-{
-    std::memcpy(reinterpret_cast<uint32_t *>(&p) + n, &f, 4);
 }
 
 // Block splitting of a record of `recordBytes` bytes into 32-byte blocks.

@@ -113,7 +113,6 @@ void VirtualAmp::beginReboot(Mode into, int ms)
     if (into != Mode::Amplifier) {
         m_image.assign(size_t(kIapImageMax), 0);
         m_imageWords = 0;
-        m_announcedWords = 0;
     } else {
         m_image.clear();
         m_image.shrink_to_fit();
@@ -573,7 +572,6 @@ CommPacket VirtualAmp::handleLoader(const CommPacket &req)
             return nak(req, "firmware block out of range");
         std::memcpy(m_image.data() + addr * 4, &d[2], words * 4);
         m_imageWords = std::max(m_imageWords, addr + words);
-        m_announcedWords = d[10];
         CommPacket r = req; // the block comes back as it was received
         FillCrc(r);
         return r;

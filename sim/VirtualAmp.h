@@ -122,7 +122,6 @@ private:
     // Firmware loader
     std::vector<uint8_t> m_image;
     uint32_t m_imageWords = 0; // highest word received + 1
-    uint32_t m_announcedWords = 0;
 
     std::deque<CommPacket> m_received;
     std::map<uint32_t, uint64_t> m_codeCounts;
