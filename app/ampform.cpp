@@ -199,15 +199,16 @@ void ampform::slot_getVersion(gcsx_param *)
     const bool matched = debugMode || s.devinfo.family == 0x11;
     setControlsEnabled(matched);
     m_topBar->setDeviceNotMatched(!matched);
-    if (!matched) {
+    if (!matched && !m_notMatchedBox) {
         // Not exec(): this runs inside the sync, which must not be paused by a nested loop.
-        auto *box =
+        // One box at a time: a unit that reconnects every few seconds must not stack them.
+        m_notMatchedBox =
             new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Tips"),
                             QStringLiteral("The Device is not matched"), QMessageBox::Ok, this);
-        box->setObjectName(QStringLiteral("deviceNotMatched"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::ApplicationModal);
-        box->show();
+        m_notMatchedBox->setObjectName(QStringLiteral("deviceNotMatched"));
+        m_notMatchedBox->setAttribute(Qt::WA_DeleteOnClose);
+        m_notMatchedBox->setWindowModality(Qt::ApplicationModal);
+        m_notMatchedBox->show();
     }
     m_about->refreshText();
 }

@@ -7,6 +7,8 @@
 #include "gcsx_param.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -100,4 +102,5 @@ private:
     ChannelLinker *m_linker;
     mScenesManager_com *m_scenes;
     std::unique_ptr<LinkConfig> m_config;
+    QPointer<QMessageBox> m_notMatchedBox;
 };

@@ -187,6 +187,14 @@ private slots:
         QVERIFY(!other.w->masterVolume()->isEnabled());
         QVERIFY(!other.w->topBar()->sourceSelector()->isEnabled());
         QVERIFY(!other.w->topBar()->connectButton()->isChecked());
+        // Syncs while the box is up show no second box.
+        other.w->service()->syncAll();
+        other.w->service()->syncAll();
+        QCOMPARE(other.w->findChildren<QMessageBox *>(QStringLiteral("deviceNotMatched")).size(),
+                 1);
+        answerNextBox(QMessageBox::Ok);
+        QTRY_VERIFY(
+            other.w->findChildren<QMessageBox *>(QStringLiteral("deviceNotMatched")).isEmpty());
     }
 
     void debugKeySequence()
