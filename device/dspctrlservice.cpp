@@ -433,28 +433,31 @@ bool dspctrlservice::FactoryReset()
     return SetParamChecked(CmdCode_FactoryReset, w, sizeof w);
 }
 
-bool dspctrlservice::SetSceneIndex(int idx)
+// The four scene-slot commands carry the slot number alone and want a checked reply.
+bool dspctrlservice::sendSlotCommand(uint32_t code, int idx)
 {
     const uint32_t w[1] = {uint32_t(idx)};
-    return SetParamChecked(CmdCode_Scene_SetIndex, w, sizeof w);
+    return SetParamChecked(code, w, sizeof w);
+}
+
+bool dspctrlservice::SetSceneIndex(int idx)
+{
+    return sendSlotCommand(CmdCode_Scene_SetIndex, idx);
 }
 
 bool dspctrlservice::SetSceneLoadIdx(int idx)
 {
-    const uint32_t w[1] = {uint32_t(idx)};
-    return SetParamChecked(CmdCode_Scene_LoadIdx, w, sizeof w);
+    return sendSlotCommand(CmdCode_Scene_LoadIdx, idx);
 }
 
 bool dspctrlservice::DeleteScene(int idx)
 {
-    const uint32_t w[1] = {uint32_t(idx)};
-    return SetParamChecked(CmdCode_Scene_Delete, w, sizeof w);
+    return sendSlotCommand(CmdCode_Scene_Delete, idx);
 }
 
 bool dspctrlservice::SetSceneTransIdx(int idx)
 {
-    const uint32_t w[1] = {uint32_t(idx)};
-    return SetParamChecked(CmdCode_Scene_TransIdx, w, sizeof w);
+    return sendSlotCommand(CmdCode_Scene_TransIdx, idx);
 }
 
 bool dspctrlservice::KeepAlive()

@@ -132,6 +132,7 @@ private:
     bool exchangeParam(uint32_t code, const void *payload, int bytes, bool checkCrc);
     bool sendVolumes(uint32_t code);
     bool sendFilter(uint32_t code, int ci, int fi);
+    bool sendSlotCommand(uint32_t code, int idx);
     bool sendSubRecord();
 
     bool m_open = false;
