@@ -260,12 +260,17 @@ private slots:
     {
         Window win;
         QVERIFY(win.sync());
-        const uint64_t before = win.amp().requestCount();
+        // The keep-alive goes on while the box is up; nothing else may be sent.
+        const auto sentOtherThanKeepAlive = [&win] {
+            return win.amp().requestCount() - win.amp().countOf(CmdCode_KeepAlive);
+        };
+        const uint64_t before = sentOtherThanKeepAlive();
         QString seen;
         answerNextBox(QMessageBox::Cancel, &seen);
         win.w->slot_indexSelected(12, QString());
         QCOMPARE(seen, QStringLiteral("Are Sure To Restore Factory Setting ???"));
-        QCOMPARE(win.amp().requestCount(), before);
+        QCOMPARE(sentOtherThanKeepAlive(), before);
+        QCOMPARE(win.amp().countOf(CmdCode_FactoryReset), 0u);
     }
 
     void factoryResetConfirmed()
