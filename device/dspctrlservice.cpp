@@ -487,6 +487,31 @@ dspctrlservice::BlockResult dspctrlservice::blockExchange(const CommPacket &req,
     return BlockResult::BadCrc;
 }
 
+// Says why a block was refused, after the 1 ms pause the transfers keep before giving up on a
+// lost or damaged reply; true when the block was accepted.
+bool dspctrlservice::blockAccepted(BlockResult result, const CommPacket &reply, uint32_t code,
+                                   const char *transportLine, const char *codeSuffix)
+{
+    switch (result) {
+    case BlockResult::Ok:
+        return true;
+    case BlockResult::TransportFailed:
+        waitProcessingEvents(1);
+        if (transportLine)
+            qDebug("%s", transportLine);
+        return false;
+    case BlockResult::BadCrc:
+        waitProcessingEvents(1);
+        qDebug("crc error!!!");
+        return false;
+    case BlockResult::WrongCode:
+    case BlockResult::WrongAddr:
+        qDebug("CmdCode error!!! %2X,not %2X%s", reply.CmdCode, code, codeSuffix);
+        return false;
+    }
+    return false;
+}
+
 // Reads `bytes` bytes of a record in blocks into dst. transportLine: logged after a transport
 // failure (nullptr: nothing). progressOut: the 0..1 progress member to update, if any;
 // byteProgress: count accepted bytes into the byte progress.
@@ -496,23 +521,8 @@ bool dspctrlservice::readRecord(uint32_t code, uint8_t *dst, int bytes, const ch
     for (int k = 0; k < blockCount(bytes); ++k) {
         const CommPacket req = makeBlockRequest(code, k);
         CommPacket r;
-        switch (blockExchange(req, &r, false)) {
-        case BlockResult::TransportFailed:
-            waitProcessingEvents(1);
-            if (transportLine)
-                qDebug("%s", transportLine);
+        if (!blockAccepted(blockExchange(req, &r, false), r, code, transportLine, codeSuffix))
             return false;
-        case BlockResult::BadCrc:
-            waitProcessingEvents(1);
-            qDebug("crc error!!!");
-            return false;
-        case BlockResult::WrongCode:
-        case BlockResult::WrongAddr:
-            qDebug("CmdCode error!!! %2X,not %2X%s", r.CmdCode, code, codeSuffix);
-            return false;
-        case BlockResult::Ok:
-            break;
-        }
         const int n = blockBytes(bytes, k);
         std::memcpy(dst + k * kBlockBytes, &r.data[2], size_t(n));
         const int soFar = k * kBlockBytes + n;
@@ -581,23 +591,9 @@ bool dspctrlservice::WriteSceneCurr(const void *src)
     for (int k = 0; k < blockCount(bytes); ++k) {
         const CommPacket req = makeBlockRequest(CmdCode_FxParam_TransferWrite, k, src, bytes);
         CommPacket r;
-        switch (blockExchange(req, &r, false)) {
-        case BlockResult::TransportFailed:
-            waitProcessingEvents(1);
-            qDebug("RequestAllParam ... 0");
+        if (!blockAccepted(blockExchange(req, &r, false), r, CmdCode_FxParam_TransferWrite,
+                           "RequestAllParam ... 0", ""))
             return false;
-        case BlockResult::BadCrc:
-            waitProcessingEvents(1);
-            qDebug("crc error!!!");
-            return false;
-        case BlockResult::WrongCode:
-        case BlockResult::WrongAddr:
-            qDebug("CmdCode error!!! %2X,not %2X", r.CmdCode,
-                   uint32_t(CmdCode_FxParam_TransferWrite));
-            return false;
-        case BlockResult::Ok:
-            break;
-        }
         const int soFar = k * kBlockBytes + blockBytes(bytes, k);
         m_progress = float(soFar) / float(bytes);
         if (soFar >= bytes) {
@@ -651,21 +647,8 @@ bool dspctrlservice::WriteScenePair(int slot, int pair, gcsx_param *src)
     for (int k = 0; k < blocks; ++k) {
         const CommPacket req = makeBlockRequest(CmdCode_ScenePair_Write, k, &rec, kPairBytes);
         CommPacket r;
-        switch (blockExchange(req, &r, false)) {
-        case BlockResult::TransportFailed:
-            waitProcessingEvents(1);
+        if (!blockAccepted(blockExchange(req, &r, false), r, CmdCode_ScenePair_Write, nullptr, ""))
             return false;
-        case BlockResult::BadCrc:
-            waitProcessingEvents(1);
-            qDebug("crc error!!!");
-            return false;
-        case BlockResult::WrongCode:
-        case BlockResult::WrongAddr:
-            qDebug("CmdCode error!!! %2X,not %2X", r.CmdCode, uint32_t(CmdCode_ScenePair_Write));
-            return false;
-        case BlockResult::Ok:
-            break;
-        }
         if (k < blocks - 1 && r.data[0] != req.data[0])
             return false;
         const int n = blockBytes(kPairBytes, k);

@@ -125,6 +125,8 @@ protected:
 private:
     enum class BlockResult { Ok, TransportFailed, BadCrc, WrongCode, WrongAddr };
     BlockResult blockExchange(const CommPacket &req, CommPacket *reply, bool testAddr);
+    bool blockAccepted(BlockResult result, const CommPacket &reply, uint32_t code,
+                       const char *transportLine, const char *codeSuffix);
     bool readRecord(uint32_t code, uint8_t *dst, int bytes, const char *transportLine,
                     const char *codeSuffix, float *progressOut, bool byteProgress);
     bool paramsReady() const;
