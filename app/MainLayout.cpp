@@ -24,7 +24,9 @@ MainLayout MainLayout::compute(int outputCount)
         u = 8, t = 16;
     } else if (m >= 6) {
         u = 45, t = 90;
-    } else if (m >= 4) {
+    } else if (m >= 3) {
+        // Three strips with the margins of one or two (1920 / 3 - 700) would have a negative
+        // width; they get the margins of four or five instead.
         u = 120, t = 240;
     } else {
         u = 350, t = 700;

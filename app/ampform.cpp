@@ -14,6 +14,7 @@
 #include "mScenesManager_com.h"
 #include "mVolume.h"
 #include "menuindex.h"
+#include "outchn_main.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -36,6 +37,11 @@ ampform *g_instance = nullptr;
 gcsx_param &working()
 {
     return paramStore().param;
+}
+
+bool validChannel(int c)
+{
+    return c >= 0 && c < kChannels;
 }
 
 } // namespace
@@ -65,6 +71,8 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     m_about = new AboutForm();
     for (int i = 0; i < 6; ++i)
         m_btl[i] = new mBTL(this);
+    for (int i = 0; i < kChannels; ++i)
+        m_strips[i] = new outchn_main(this);
     m_linker = new ChannelLinker(service(), this);
     m_scenes = new mScenesManager_com(service());
 
@@ -88,6 +96,20 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
         m_btl[i]->setText(QStringLiteral("BTL"));
         connect(m_btl[i], &mBTL::onclicked, this, &ampform::slot_btlChange);
     }
+    for (int i = 0; i < kChannels; ++i) {
+        outchn_main *strip = m_strips[i];
+        strip->setIndex(i);
+        strip->setChannelRecord(&working().chn[i]);
+        strip->applyLinkStyles();
+        connect(strip, &outchn_main::InEnablesChanged, this, &ampform::slot_InEnablesChanged_outs);
+        connect(strip, &outchn_main::channelChanged, this, &ampform::slot_channelchanged_outchn);
+        connect(strip, &outchn_main::ChnVolChanged, this, &ampform::slot_ChnVolChanged_outchn);
+        connect(strip, &outchn_main::linkx_vol, this, &ampform::slot_linkx_vol);
+        connect(strip, &outchn_main::linkeq_changed, this, &ampform::slot_linkeq_changed);
+        connect(strip, &outchn_main::linkx_changed, this, &ampform::slot_linkx_changed);
+        connect(strip, &outchn_main::inLevelChanged, this, &ampform::slot_inLevelChanged_outs);
+    }
+    connect(m_linker, &ChannelLinker::channelChanged, this, &ampform::refreshStrip);
     m_mute->setObjectName(QStringLiteral("muteBtn"));
     connect(m_masterVolume, &mVolume::valueChanged_db, this, &ampform::slot_mainvol_level);
     connect(m_mute, &QPushButton::toggled, this, &ampform::slot_mute);
@@ -107,7 +129,7 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     m_masterCaption->setPalette(white);
 
     setGeometry(90, 60, 1366, 768);
-    m_selectedChannel = m_currentChannel = 0;
+    selectChannel(0);
     relayout();
 }
 
@@ -168,6 +190,7 @@ void ampform::slot_updateParamScene(gcsx_param *xx)
         m_mute->setChecked(working().on_output == 0.0f);
     }
     m_topBar->reReadParams();
+    refreshAll();
     takeCounts();
     relayout();
 }
@@ -181,6 +204,65 @@ void ampform::slot_sceneChanged(gcsx_scene *scene)
 {
     std::memcpy(&working(), scene, kSceneBytes);
     repairVolumes();
+    refreshAll();
+}
+
+// ---- channel selection ----------------------------------------------------------------------
+
+void ampform::selectChannel(int c)
+{
+    if (!validChannel(c))
+        return;
+    m_selectedChannel = c;
+    showChannel(c);
+}
+
+void ampform::showChannel(int c)
+{
+    if (!validChannel(c))
+        return;
+    for (int i = 0; i < paramStore().outputCount; ++i)
+        m_strips[i]->setSelected(i == c);
+    m_currentChannel = c;
+    loadEditors(c);
+}
+
+// The EQ graph, band editors and crossover editors that show channel c come with their panels.
+void ampform::loadEditors(int) {}
+
+void ampform::refreshAll()
+{
+    loadEditors(m_currentChannel);
+    for (outchn_main *strip : m_strips)
+        strip->refresh();
+}
+
+void ampform::refreshStrip(int ci)
+{
+    if (validChannel(ci))
+        m_strips[ci]->refresh();
+}
+
+void ampform::slot_channelchanged_outchn(int chn)
+{
+    if (chn != m_selectedChannel)
+        selectChannel(chn);
+}
+
+void ampform::slot_channelchanged_eqwin(int chn)
+{
+    if (chn != m_selectedChannel && validChannel(chn)) {
+        m_selectedChannel = chn;
+        showChannel(chn);
+    }
+}
+
+void ampform::slot_channelchanged_router(int ci)
+{
+    if (ci != m_selectedChannel && validChannel(ci)) {
+        m_selectedChannel = ci;
+        showChannel(ci);
+    }
 }
 
 void ampform::setControlsEnabled(bool on)
@@ -190,6 +272,9 @@ void ampform::setControlsEnabled(bool on)
     m_mute->setEnabled(on);
     for (mBTL *b : m_btl)
         b->setEnabled(on);
+    // The second strip of a bridged pair stays disabled: its partner drives it.
+    for (outchn_main *strip : m_strips)
+        strip->setEnabled(on && !strip->isBridged());
     m_about->setEnabled(on);
 }
 
@@ -222,7 +307,87 @@ void ampform::slot_moveWin(QPoint pos)
 
 void ampform::slot_inSourceChanged()
 {
+    for (int i = 0; i < paramStore().outputCount; ++i)
+        m_strips[i]->refresh();
     service()->SendInSource();
+}
+
+void ampform::slot_InEnablesChanged_outs(int ci, int)
+{
+    if (validChannel(ci))
+        service()->SendInEnables(ci);
+}
+
+void ampform::slot_ChnVolChanged_outchn(int ci)
+{
+    if (validChannel(ci))
+        service()->SenOutChnVol(ci);
+}
+
+void ampform::slot_inLevelChanged_outs(int ci, int inSrc)
+{
+    if (validChannel(ci))
+        service()->SendInLevel(ci, inSrc);
+}
+
+void ampform::slot_inLevelChanged_router(int ci, int inSrc)
+{
+    if (!validChannel(ci))
+        return;
+    service()->SendInLevel(ci, inSrc);
+    m_strips[ci]->updateInLevel(inSrc);
+    m_strips[ci]->refresh();
+}
+
+void ampform::slot_outdelaychanged(int ci)
+{
+    if (!validChannel(ci))
+        return;
+    m_strips[ci]->refresh();
+    service()->SenOutChnVol(ci);
+}
+
+void ampform::slot_phasechanged(int ci)
+{
+    slot_outdelaychanged(ci);
+}
+
+void ampform::slot_filterchanged_params(int fi, paramfilter *)
+{
+    if (fi >= 0 && fi < kEqBands)
+        service()->SendPeqFilter(m_currentChannel, fi);
+}
+
+void ampform::slot_filterchanged_hlpf(int fi, paramfilter *)
+{
+    if (fi == kHpfIndex)
+        service()->SendHpf(m_currentChannel);
+    else if (fi == kLpfIndex)
+        service()->SendLpf(m_currentChannel);
+}
+
+void ampform::slot_filterchanged_eqwin(int chnidx, int filteridx, paramfilter *)
+{
+    if (!validChannel(chnidx))
+        return;
+    if (filteridx >= 0 && filteridx < kEqBands)
+        service()->SendPeqFilter(chnidx, filteridx);
+    else if (filteridx == kHpfIndex)
+        service()->SendHpf(chnidx);
+    else if (filteridx == kLpfIndex)
+        service()->SendLpf(chnidx);
+}
+
+void ampform::slot_eqset_reset()
+{
+    m_linker->eqReset(m_currentChannel);
+    loadEditors(m_currentChannel);
+}
+
+// Switching the graph between parametric and graphic bands is the EQ graph's work.
+void ampform::slot_eqset_peqmode(bool)
+{
+    loadEditors(m_currentChannel);
 }
 
 void ampform::slot_mainvol_level(float vol)
@@ -252,8 +417,25 @@ void ampform::slot_btlChange_V1(int idx, bool binded)
 
 void ampform::slot_btlChange(int idx, bool binded)
 {
+    if (idx < 0 || idx >= kChannelPairs)
+        return;
+    const int a = 2 * idx, b = a + 1;
+    if (binded) {
+        m_strips[a]->setBtlPartner(m_strips[b], &working().chn[b], b);
+        if (b == m_currentChannel)
+            m_strips[b]->setSelected(false);
+        m_strips[b]->setBridged(true);
+        m_strips[b]->setEnabled(false);
+    } else {
+        m_strips[b]->setBridged(false);
+        m_strips[a]->setBtlPartner(nullptr, nullptr, -1);
+        m_strips[b]->setEnabled(true);
+    }
+    if (a != m_selectedChannel)
+        selectChannel(a);
     m_linker->bridge(idx, binded);
-    m_selectedChannel = m_currentChannel = 2 * std::clamp(idx, 0, kChannelPairs - 1);
+    m_strips[a]->applyLinkStyles();
+    m_strips[b]->applyLinkStyles();
 }
 
 void ampform::slot_linkx_vol(int ci, float delta)
@@ -266,8 +448,14 @@ void ampform::slot_linkx_freqslope(int ci, int fi, float, float, float)
     m_linker->linkxCrossover(ci, fi);
 }
 
-void ampform::slot_linkeq_changed(int, bool)
+void ampform::slot_linkeq_changed(int ci, bool s)
 {
+    // Joining a group shows the group's EQ: the lowest other member becomes current.
+    const int first = s ? -1 : ChannelLinker::firstLinkedEQ(ci);
+    if (first >= 0 && first != m_selectedChannel) {
+        m_selectedChannel = first;
+        showChannel(first);
+    }
     m_config->save();
 }
 
@@ -289,6 +477,18 @@ void ampform::slot_channelNameIdChanged(int ci)
 void ampform::slot_eqset_bypass(bool set)
 {
     m_linker->eqBypass(m_currentChannel, set);
+    loadEditors(m_currentChannel);
+}
+
+// Not connected: the top bar and the About window take these signals themselves.
+void ampform::slot_device_info_changed()
+{
+    m_topBar->slot_device_info_changed();
+}
+
+void ampform::slot_product_model_changed()
+{
+    m_about->slot_product_model_changed();
 }
 
 void ampform::slot_indexSelected(int index, const QString &)
@@ -327,6 +527,8 @@ void ampform::changeLanguage(int language)
     m_language->setLangMap(language);
     m_topBar->retranslate();
     m_masterCaption->setText(langText("mainvol"));
+    for (int i = 0; i < paramStore().outputCount; ++i)
+        m_strips[i]->refresh();
     m_about->refreshText();
     m_masterVolume->setValue(working().vol_output);
     m_topBar->reReadParams();
@@ -438,6 +640,15 @@ void ampform::relayout()
             place(m_btl[i], l.btl[i]);
     }
     m_separatorY = int(scaleY(l.separatorY));
+    for (int i = 0; i < kChannels; ++i) {
+        const bool shown = i < l.strips.size();
+        m_strips[i]->setVisible(shown);
+        if (shown) {
+            m_strips[i]->updateVisibility();
+            place(m_strips[i], l.strips[i]);
+            m_strips[i]->applyLinkStyles();
+        }
+    }
     place(m_masterCaption, l.masterCaption);
     QFont caption(QStringLiteral("Arial"));
     caption.setPixelSize(std::max(1, scaleFont(25)));

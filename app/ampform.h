@@ -23,6 +23,7 @@ class mBTL;
 class mScenesManager_com;
 class mVolume;
 class menuindex;
+class outchn_main;
 
 class ampform : public QMainWindow
 {
@@ -41,6 +42,9 @@ public:
     mVolume *masterVolume() const { return m_masterVolume; }
     QPushButton *muteButton() const { return m_mute; }
     mBTL *btlButton(int i) const { return m_btl[i]; }
+    outchn_main *strip(int i) const { return m_strips[i]; }
+    int currentChannel() const { return m_currentChannel; }
+    int selectedChannel() const { return m_selectedChannel; }
     AboutForm *aboutWindow() const { return m_about; }
     ChannelLinker *linker() const { return m_linker; }
     mScenesManager_com *scenes() const { return m_scenes; }
@@ -53,15 +57,31 @@ public:
 
 public slots:
     void slot_updateParamScene(gcsx_param *xx);
+    void slot_channelchanged_outchn(int chn);
+    void slot_channelchanged_eqwin(int chn);
+    void slot_channelchanged_router(int ci);
     void slot_syswinop(int status);
     void slot_moveWin(QPoint pos);
     void slot_indexSelected(int index, const QString &text);
     void slot_inSourceChanged();
-    void slot_sceneChanged(gcsx_scene *scene);
-    void slot_paramChanged(gcsx_param *param);
+    void slot_filterchanged_params(int fi, paramfilter *pf);
+    void slot_filterchanged_hlpf(int fi, paramfilter *pf);
+    void slot_filterchanged_eqwin(int chnidx, int filteridx, paramfilter *filter);
+    void slot_eqset_reset();
+    void slot_eqset_peqmode(bool set);
+    void slot_eqset_bypass(bool set);
     void slot_mainvol_level(float vol);
     void slot_mute(bool mute);
     void slot_inmainvol_level(float vol);
+    void slot_InEnablesChanged_outs(int ci, int inSrc);
+    void slot_ChnVolChanged_outchn(int ci);
+    void slot_inLevelChanged_router(int ci, int inSrc);
+    void slot_inLevelChanged_outs(int ci, int inSrc);
+    void slot_channelNameIdChanged(int ci);
+    void slot_outdelaychanged(int ci);
+    void slot_phasechanged(int ci);
+    void slot_sceneChanged(gcsx_scene *scene);
+    void slot_paramChanged(gcsx_param *param);
     void slot_btlChange_V1(int idx, bool binded);
     void slot_btlChange(int idx, bool binded);
     void slot_linkx_vol(int ci, float delta);
@@ -70,8 +90,8 @@ public slots:
     void slot_linkx_changed(int ci, bool s);
     void slot_linkeq_filter(int ci, int fi, float delta_gain, float delta_freq, float delta_q,
                             int delta_enable);
-    void slot_channelNameIdChanged(int ci);
-    void slot_eqset_bypass(bool set);
+    void slot_device_info_changed();
+    void slot_product_model_changed();
     void slot_getVersion(gcsx_param *);
 
 protected:
@@ -80,6 +100,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void selectChannel(int c);
+    void showChannel(int c);
+    void loadEditors(int c);
+    void refreshAll();
+    void refreshStrip(int ci);
     void repairVolumes();
     void takeCounts();
     void relayout();
@@ -91,6 +116,7 @@ private:
     int m_separatorY = 0;
     menuindex *m_topBar;
     mBTL *m_btl[6];
+    outchn_main *m_strips[kChannels];
     QLabel *m_masterCaption;
     mVolume *m_masterVolume;
     QPushButton *m_mute;

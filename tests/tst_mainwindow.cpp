@@ -3,6 +3,7 @@
 #include "AboutForm.h"
 #include "LanguageManager.h"
 #include "MainLayout.h"
+#include "MainWindowBench.h"
 #include "ParamStore.h"
 #include "SimRig.h"
 #include "ampform.h"
@@ -13,6 +14,7 @@
 #include "mVolume.h"
 #include "mVolume_knob.h"
 #include "menuindex.h"
+#include "outchn_main.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -25,50 +27,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstring>
-
-namespace
-{
-
-// Answers the next message box that opens with the given button (looking for it every 50 ms
-// for up to 10 s).
-void answerNextBox(QMessageBox::StandardButton button, QString *seenText = nullptr,
-                   int triesLeft = 200)
-{
-    QTimer::singleShot(50, [button, seenText, triesLeft] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            if (box && box->isVisible() && box->button(button)) {
-                if (seenText)
-                    *seenText = box->text();
-                box->button(button)->click();
-                return;
-            }
-        }
-        if (triesLeft > 0)
-            answerNextBox(button, seenText, triesLeft - 1);
-    });
-}
-
-struct Window {
-    explicit Window(const SimConfig &cfg = SimConfig()) : rig(false, {cfg})
-    {
-        initParamStore();
-        w = std::make_unique<ampform>(rig.backend());
-        w->exitProcess = [this](int code) { exitCode = code; };
-        w->resize(1366, 768);
-    }
-    bool sync()
-    {
-        w->topBar()->usbcon(true);
-        return w->service()->isOpen() && paramStore().param.version != 0;
-    }
-    VirtualAmp &amp() { return rig.amp(); }
-    SimRig rig;
-    std::unique_ptr<ampform> w;
-    int exitCode = -100;
-};
-
-} // namespace
 
 class tst_mainwindow : public QObject
 {
@@ -92,6 +50,7 @@ private slots:
         QTest::newRow("12") << 12 << 6 << 164 << 152 << 664;
         QTest::newRow("8") << 8 << 4 << 248 << 224 << 664;
         QTest::newRow("6") << 6 << 3 << 365 << 230 << 664;
+        QTest::newRow("3 (margins of 4)") << 3 << 1 << 760 << 400 << 664;
         QTest::newRow("2") << 2 << 1 << 1310 << 260 << 664;
         QTest::newRow("1 (no BTL row)") << 1 << 0 << -1 << 1220 << 941;
         QTest::newRow("15 from a broken code") << 15 << 6 << 164 << 152 << 664;
@@ -368,6 +327,61 @@ private slots:
         QCOMPARE(win.w->topBar()->menuButton(0)->text(), QStringLiteral("选项"));
         win.w->slot_indexSelected(20, QString());
         QCOMPARE(win.w->topBar()->menuButton(0)->text(), QStringLiteral("Options"));
+        win.w->slot_indexSelected(22, QString());
+        QCOMPARE(win.w->strip(0)->linkEQButton()->text(), QStringLiteral("EQ联调"));
+        win.w->slot_indexSelected(20, QString());
+    }
+
+    // The filter edits of the graph and the editors reach the amplifier for the right channel;
+    // indices outside the records send nothing.
+    void filterEditsAreSent()
+    {
+        Window win;
+        QVERIFY(win.sync());
+        win.w->strip(2)->channelButton()->click();
+        gcsx_chn &c = paramStore().param.chn[2];
+        c.filter[5].G = 4.5f;
+        win.w->slot_filterchanged_eqwin(2, 5, &c.filter[5]);
+        c.filter[7].freq = 1234.0f;
+        win.w->slot_filterchanged_params(7, &c.filter[7]);
+        c.filter[kHpfIndex].freq = 80.0f;
+        win.w->slot_filterchanged_hlpf(kHpfIndex, &c.filter[kHpfIndex]);
+        const gcsx_chn &held = win.amp().param().chn[2];
+        QCOMPARE(held.filter[5].G, 4.5f);
+        QCOMPARE(held.filter[7].freq, 1234.0f);
+        QCOMPARE(held.filter[kHpfIndex].freq, 80.0f);
+
+        win.amp().clearHistory();
+        win.w->slot_filterchanged_eqwin(12, 5, nullptr);
+        win.w->slot_filterchanged_eqwin(-1, 5, nullptr);
+        win.w->slot_filterchanged_eqwin(2, 33, nullptr);
+        win.w->slot_filterchanged_params(31, nullptr);
+        win.w->slot_filterchanged_hlpf(5, nullptr);
+        QVERIFY(win.amp().received().empty());
+    }
+
+    // EQ reset: the current channel and its Link EQ group go back to flat bands; Link X alone
+    // does not carry it.
+    void eqResetFollowsLinkEq()
+    {
+        Window win;
+        for (int ch : {1, 4, 6})
+            win.amp().param().chn[ch].filter[3].G = 6.0f;
+        QVERIFY(win.sync());
+        paramStore().linkEQ[1] = paramStore().linkEQ[4] = 2;
+        paramStore().linkX[1] = paramStore().linkX[6] = 3;
+        win.w->strip(1)->channelButton()->click();
+        win.w->slot_eqset_reset();
+        QCOMPARE(win.amp().param().chn[1].filter[3].G, 0.0f);
+        QCOMPARE(win.amp().param().chn[4].filter[3].G, 0.0f);
+        QCOMPARE(win.amp().param().chn[6].filter[3].G, 6.0f);
+        QCOMPARE(paramStore().param.chn[4].filter[3].G, 0.0f);
+
+        // Joining a Link EQ group makes its lowest other member current.
+        win.w->strip(9)->channelButton()->click();
+        paramStore().linkEQ[9] = 2;
+        win.w->slot_linkeq_changed(9, false);
+        QCOMPARE(win.w->currentChannel(), 1);
     }
 
     void theProgram()

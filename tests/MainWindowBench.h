@@ -1,0 +1,59 @@
+// Test fixture: the main window on an in-process virtual amplifier, and a helper that answers
+// the message box the window is about to open.
+#pragma once
+
+#include "ParamStore.h"
+#include "SimRig.h"
+#include "ampform.h"
+#include "dspctrlservice.h"
+#include "menuindex.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <memory>
+
+namespace
+{
+
+// Answers the next message box that opens with the given button (looking for it every 50 ms
+// for up to 10 s).
+void answerNextBox(QMessageBox::StandardButton button, QString *seenText = nullptr,
+                   int triesLeft = 200)
+{
+    QTimer::singleShot(50, [button, seenText, triesLeft] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (box && box->isVisible() && box->button(button)) {
+                if (seenText)
+                    *seenText = box->text();
+                box->button(button)->click();
+                return;
+            }
+        }
+        if (triesLeft > 0)
+            answerNextBox(button, seenText, triesLeft - 1);
+    });
+}
+
+struct Window {
+    explicit Window(const SimConfig &cfg = SimConfig()) : rig(false, {cfg})
+    {
+        initParamStore();
+        w = std::make_unique<ampform>(rig.backend());
+        w->exitProcess = [this](int code) { exitCode = code; };
+        w->resize(1366, 768);
+    }
+    bool sync()
+    {
+        w->topBar()->usbcon(true);
+        return w->service()->isOpen() && paramStore().param.version != 0;
+    }
+    VirtualAmp &amp() { return rig.amp(); }
+    SimRig rig;
+    std::unique_ptr<ampform> w;
+    int exitCode = -100;
+};
+
+} // namespace
