@@ -14,6 +14,7 @@
 #include "mScenesManager_com.h"
 #include "mVolume.h"
 #include "menuindex.h"
+#include "outchn_delay.h"
 #include "outchn_main.h"
 
 #include <QApplication>
@@ -65,6 +66,7 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     exitProcess = [](int code) { QCoreApplication::exit(code); };
 
     m_topBar = new menuindex(this, std::move(backend));
+    m_delay = new outchn_delay();
     m_masterCaption = new QLabel(this);
     m_masterVolume = new mVolume(this, -40.0f, 6.0f);
     m_mute = new QPushButton(this);
@@ -76,6 +78,8 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     m_linker = new ChannelLinker(service(), this);
     m_scenes = new mScenesManager_com(service());
 
+    m_delay->setParam(&working());
+    m_delay->hide();
     m_about->hide();
     m_mute->setCheckable(true);
 
@@ -110,6 +114,8 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
         connect(strip, &outchn_main::inLevelChanged, this, &ampform::slot_inLevelChanged_outs);
     }
     connect(m_linker, &ChannelLinker::channelChanged, this, &ampform::refreshStrip);
+    connect(m_delay, &outchn_delay::outdelaychanged, this, &ampform::slot_outdelaychanged);
+    connect(m_delay, &outchn_delay::outphasechanged, this, &ampform::slot_phasechanged);
     m_mute->setObjectName(QStringLiteral("muteBtn"));
     connect(m_masterVolume, &mVolume::valueChanged_db, this, &ampform::slot_mainvol_level);
     connect(m_mute, &QPushButton::toggled, this, &ampform::slot_mute);
@@ -137,6 +143,7 @@ ampform::~ampform()
 {
     service()->disconnect(this);
     delete m_about;
+    delete m_delay;
     delete m_scenes;
     if (g_instance == this)
         g_instance = nullptr;
@@ -184,6 +191,7 @@ void ampform::slot_updateParamScene(gcsx_param *xx)
     if (xx != &working())
         std::memcpy(&working(), xx, kParamBytes);
     repairVolumes();
+    m_delay->close();
     m_masterVolume->setValue(working().vol_output);
     {
         const QSignalBlocker block(m_mute);
@@ -235,6 +243,7 @@ void ampform::refreshAll()
     loadEditors(m_currentChannel);
     for (outchn_main *strip : m_strips)
         strip->refresh();
+    m_delay->refreshAll();
 }
 
 void ampform::refreshStrip(int ci)
@@ -275,6 +284,7 @@ void ampform::setControlsEnabled(bool on)
     // The second strip of a bridged pair stays disabled: its partner drives it.
     for (outchn_main *strip : m_strips)
         strip->setEnabled(on && !strip->isBridged());
+    m_delay->setEnabled(on);
     m_about->setEnabled(on);
 }
 
@@ -494,6 +504,11 @@ void ampform::slot_product_model_changed()
 void ampform::slot_indexSelected(int index, const QString &)
 {
     switch (index) {
+    case 3:
+        m_delay->setWindowModality(Qt::ApplicationModal);
+        m_delay->show();
+        m_delay->refreshAll();
+        break;
     case 12:
         factoryReset();
         break;
@@ -530,6 +545,7 @@ void ampform::changeLanguage(int language)
     for (int i = 0; i < paramStore().outputCount; ++i)
         m_strips[i]->refresh();
     m_about->refreshText();
+    m_delay->retranslate();
     m_masterVolume->setValue(working().vol_output);
     m_topBar->reReadParams();
     takeCounts();
@@ -649,6 +665,7 @@ void ampform::relayout()
             m_strips[i]->applyLinkStyles();
         }
     }
+    m_delay->updateVisibility();
     place(m_masterCaption, l.masterCaption);
     QFont caption(QStringLiteral("Arial"));
     caption.setPixelSize(std::max(1, scaleFont(25)));

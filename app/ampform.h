@@ -23,6 +23,7 @@ class mBTL;
 class mScenesManager_com;
 class mVolume;
 class menuindex;
+class outchn_delay;
 class outchn_main;
 
 class ampform : public QMainWindow
@@ -43,6 +44,7 @@ public:
     QPushButton *muteButton() const { return m_mute; }
     mBTL *btlButton(int i) const { return m_btl[i]; }
     outchn_main *strip(int i) const { return m_strips[i]; }
+    outchn_delay *delayWindow() const { return m_delay; }
     int currentChannel() const { return m_currentChannel; }
     int selectedChannel() const { return m_selectedChannel; }
     AboutForm *aboutWindow() const { return m_about; }
@@ -117,6 +119,7 @@ private:
     menuindex *m_topBar;
     mBTL *m_btl[6];
     outchn_main *m_strips[kChannels];
+    outchn_delay *m_delay;
     QLabel *m_masterCaption;
     mVolume *m_masterVolume;
     QPushButton *m_mute;

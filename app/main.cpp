@@ -6,6 +6,7 @@
 #include "ampform.h"
 #include "dspctrlservice.h"
 
+#include <QApplication>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
@@ -13,17 +14,34 @@
 namespace
 {
 
-// --screenshot FILE [--after-sync] [--print-geometry]: render the main window to a PNG and
-// exit (and say where the window is).
-void scheduleScreenshot(ampform *w, const QString &file, bool afterSync, bool printGeometry)
+// The floating windows --window can open, by the top-bar command that opens them.
+int windowCommand(const QString &name)
 {
-    auto shoot = [w, file, printGeometry] {
+    if (name == QLatin1String("delay"))
+        return 3;
+    return -1;
+}
+
+// --screenshot FILE [--after-sync] [--print-geometry] [--window NAME]: render the main window
+// (or the floating window opened from the menu) to a PNG and exit (and say where the window
+// is).
+void scheduleScreenshot(ampform *w, const QString &file, bool afterSync, bool printGeometry,
+                        int command)
+{
+    auto shoot = [w, file, printGeometry, command] {
+        QWidget *target = w;
+        if (command >= 0) {
+            w->slot_indexSelected(command, QString());
+            QCoreApplication::processEvents();
+            if (QWidget *modal = QApplication::activeModalWidget())
+                target = modal;
+        }
         if (printGeometry) {
-            const QRect g = w->geometry();
+            const QRect g = target->geometry();
             std::printf("geometry: %d,%d %dx%d\n", g.x(), g.y(), g.width(), g.height());
             std::fflush(stdout);
         }
-        const bool ok = w->grab().save(file, "PNG");
+        const bool ok = target->grab().save(file, "PNG");
         if (!ok)
             std::fprintf(stderr, "norva: cannot write %s\n", qPrintable(file));
         QCoreApplication::exit(ok ? 0 : 1);
@@ -75,8 +93,14 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "norva: --screenshot needs a file name\n");
             return 2;
         }
+        const int win = args.indexOf(QStringLiteral("--window"));
+        const int command = win > 0 && win + 1 < args.size() ? windowCommand(args[win + 1]) : -1;
+        if (win > 0 && command < 0) {
+            std::fprintf(stderr, "norva: --window takes: delay\n");
+            return 2;
+        }
         scheduleScreenshot(w, args[shot + 1], args.contains(QStringLiteral("--after-sync")),
-                           args.contains(QStringLiteral("--print-geometry")));
+                           args.contains(QStringLiteral("--print-geometry")), command);
     }
     return app.exec();
 }

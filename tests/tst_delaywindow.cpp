@@ -1,0 +1,152 @@
+// The delay and phase window inside the main window, against the virtual amplifier: units,
+// delay groups, phase, and opening and closing.
+#include "DesignScale.h"
+#include "LanguageManager.h"
+#include "MainWindowBench.h"
+#include "filterinput_lineedit.h"
+#include "mLabel.h"
+#include "outchn_delay.h"
+#include "outchn_delay_out.h"
+#include "outchn_delay_out_group.h"
+#include "outchn_main.h"
+
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+
+void clickGroupCell(outchn_delay_out *row, int k)
+{
+    outchn_delay_out_group *g = row->groupSelector();
+    QTest::mouseClick(g, Qt::LeftButton, {}, g->cellRect(k).center());
+}
+
+void typeMs(outchn_delay_out *row, const QString &text)
+{
+    row->msField()->setText(text);
+    QTest::keyClick(row->msField(), Qt::Key_Return);
+}
+
+} // namespace
+
+class tst_delaywindow : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_cwd;
+
+private slots:
+    void initTestCase() { QDir::setCurrent(m_cwd.path()); }
+
+    void units_data()
+    {
+        QTest::addColumn<float>("ms");
+        QTest::addColumn<QString>("cm");
+        QTest::addColumn<int>("slider");
+        QTest::newRow("2.5 ms") << 2.5f << QStringLiteral("85.0") << 250;
+        QTest::newRow("10 ms") << 10.0f << QStringLiteral("340.0") << 1000;
+        QTest::newRow("0.29 ms truncates") << 0.29f << QStringLiteral("9.9") << 28;
+        QTest::newRow("0") << 0.0f << QStringLiteral("0.0") << 0;
+    }
+    void units()
+    {
+        QFETCH(float, ms);
+        QFETCH(QString, cm);
+        QFETCH(int, slider);
+        QCOMPARE(delayToSlider(ms), slider);
+        Window win;
+        QVERIFY(win.sync());
+        outchn_delay_out *row = win.w->delayWindow()->row(4);
+        typeMs(row, QString::number(double(ms)));
+        QCOMPARE(row->cmField()->text(), cm);
+        QCOMPARE(row->slider()->value(), slider);
+        QCOMPARE(win.amp().param().chn[4].delay, ms);
+        QCOMPARE(win.w->strip(4)->delayField()->text(), QString::number(double(ms), 'g', 6));
+
+        // The distance is for reading only.
+        row->cmField()->setText(QStringLiteral("100"));
+        QTest::keyClick(row->cmField(), Qt::Key_Return);
+        QCOMPARE(win.amp().param().chn[4].delay, ms);
+    }
+
+    void groupsMoveTogether()
+    {
+        Window win;
+        QVERIFY(win.sync());
+        outchn_delay *d = win.w->delayWindow();
+        typeMs(d->row(1), QStringLiteral("1"));
+        typeMs(d->row(3), QStringLiteral("9.5"));
+        clickGroupCell(d->row(1), 1);
+        clickGroupCell(d->row(3), 1);
+        QCOMPARE(d->row(3)->group(), 2);
+
+        QSignalSpy changed(d, &outchn_delay::outdelaychanged);
+        typeMs(d->row(1), QStringLiteral("2"));
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(changed.at(0).at(0).toInt(), 1);
+        QCOMPARE(changed.at(1).at(0).toInt(), 3);
+        QCOMPARE(win.amp().param().chn[1].delay, 2.0f);
+        QCOMPARE(win.amp().param().chn[3].delay, 10.0f); // stops at the end
+        QCOMPARE(d->row(3)->msField()->text(), QStringLiteral("10.00"));
+        typeMs(d->row(1), QStringLiteral("1"));
+        QCOMPARE(win.amp().param().chn[3].delay, 9.0f);
+
+        // Clicking the picked cell clears the group: the row moves alone again.
+        clickGroupCell(d->row(3), 1);
+        QCOMPARE(d->row(3)->group(), 0);
+        typeMs(d->row(1), QStringLiteral("0.5"));
+        QCOMPARE(win.amp().param().chn[3].delay, 9.0f);
+
+        // Groups outlive a scene reload.
+        clickGroupCell(d->row(3), 2);
+        QVERIFY(win.sync());
+        QCOMPARE(d->row(3)->group(), 3);
+    }
+
+    void phaseIsPerChannel()
+    {
+        Window win;
+        QVERIFY(win.sync());
+        outchn_delay *d = win.w->delayWindow();
+        clickGroupCell(d->row(0), 0);
+        clickGroupCell(d->row(2), 0);
+        QSignalSpy phase(d, &outchn_delay::outphasechanged);
+        d->row(2)->phaseButton()->click();
+        QCOMPARE(phase.count(), 1);
+        QCOMPARE(phase.first().at(0).toInt(), 2);
+        QCOMPARE(d->row(2)->phaseButton()->text(), QStringLiteral("180°"));
+        QCOMPARE(win.amp().param().chn[2].phase, 180.0f);
+        QCOMPARE(win.amp().param().chn[0].phase, 0.0f);
+        QVERIFY(win.w->strip(2)->phaseButton()->isChecked());
+    }
+
+    void opensForTheOutputCount()
+    {
+        SimConfig cfg;
+        cfg.modelCode = 0x6800BB31; // 8 outputs
+        Window win(cfg);
+        QVERIFY(win.sync());
+        outchn_delay *d = win.w->delayWindow();
+        win.w->slot_indexSelected(3, QString());
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->windowModality(), Qt::ApplicationModal);
+        QCOMPARE(d->size(), scaleRect(0, 0, 930, 8 * 65).size());
+        QVERIFY(d->row(7)->isVisible());
+        QVERIFY(!d->row(8)->isVisible());
+
+        // A speaker type the table does not have shows the first name.
+        win.amp().param().chn[5].name_type = 40;
+        QVERIFY(win.sync()); // a full load closes the window
+        QVERIFY(!d->isVisible());
+        QCOMPARE(d->row(5)->nameField()->text(), langText(speakerPositionKey(0)));
+
+        win.w->slot_indexSelected(3, QString());
+        QTest::mouseClick(d->closeButton(), Qt::LeftButton);
+        QVERIFY(!d->isVisible());
+    }
+};
+
+QTEST_MAIN(tst_delaywindow)
+#include "tst_delaywindow.moc"
