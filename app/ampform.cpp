@@ -16,6 +16,7 @@
 #include "menuindex.h"
 #include "outchn_delay.h"
 #include "outchn_main.h"
+#include "outchn_router.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -66,6 +67,7 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     exitProcess = [](int code) { QCoreApplication::exit(code); };
 
     m_topBar = new menuindex(this, std::move(backend));
+    m_router = new outchn_router();
     m_delay = new outchn_delay();
     m_masterCaption = new QLabel(this);
     m_masterVolume = new mVolume(this, -40.0f, 6.0f);
@@ -78,7 +80,9 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     m_linker = new ChannelLinker(service(), this);
     m_scenes = new mScenesManager_com(service());
 
+    m_router->setParam(&working());
     m_delay->setParam(&working());
+    m_router->hide();
     m_delay->hide();
     m_about->hide();
     m_mute->setCheckable(true);
@@ -114,6 +118,11 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
         connect(strip, &outchn_main::inLevelChanged, this, &ampform::slot_inLevelChanged_outs);
     }
     connect(m_linker, &ChannelLinker::channelChanged, this, &ampform::refreshStrip);
+    connect(m_router, &outchn_router::channelchanged, this, &ampform::slot_channelchanged_router);
+    connect(m_router, &outchn_router::inLevelChanged_chn, this,
+            &ampform::slot_inLevelChanged_router);
+    connect(m_router, &outchn_router::channelNameIdChanged, this,
+            &ampform::slot_channelNameIdChanged);
     connect(m_delay, &outchn_delay::outdelaychanged, this, &ampform::slot_outdelaychanged);
     connect(m_delay, &outchn_delay::outphasechanged, this, &ampform::slot_phasechanged);
     m_mute->setObjectName(QStringLiteral("muteBtn"));
@@ -144,6 +153,7 @@ ampform::~ampform()
     service()->disconnect(this);
     delete m_about;
     delete m_delay;
+    delete m_router;
     delete m_scenes;
     if (g_instance == this)
         g_instance = nullptr;
@@ -191,6 +201,7 @@ void ampform::slot_updateParamScene(gcsx_param *xx)
     if (xx != &working())
         std::memcpy(&working(), xx, kParamBytes);
     repairVolumes();
+    m_router->close();
     m_delay->close();
     m_masterVolume->setValue(working().vol_output);
     {
@@ -222,6 +233,8 @@ void ampform::selectChannel(int c)
     if (!validChannel(c))
         return;
     m_selectedChannel = c;
+    m_router->markSelected(c);
+    m_router->refresh();
     showChannel(c);
 }
 
@@ -243,6 +256,8 @@ void ampform::refreshAll()
     loadEditors(m_currentChannel);
     for (outchn_main *strip : m_strips)
         strip->refresh();
+    m_router->markSelected(m_currentChannel);
+    m_router->refresh();
     m_delay->refreshAll();
 }
 
@@ -262,6 +277,7 @@ void ampform::slot_channelchanged_eqwin(int chn)
 {
     if (chn != m_selectedChannel && validChannel(chn)) {
         m_selectedChannel = chn;
+        m_router->markSelected(chn);
         showChannel(chn);
     }
 }
@@ -284,6 +300,7 @@ void ampform::setControlsEnabled(bool on)
     // The second strip of a bridged pair stays disabled: its partner drives it.
     for (outchn_main *strip : m_strips)
         strip->setEnabled(on && !strip->isBridged());
+    m_router->setEnabled(on);
     m_delay->setEnabled(on);
     m_about->setEnabled(on);
 }
@@ -319,6 +336,7 @@ void ampform::slot_inSourceChanged()
 {
     for (int i = 0; i < paramStore().outputCount; ++i)
         m_strips[i]->refresh();
+    m_router->refresh();
     service()->SendInSource();
 }
 
@@ -336,8 +354,10 @@ void ampform::slot_ChnVolChanged_outchn(int ci)
 
 void ampform::slot_inLevelChanged_outs(int ci, int inSrc)
 {
-    if (validChannel(ci))
-        service()->SendInLevel(ci, inSrc);
+    if (!validChannel(ci))
+        return;
+    service()->SendInLevel(ci, inSrc);
+    m_router->refresh();
 }
 
 void ampform::slot_inLevelChanged_router(int ci, int inSrc)
@@ -462,6 +482,8 @@ void ampform::slot_linkeq_changed(int ci, bool s)
 {
     // Joining a group shows the group's EQ: the lowest other member becomes current.
     const int first = s ? -1 : ChannelLinker::firstLinkedEQ(ci);
+    if (first >= 0)
+        m_router->markSelected(first);
     if (first >= 0 && first != m_selectedChannel) {
         m_selectedChannel = first;
         showChannel(first);
@@ -504,6 +526,11 @@ void ampform::slot_product_model_changed()
 void ampform::slot_indexSelected(int index, const QString &)
 {
     switch (index) {
+    case 2:
+        m_router->setWindowModality(Qt::ApplicationModal);
+        m_router->show();
+        m_router->refresh();
+        break;
     case 3:
         m_delay->setWindowModality(Qt::ApplicationModal);
         m_delay->show();
@@ -545,6 +572,7 @@ void ampform::changeLanguage(int language)
     for (int i = 0; i < paramStore().outputCount; ++i)
         m_strips[i]->refresh();
     m_about->refreshText();
+    m_router->retranslate();
     m_delay->retranslate();
     m_masterVolume->setValue(working().vol_output);
     m_topBar->reReadParams();
@@ -665,6 +693,7 @@ void ampform::relayout()
             m_strips[i]->applyLinkStyles();
         }
     }
+    m_router->updateVisibility();
     m_delay->updateVisibility();
     place(m_masterCaption, l.masterCaption);
     QFont caption(QStringLiteral("Arial"));

@@ -25,6 +25,7 @@ class mVolume;
 class menuindex;
 class outchn_delay;
 class outchn_main;
+class outchn_router;
 
 class ampform : public QMainWindow
 {
@@ -45,6 +46,7 @@ public:
     mBTL *btlButton(int i) const { return m_btl[i]; }
     outchn_main *strip(int i) const { return m_strips[i]; }
     outchn_delay *delayWindow() const { return m_delay; }
+    outchn_router *routerWindow() const { return m_router; }
     int currentChannel() const { return m_currentChannel; }
     int selectedChannel() const { return m_selectedChannel; }
     AboutForm *aboutWindow() const { return m_about; }
@@ -119,6 +121,7 @@ private:
     menuindex *m_topBar;
     mBTL *m_btl[6];
     outchn_main *m_strips[kChannels];
+    outchn_router *m_router;
     outchn_delay *m_delay;
     QLabel *m_masterCaption;
     mVolume *m_masterVolume;
