@@ -1,0 +1,98 @@
+#include "eqwin_curve.h"
+
+#include <algorithm>
+#include <cmath>
+
+eqwin_curve::eqwin_curve(int ch, const eqwin_axis *axis) : channel(ch), m_axis(axis)
+{
+    for (int i = 0; i < kFilters; ++i) {
+        filters[i].index = i;
+        filters[i].setAxis(axis);
+    }
+}
+
+void eqwin_curve::attachFilters(paramfilter *first)
+{
+    attached = first;
+    for (int i = 0; i < kFilters; ++i) {
+        eqwin_filter &f = filters[i];
+        f.pf = first + i;
+        f.pf->type = i < kEqBands ? 0.0f : i == kHpfIndex ? 3.0f : 4.0f;
+        if (f.isCrossover() && !f.sections)
+            f.sections = std::make_unique<hlpf_sections>(i);
+    }
+}
+
+void eqwin_curve::centreHitRect(int i)
+{
+    const eqwin_filter &f = filters[i];
+    const int side = f.isCrossover() ? 8 : 12;
+    const float x = std::isfinite(f.x) ? f.x : 0.0f;
+    const float y = std::isfinite(f.y) ? f.y : 0.0f;
+    hitRects[i] = QRect(int(x) - side / 2, int(y) - side / 2, side, side);
+}
+
+void eqwin_curve::layout()
+{
+    for (int i = 0; i < kFilters; ++i) {
+        filters[i].layoutPoint();
+        centreHitRect(i);
+    }
+    if (attached)
+        sum();
+}
+
+void eqwin_curve::resizeArrays(float plotW)
+{
+    const size_t n = plotW > 0.0f ? size_t(plotW) : 0;
+    curve = QVector<QPoint>(int(n));
+    for (int i = 0; i < kFilters; ++i) {
+        filters[i].response.assign(n, 0.0f);
+        const int side = filters[i].isCrossover() ? 8 : 12;
+        hitRects[i] = QRect(int(filters[i].x), int(filters[i].y), side, side);
+    }
+    if (attached)
+        sum();
+}
+
+void eqwin_curve::sum()
+{
+    for (int i = 0; i < curve.size(); ++i) {
+        float total = 0.0f;
+        if (!bypass) {
+            for (int b = 0; b < kEqBands; ++b)
+                if (filters[b].pf && filters[b].pf->enable > 0.0f &&
+                    size_t(i) < filters[b].response.size())
+                    total += filters[b].response[size_t(i)];
+        }
+        for (int x : {kHpfIndex, kLpfIndex}) {
+            const eqwin_filter &f = filters[x];
+            if (f.pf && f.pf->enable > 0.0f && size_t(i) < f.response.size())
+                total += f.response[size_t(i)];
+        }
+        // A deep cut at the far end of a steep crossover stays far off the plot, not undefined.
+        const float y = std::isfinite(total) ? std::clamp(total, -1.0e6f, 1.0e6f) : 0.0f;
+        curve[i] = QPoint(i, int(y));
+    }
+}
+
+void eqwin_curve::setBypass(bool b)
+{
+    bypass = b;
+    selected = -1;
+}
+
+void eqwin_curve::setFixedFreq(bool on)
+{
+    fixedFreq = on;
+    for (int b = 0; b < kEqBands; ++b) {
+        filters[b].setFreq(kEqDefaultFreqs[b]);
+        filters[b].setQ(2.0f);
+    }
+}
+
+void eqwin_curve::resetBands()
+{
+    if (attached)
+        resetPeq(attached);
+}

@@ -1,0 +1,107 @@
+#include "eqwin_filter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// A value that is no number at all (a broken record) is taken as the low end.
+float clampFinite(float v, float lo, float hi)
+{
+    return std::isfinite(v) ? std::clamp(v, lo, hi) : lo;
+}
+} // namespace
+
+void eqwin_filter::setFreq(float f)
+{
+    if (!pf)
+        return;
+    pf->freq = clampFinite(f, 20.0f, 20000.0f);
+    x = m_axis->freqToX(pf->freq);
+    if (sections)
+        sections->setFreq(pf->freq);
+    computeResponse();
+}
+
+void eqwin_filter::setGain(float g)
+{
+    if (!pf)
+        return;
+    const int type = std::isfinite(pf->type) ? int(pf->type) : 0;
+    pf->G = type == 3 || type == 4 ? -3.0f : clampFinite(g, -12.0f, 12.0f);
+    y = m_axis->dbToY(pf->G);
+    computeResponse();
+}
+
+void eqwin_filter::setQ(float q)
+{
+    if (!pf)
+        return;
+    pf->Q = q;
+    if (sections)
+        sections->setType(crossoverType(q));
+    computeResponse();
+}
+
+float eqwin_filter::wheelStep(float a)
+{
+    if (!pf)
+        return 0.0f;
+    if (!sections) {
+        float q = pf->Q + a;
+        if (!(q >= 0.1f))
+            q = 0.1f;
+        else if (q > 8.0f)
+            q = 8.0f;
+        pf->Q = q;
+        computeResponse();
+        return a;
+    }
+    const float step = a < 0.0f ? -1.0f : 1.0f;
+    const float slope = std::isfinite(pf->enable) ? pf->enable : 0.0f;
+    pf->enable = std::clamp(std::round(slope) + step, 1.0f, 8.0f);
+    sections->setSlope(pf->enable);
+    computeResponse();
+    return step;
+}
+
+void eqwin_filter::layoutPoint()
+{
+    if (!pf)
+        return;
+    if (index == kHpfIndex) {
+        pf->G = -3.0f;
+        pf->type = 3.0f;
+    } else if (index == kLpfIndex) {
+        pf->G = -3.0f;
+        pf->type = 4.0f;
+    }
+    x = m_axis->freqToX(pf->freq);
+    y = m_axis->dbToY(std::isfinite(pf->G) ? pf->G : 0.0f);
+    if (sections) {
+        sections->setType(crossoverType(pf->Q));
+        sections->setSlope(pf->enable);
+        sections->setFreq(pf->freq);
+    }
+    computeResponse();
+}
+
+void eqwin_filter::computeResponse()
+{
+    if (!pf)
+        return;
+    if (!sections && pf->type == 0.0f)
+        peak = peakingBiquad(pf->freq, pf->G, pf->Q);
+    const bool contributes = pf->G != 0.0f && pf->enable != 0.0f;
+    const double fs = peakingRate(pf->freq);
+    for (size_t i = 0; i < response.size(); ++i) {
+        if (!contributes) {
+            response[i] = 0.0f;
+            continue;
+        }
+        const float f = m_axis->xToFreq(float(i));
+        const float db = sections ? sections->responseDb(f) : magnitudeDb(peak, f, fs);
+        const float px = m_axis->dbToY(db);
+        response[i] = std::isfinite(px) ? px : 0.0f;
+    }
+}
