@@ -148,22 +148,6 @@ void ChannelLinker::eqBypass(int c, bool set)
     }
 }
 
-void ChannelLinker::eqReset(int c)
-{
-    if (c < 0 || c >= kChannels)
-        return;
-    for (int i = -1; i < outputs(); ++i) {
-        const int ch = i < 0 ? c : i; // the current channel first, then its group
-        if (i >= 0 && !linkedEQ(c, i))
-            continue;
-        resetPeq(chn(ch).filter);
-        for (int b = 0; b < kEqBands; ++b) {
-            emit filterChanged(ch, b);
-            m_service->SendPeqFilter(ch, b);
-        }
-    }
-}
-
 int ChannelLinker::firstLinkedEQ(int ci)
 {
     const int n = std::clamp(paramStore().outputCount, 0, kChannels);

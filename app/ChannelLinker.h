@@ -33,9 +33,6 @@ public:
     void linkxCrossover(int ci, int fi);
     void linkeqFilter(int ci, int fi);
     void eqBypass(int c, bool set);
-    // The 31 bands of channel c and of every channel linked to it by Link EQ or a bridge go
-    // back to their defaults.
-    void eqReset(int c);
     // The lowest channel other than ci that shares its Link EQ group or bridge, or -1.
     static int firstLinkedEQ(int ci);
     void speakerPosition(int ci);

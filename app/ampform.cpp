@@ -10,6 +10,7 @@
 #include "ProductModel.h"
 #include "ResourceImages.h"
 #include "dspctrlservice.h"
+#include "eqwin.h"
 #include "mBTL.h"
 #include "mScenesManager_com.h"
 #include "mVolume.h"
@@ -67,6 +68,7 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     exitProcess = [](int code) { QCoreApplication::exit(code); };
 
     m_topBar = new menuindex(this, std::move(backend));
+    m_eqwin = new eqwin(this);
     m_router = new outchn_router();
     m_delay = new outchn_delay();
     m_masterCaption = new QLabel(this);
@@ -81,6 +83,7 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     m_scenes = new mScenesManager_com(service());
 
     m_router->setParam(&working());
+    m_eqwin->setParam(&working(), kChannels);
     m_delay->setParam(&working());
     m_router->hide();
     m_delay->hide();
@@ -118,6 +121,13 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
         connect(strip, &outchn_main::inLevelChanged, this, &ampform::slot_inLevelChanged_outs);
     }
     connect(m_linker, &ChannelLinker::channelChanged, this, &ampform::refreshStrip);
+    connect(m_linker, &ChannelLinker::filterChanged, this,
+            [this](int ci, int fi) { m_eqwin->copyFilter(ci, fi, nullptr); });
+    connect(m_linker, &ChannelLinker::bypassChanged, this,
+            [this](int ci) { m_eqwin->setBypass(ci, working().chn[ci].eq_bypass > 0.0f); });
+    connect(m_eqwin, &eqwin::channelchanged, this, &ampform::slot_channelchanged_eqwin);
+    connect(m_eqwin, &eqwin::filterchanged, this, &ampform::slot_filterchanged_eqwin);
+    connect(m_eqwin, &eqwin::linkeq_filter, this, &ampform::slot_linkeq_filter);
     connect(m_router, &outchn_router::channelchanged, this, &ampform::slot_channelchanged_router);
     connect(m_router, &outchn_router::inLevelChanged_chn, this,
             &ampform::slot_inLevelChanged_router);
@@ -233,6 +243,7 @@ void ampform::selectChannel(int c)
     if (!validChannel(c))
         return;
     m_selectedChannel = c;
+    m_eqwin->selectChannel(c);
     m_router->markSelected(c);
     m_router->refresh();
     showChannel(c);
@@ -254,6 +265,9 @@ void ampform::loadEditors(int) {}
 void ampform::refreshAll()
 {
     loadEditors(m_currentChannel);
+    // Every curve that may be drawn follows the new values, not just the current one.
+    m_eqwin->relayoutAll();
+    m_eqwin->selectChannel(m_currentChannel);
     for (outchn_main *strip : m_strips)
         strip->refresh();
     m_router->markSelected(m_currentChannel);
@@ -286,6 +300,7 @@ void ampform::slot_channelchanged_router(int ci)
 {
     if (ci != m_selectedChannel && validChannel(ci)) {
         m_selectedChannel = ci;
+        m_eqwin->selectChannel(ci);
         showChannel(ci);
     }
 }
@@ -300,6 +315,7 @@ void ampform::setControlsEnabled(bool on)
     // The second strip of a bridged pair stays disabled: its partner drives it.
     for (outchn_main *strip : m_strips)
         strip->setEnabled(on && !strip->isBridged());
+    m_eqwin->setEnabled(on);
     m_router->setEnabled(on);
     m_delay->setEnabled(on);
     m_about->setEnabled(on);
@@ -382,14 +398,16 @@ void ampform::slot_phasechanged(int ci)
     slot_outdelaychanged(ci);
 }
 
-void ampform::slot_filterchanged_params(int fi, paramfilter *)
+void ampform::slot_filterchanged_params(int fi, paramfilter *pf)
 {
+    m_eqwin->copyFilter(m_currentChannel, fi, pf);
     if (fi >= 0 && fi < kEqBands)
         service()->SendPeqFilter(m_currentChannel, fi);
 }
 
-void ampform::slot_filterchanged_hlpf(int fi, paramfilter *)
+void ampform::slot_filterchanged_hlpf(int fi, paramfilter *pf)
 {
+    m_eqwin->copyFilter(m_currentChannel, fi, pf);
     if (fi == kHpfIndex)
         service()->SendHpf(m_currentChannel);
     else if (fi == kLpfIndex)
@@ -408,15 +426,20 @@ void ampform::slot_filterchanged_eqwin(int chnidx, int filteridx, paramfilter *)
         service()->SendLpf(chnidx);
 }
 
+// The graph resets the bands and reports each one, which sends it.
 void ampform::slot_eqset_reset()
 {
-    m_linker->eqReset(m_currentChannel);
-    loadEditors(m_currentChannel);
+    const int c = m_currentChannel;
+    m_eqwin->resetEq(c);
+    for (int i = 0; i < paramStore().outputCount; ++i)
+        if (ChannelLinker::linkedEQ(c, i))
+            m_eqwin->resetEq(i);
+    loadEditors(c);
 }
 
-// Switching the graph between parametric and graphic bands is the EQ graph's work.
-void ampform::slot_eqset_peqmode(bool)
+void ampform::slot_eqset_peqmode(bool set)
 {
+    m_eqwin->setFixedFreqMode(m_currentChannel, set);
     loadEditors(m_currentChannel);
 }
 
@@ -482,10 +505,13 @@ void ampform::slot_linkeq_changed(int ci, bool s)
 {
     // Joining a group shows the group's EQ: the lowest other member becomes current.
     const int first = s ? -1 : ChannelLinker::firstLinkedEQ(ci);
-    if (first >= 0)
+    if (first < 0)
+        m_eqwin->relayoutAll();
+    else
         m_router->markSelected(first);
     if (first >= 0 && first != m_selectedChannel) {
         m_selectedChannel = first;
+        m_eqwin->selectChannel(first);
         showChannel(first);
     }
     m_config->save();
@@ -677,6 +703,10 @@ void ampform::relayout()
         w->setGeometry(scaleRect(r.x(), r.y(), r.width(), r.height()));
     };
     place(m_topBar, l.topBar);
+    place(m_eqwin, l.eqGraph);
+    // A new output count re-places the graph's channel buttons and lays every curve out.
+    m_eqwin->showChannels(paramStore().outputCount == m_graphOutputs);
+    m_graphOutputs = paramStore().outputCount;
     for (int i = 0; i < 6; ++i) {
         const bool shown = i < l.btl.size();
         m_btl[i]->setVisible(shown);

@@ -19,6 +19,7 @@ class LinkConfig;
 class QLabel;
 class QPushButton;
 class dspctrlservice;
+class eqwin;
 class mBTL;
 class mScenesManager_com;
 class mVolume;
@@ -47,6 +48,7 @@ public:
     outchn_main *strip(int i) const { return m_strips[i]; }
     outchn_delay *delayWindow() const { return m_delay; }
     outchn_router *routerWindow() const { return m_router; }
+    eqwin *eqGraph() const { return m_eqwin; }
     int currentChannel() const { return m_currentChannel; }
     int selectedChannel() const { return m_selectedChannel; }
     AboutForm *aboutWindow() const { return m_about; }
@@ -118,7 +120,9 @@ private:
     void setControlsEnabled(bool on);
 
     int m_separatorY = 0;
+    int m_graphOutputs = -1;
     menuindex *m_topBar;
+    eqwin *m_eqwin;
     mBTL *m_btl[6];
     outchn_main *m_strips[kChannels];
     outchn_router *m_router;

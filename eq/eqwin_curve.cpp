@@ -25,11 +25,12 @@ void eqwin_curve::attachFilters(paramfilter *first)
 
 void eqwin_curve::centreHitRect(int i)
 {
+    // Edges count: a band's area is the point +-6 px (13 x 13), a crossover's +-4 px (9 x 9).
     const eqwin_filter &f = filters[i];
-    const int side = f.isCrossover() ? 8 : 12;
-    const float x = std::isfinite(f.x) ? f.x : 0.0f;
-    const float y = std::isfinite(f.y) ? f.y : 0.0f;
-    hitRects[i] = QRect(int(x) - side / 2, int(y) - side / 2, side, side);
+    const int half = f.isCrossover() ? 4 : 6;
+    const int x = std::isfinite(f.x) ? int(f.x) : 0;
+    const int y = std::isfinite(f.y) ? int(f.y) : 0;
+    hitRects[i] = QRect(QPoint(x - half, y - half), QPoint(x + half, y + half));
 }
 
 void eqwin_curve::layout()
@@ -48,8 +49,7 @@ void eqwin_curve::resizeArrays(float plotW)
     curve = QVector<QPoint>(int(n));
     for (int i = 0; i < kFilters; ++i) {
         filters[i].response.assign(n, 0.0f);
-        const int side = filters[i].isCrossover() ? 8 : 12;
-        hitRects[i] = QRect(int(filters[i].x), int(filters[i].y), side, side);
+        centreHitRect(i);
     }
     if (attached)
         sum();

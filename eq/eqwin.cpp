@@ -1,0 +1,391 @@
+#include "eqwin.h"
+
+#include "DesignScale.h"
+#include "ParamStore.h"
+#include "ResourceImages.h"
+#include "eqwin_chn.h"
+
+#include <QDebug>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+const QColor kColours[kChannels] = {
+    {1, 143, 215},   {229, 0, 131},   {0, 155, 77},   {201, 201, 201},
+    {176, 75, 135},  {86, 169, 184},  {240, 134, 25}, {95, 167, 119},
+    {132, 255, 255}, {185, 246, 202}, {203, 220, 57}, {231, 0, 249},
+};
+
+const float kGridFreqs[] = {20,   30,   40,   50,   60,   70,   80,    90,    100,  200,
+                            300,  400,  500,  600,  700,  800,  900,   1000,  2000, 3000,
+                            4000, 5000, 6000, 7000, 8000, 9000, 10000, 20000, 24000};
+
+int outputs()
+{
+    return std::clamp(paramStore().outputCount, 1, kChannels);
+}
+
+bool validChannel(int ci)
+{
+    return ci >= 0 && ci < kChannels;
+}
+
+QString freqLabel(float f)
+{
+    switch (int(f)) {
+    case 20:
+        return QStringLiteral("20");
+    case 100:
+        return QStringLiteral("100");
+    case 1000:
+        return QStringLiteral("1K");
+    case 10000:
+        return QStringLiteral("10K");
+    case 20000:
+        return QStringLiteral("20K");
+    case 24000:
+        return QStringLiteral("24K");
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+QColor eqwin::channelColour(int ci)
+{
+    return validChannel(ci) ? kColours[ci] : QColor(Qt::white);
+}
+
+eqwin::eqwin(QWidget *parent) : QWidget(parent)
+{
+    for (int i = 0; i < kChannels; ++i) {
+        m_buttons[i] = new eqwin_chn(this);
+        m_buttons[i]->setIndex(i);
+        m_buttons[i]->setColour(kColours[i]);
+        connect(m_buttons[i], &eqwin_chn::selected, this, &eqwin::slot_chn_selected);
+    }
+    for (int i = 0; i < kChannels; ++i) {
+        m_curves[i] = std::make_unique<eqwin_curve>(i, &m_axis);
+        m_curves[i]->colour = kColours[i];
+    }
+    m_current = m_curves[0].get();
+    showChannels(true);
+    m_timer.setInterval(10);
+    connect(&m_timer, &QTimer::timeout, this, &eqwin::Event10Ms);
+    m_timer.start();
+    setMouseTracking(true);
+}
+
+eqwin::~eqwin() = default;
+
+void eqwin::Event10Ms()
+{
+    if (!m_dirty)
+        return;
+    m_dirty = false;
+    update();
+}
+
+// ---- operations of the main window ----------------------------------------------------------
+
+void eqwin::showChannels(bool keepLayout)
+{
+    for (int i = 0; i < kChannels; ++i)
+        m_buttons[i]->setVisible(i < outputs());
+    if (!keepLayout)
+        resizeEvent(nullptr);
+    changed();
+}
+
+void eqwin::setParam(gcsx_param *p, int count)
+{
+    m_param = p;
+    for (int i = 0; i < std::clamp(count, 0, kChannels); ++i)
+        m_curves[i]->attachFilters(p->chn[i].filter);
+    changed();
+}
+
+void eqwin::relayoutAll()
+{
+    for (int i = 0; i < outputs(); ++i)
+        m_curves[i]->layout();
+    changed();
+}
+
+void eqwin::selectChannel(int ci)
+{
+    if (!validChannel(ci))
+        return;
+    m_pressed = -1;
+    m_current = nullptr;
+    m_channel = ci;
+    for (int i = 0; i < outputs(); ++i)
+        m_curves[i]->setBypass(m_param && m_param->chn[i].eq_bypass > 0.0f);
+    m_buttons[ci]->setChecked(true);
+    m_current = m_curves[ci].get();
+    m_current->layout();
+    changed();
+}
+
+// Only the changed filter is recomputed; the others' responses are still valid.
+void eqwin::copyFilter(int ci, int fi, const paramfilter *src)
+{
+    if (!validChannel(ci) || fi < 0 || fi >= kFilters)
+        return;
+    eqwin_curve &c = *m_curves[ci];
+    eqwin_filter &f = c.filters[fi];
+    if (!f.pf)
+        return;
+    if (src && src != f.pf)
+        *f.pf = *src;
+    f.layoutPoint();
+    c.centreHitRect(fi);
+    if (c.attached)
+        c.sum();
+    changed();
+}
+
+void eqwin::resetEq(int ci)
+{
+    if (!validChannel(ci))
+        return;
+    eqwin_curve &c = *m_curves[ci];
+    c.resetBands();
+    c.layout();
+    changed();
+    for (int i = 0; i < kEqBands; ++i)
+        if (c.filters[i].pf)
+            emit filterchanged(ci, i, c.filters[i].pf);
+    qDebug("eqwin-> reset:chn=%d", ci);
+}
+
+void eqwin::setBypass(int ci, bool on)
+{
+    if (!validChannel(ci))
+        return;
+    m_curves[ci]->setBypass(on);
+    m_curves[ci]->layout();
+    changed();
+    emit bypass_filterpeak(ci);
+}
+
+void eqwin::setFixedFreqMode(int ci, bool on)
+{
+    if (!validChannel(ci))
+        return;
+    m_curves[ci]->setFixedFreq(on);
+    m_curves[ci]->layout();
+    changed();
+    emit bypass_filterpeak(ci);
+}
+
+QPoint eqwin::pointPosition(int fi) const
+{
+    const eqwin_filter &f = m_curves[m_channel]->filters[fi];
+    return QPoint(int(m_axis.leftMargin + f.x), int(m_axis.zeroY - f.y));
+}
+
+void eqwin::slot_chn_selected(int ci)
+{
+    m_pressed = -1;
+    if (validChannel(ci))
+        m_curves[ci]->layout();
+    m_buttons[m_channel]->setChecked(true);
+    qDebug("slot_chn_selected chn=%d", ci);
+    changed();
+}
+
+// ---- geometry and painting ------------------------------------------------------------------
+
+void eqwin::resizeEvent(QResizeEvent *)
+{
+    const int w = width(), h = height();
+    m_axis.resize(w, h);
+    const float m = m_axis.leftMargin;
+    const float v = float(0.9 * h / outputs());
+    for (int i = 0; i < outputs(); ++i) {
+        m_buttons[i]->setGeometry(int(w - 0.95f * m), int(float(i) * v + v / 2.0f), int(m), int(v));
+        // New arrays first, then the layout fills them: the curve is right without waiting for
+        // anyone to ask for a relayout.
+        m_curves[i]->resizeArrays(m_axis.plotW);
+        m_curves[i]->layout();
+    }
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(std::max(1, scaleFont(12)));
+    setFont(f);
+    changed();
+}
+
+bool eqwin::curveShown(int ch) const
+{
+    const ParamStore &s = paramStore();
+    if (s.linkEQ[m_channel] != 0 && s.linkEQ[m_channel] == s.linkEQ[ch])
+        return true;
+    return s.btlPair[ch] != 0 || m_buttons[ch]->isChecked();
+}
+
+void eqwin::drawCurve(QPainter &p, eqwin_curve &c)
+{
+    const bool current = c.channel == m_channel;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(c.colour, current ? 2 : 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    p.setBrush(Qt::NoBrush);
+    if (!c.curve.isEmpty())
+        p.drawPolyline(c.curve.constData(), c.curve.size());
+    QColor fill = c.colour;
+    fill.setAlpha(166);
+    for (int i = 0; i < kFilters; ++i) {
+        c.centreHitRect(i);
+        const eqwin_filter &f = c.filters[i];
+        if (!current || !f.pf)
+            continue;
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        if (!f.isCrossover() && f.pf->enable != 0.0f && !c.bypass)
+            p.drawEllipse(c.hitRects[i]);
+        else if (f.isCrossover() && f.pf->enable != 0.0f)
+            p.drawRect(c.hitRects[i]);
+    }
+    if (c.selected >= 0 && c.selected < kFilters) {
+        p.setPen(QPen(c.colour, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(c.hitRects[c.selected].adjusted(-3, -3, 3, 3));
+    }
+}
+
+void eqwin::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const int w = width(), h = height();
+    p.fillRect(rect(), Qt::black);
+    p.drawPixmap(QRect(int(0.3 * w), int(0.25 * h), int(0.4 * w), int(0.5 * h)),
+                 resImage(QStringLiteral("Common/NorvaEqWinBg.png")));
+    p.translate(double(m_axis.leftMargin), double(m_axis.zeroY));
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(std::max(1, scaleFont(12)));
+    p.setFont(f);
+    const float div = m_axis.div, plotW = m_axis.plotW;
+    p.setPen(QColor(0, 64, 128, 196));
+    p.drawLine(QPointF(0, 0), QPointF(plotW, 0));
+    for (int i = 0; i < 8; ++i) {
+        const float y = float(i - 3) * div;
+        p.setPen(QColor(0, 96, 128, 196));
+        p.drawLine(QPointF(0, y), QPointF(plotW, y));
+        p.setPen(QColor(233, 233, 255, 196));
+        p.drawLine(QPointF(-3, y), QPointF(-13, y));
+        if (i != 7)
+            for (int k = 1; k <= 4; ++k)
+                p.drawLine(QPointF(-3, y + float(k) * div / 5),
+                           QPointF(-7, y + float(k) * div / 5));
+        p.drawText(QRect(-40, int(y - div / 5), 25, int(2 * div / 5)),
+                   Qt::AlignRight | Qt::AlignVCenter, QString::number(15 - 5 * i));
+    }
+    const int boxW = int(scaleX(120)), boxH = int(scaleX(30));
+    for (float freq : kGridFreqs) {
+        const int x = int(m_axis.freqToX(freq));
+        p.setPen(QColor(0, 96, 128, 196));
+        p.drawLine(QPointF(x, -3 * div), QPointF(x, 4 * div));
+        const QString label = freqLabel(freq);
+        if (label.isEmpty())
+            continue;
+        p.setPen(QColor(233, 233, 255, 196));
+        p.drawText(
+            QRect(x - (boxW - 1) / 2, int(4 * div + float(boxH) / 2) - (boxH - 1) / 2, boxW, boxH),
+            Qt::AlignCenter, label);
+    }
+    p.scale(1, -1);
+    for (int i = 0; i < outputs(); ++i)
+        if (curveShown(i))
+            drawCurve(p, *m_curves[i]);
+}
+
+// ---- editing with the mouse -----------------------------------------------------------------
+
+int eqwin::hitFilter(const QPoint &pt) const
+{
+    if (!m_current)
+        return -1;
+    for (int i = 0; i < kFilters; ++i)
+        if (m_current->hitRects[i].contains(pt))
+            return i;
+    return -1;
+}
+
+void eqwin::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint pt = m_axis.widgetToPlot(event->pos().x(), event->pos().y());
+    m_pressed = hitFilter(pt);
+    if (m_current)
+        m_current->selected = m_pressed;
+    changed();
+}
+
+void eqwin::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint pt = m_axis.widgetToPlot(event->pos().x(), event->pos().y());
+    setCursor(hitFilter(pt) >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (event->buttons() != Qt::LeftButton) {
+        m_pressed = -1;
+        return;
+    }
+    if (m_pressed < 0 || !m_current)
+        return;
+    eqwin_curve &c = *m_current;
+    eqwin_filter &f = c.filters[m_pressed];
+    if (!f.pf)
+        return;
+    c.selected = m_pressed;
+    const float F = m_axis.xToFreq(float(pt.x()));
+    const float D = m_axis.yToDb(float(pt.y()));
+    float deltaFreq = 0.0f;
+    if (!c.fixedFreq) {
+        deltaFreq = F - f.pf->freq;
+        f.setFreq(F);
+    }
+    const float deltaGain = D - f.pf->G;
+    f.setGain(D);
+    c.centreHitRect(m_pressed);
+    if (c.attached)
+        c.sum();
+    qDebug("updateFilterFromMouseMove-> chn[%d] freq:%f,gain:%f", m_channel, double(f.pf->freq),
+           double(f.pf->G));
+    changed();
+    emit filterchanged(m_channel, m_pressed, f.pf);
+    if (deltaGain != 0.0f || deltaFreq != 0.0f)
+        emit linkeq_filter(m_channel, m_pressed, deltaGain, deltaFreq, 0.0f, 0);
+}
+
+void eqwin::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+    if (m_pressed < 0 || !m_current)
+        return;
+    eqwin_curve &c = *m_current;
+    eqwin_filter &f = c.filters[m_pressed];
+    if (!f.pf)
+        return;
+    const float a = float(event->angleDelta().y() / 120) * 0.1f;
+    float deltaQ = 0.0f;
+    int deltaEn = 0;
+    if (!c.fixedFreq) {
+        const float step = f.wheelStep(a);
+        if (f.isCrossover())
+            deltaEn = int(step);
+        else
+            deltaQ = step;
+        if (c.attached)
+            c.sum();
+        changed();
+    }
+    emit filterchanged(m_channel, m_pressed, f.pf);
+    if (deltaQ != 0.0f || deltaEn != 0)
+        emit linkeq_filter(m_channel, m_pressed, 0.0f, 0.0f, deltaQ, deltaEn);
+}

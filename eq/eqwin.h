@@ -1,0 +1,75 @@
+// The response graph: the summed EQ and crossover curve of the current output channel (and of
+// the channels the user chose to show), with filter points to drag (frequency and gain) and
+// to wheel (Q of a band, slope of a crossover).
+#pragma once
+
+#include "eqwin_axis.h"
+#include "eqwin_curve.h"
+#include "gcsx_param.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+class eqwin_chn;
+
+class eqwin : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit eqwin(QWidget *parent = nullptr);
+    ~eqwin() override;
+
+    void showChannels(bool keepLayout);
+    void setParam(gcsx_param *p, int count);
+    void relayoutAll();
+    void selectChannel(int ci);
+    void copyFilter(int ci, int fi, const paramfilter *src);
+    void resetEq(int ci);
+    void setBypass(int ci, bool on);
+    void setFixedFreqMode(int ci, bool on);
+
+    int currentChannel() const { return m_channel; }
+    int pressed() const { return m_pressed; }
+    const eqwin_axis &axis() const { return m_axis; }
+    eqwin_curve &curve(int ci) { return *m_curves[ci]; }
+    eqwin_chn *channelButton(int ci) const { return m_buttons[ci]; }
+    // Widget position of filter fi of the current channel's point.
+    QPoint pointPosition(int fi) const;
+    static QColor channelColour(int ci);
+
+signals:
+    void filterchanged(int chnidx, int filteridx, paramfilter *filter);
+    void linkeq_filter(int ci, int fi, float delta_gain, float delta_freq, float delta_q,
+                       int delta_en);
+    void bypass_filterpeak(int ci);
+    void channelchanged(int chnidx);
+
+public slots:
+    void Event10Ms();
+    void slot_chn_selected(int ci);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    bool curveShown(int ch) const;
+    void drawCurve(QPainter &p, eqwin_curve &c);
+    int hitFilter(const QPoint &plotPoint) const;
+    void changed() { m_dirty = true; }
+
+    std::unique_ptr<eqwin_curve> m_curves[kChannels];
+    eqwin_chn *m_buttons[kChannels];
+    eqwin_curve *m_current = nullptr;
+    QTimer m_timer;
+    gcsx_param *m_param = nullptr;
+    int m_pressed = -1;
+    int m_channel = 0;
+    eqwin_axis m_axis;
+    // The timer redraws only what changed: an idle graph costs no CPU.
+    bool m_dirty = true;
+};

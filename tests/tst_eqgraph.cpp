@@ -1,0 +1,196 @@
+// The EQ graph inside the main window, against the virtual amplifier: dragging and wheeling
+// filter points, graphic-EQ mode, the channel buttons, and links through the graph.
+#include "MainWindowBench.h"
+#include "eqwin.h"
+#include "eqwin_chn.h"
+
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+namespace
+{
+
+void press(QWidget *w, QPoint at)
+{
+    QMouseEvent e(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void move(QWidget *w, QPoint to, Qt::MouseButtons held)
+{
+    QMouseEvent e(QEvent::MouseMove, to, Qt::NoButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void release(QWidget *w, QPoint at)
+{
+    QMouseEvent e(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void wheel(QWidget *w, QPoint at, int delta)
+{
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+struct Graph : Window {
+    explicit Graph(const SimConfig &cfg = SimConfig()) : Window(cfg) { w->show(); }
+    eqwin *g() { return w->eqGraph(); }
+    const gcsx_chn &held(int ch) { return amp().param().chn[ch]; }
+};
+
+} // namespace
+
+class tst_eqgraph : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_cwd;
+
+private slots:
+    void initTestCase() { QDir::setCurrent(m_cwd.path()); }
+
+    void draggingABand()
+    {
+        Graph win;
+        QVERIFY(win.sync());
+        eqwin *g = win.g();
+        QSignalSpy links(g, &eqwin::linkeq_filter);
+        const QPoint at = g->pointPosition(17); // 1 kHz, 0 dB
+        press(g, at);
+        QCOMPARE(g->pressed(), 17);
+        const QPoint top(at.x() + 40, 1); // above the +15 dB line
+        move(g, top, Qt::LeftButton);
+        const float wantedDb = g->axis().yToDb(float(g->axis().widgetToPlot(top.x(), top.y()).y()));
+        QCOMPARE(win.held(0).filter[17].G, 12.0f);
+        QVERIFY(win.held(0).filter[17].freq > 1000.0f);
+        QCOMPARE(links.count(), 1);
+        QCOMPARE(links.first().at(2).toFloat(), wantedDb); // the full distance, not clamped
+        release(g, top);
+    }
+
+    void draggingTheHighPassKeepsItOnTheMinus3Line()
+    {
+        Graph win;
+        QVERIFY(win.sync());
+        eqwin *g = win.g();
+        const QPoint at = g->pointPosition(kHpfIndex);
+        press(g, at);
+        QCOMPARE(g->pressed(), kHpfIndex);
+        move(g, at + QPoint(120, -60), Qt::LeftButton);
+        QCOMPARE(win.held(0).filter[kHpfIndex].G, -3.0f);
+        QVERIFY(win.held(0).filter[kHpfIndex].freq > 40.0f);
+        QCOMPARE(g->pointPosition(kHpfIndex).y(), at.y());
+    }
+
+    void graphicModeKeepsFrequencies()
+    {
+        Graph win;
+        QVERIFY(win.sync());
+        eqwin *g = win.g();
+        win.w->slot_eqset_peqmode(true);
+        QCOMPARE(paramStore().param.chn[0].filter[8].Q, 2.0f);
+        QSignalSpy changes(g, &eqwin::filterchanged);
+        QSignalSpy links(g, &eqwin::linkeq_filter);
+        const QPoint at = g->pointPosition(8);
+        press(g, at);
+        move(g, at + QPoint(60, -30), Qt::LeftButton);
+        QCOMPARE(win.held(0).filter[8].freq, 125.0f);
+        QVERIFY(win.held(0).filter[8].G > 1.0f);
+        QCOMPARE(links.first().at(3).toFloat(), 0.0f); // delta_freq
+        release(g, at);
+        const int before = changes.count();
+        wheel(g, at, 240);
+        QCOMPARE(changes.count(), before + 1);
+        QCOMPARE(paramStore().param.chn[0].filter[8].Q, 2.0f);
+    }
+
+    void wheelActsOnThePressedPointUntilAFreeMove()
+    {
+        Graph win;
+        QVERIFY(win.sync());
+        eqwin *g = win.g();
+        const QPoint band = g->pointPosition(20);
+        press(g, band);
+        release(g, band);
+        wheel(g, QPoint(5, 5), 240); // anywhere: still the pressed band
+        QVERIFY(qAbs(win.held(0).filter[20].Q - 3.5f) < 1e-4f);
+        wheel(g, QPoint(5, 5), 60); // less than a notch: no change, still reported
+        QVERIFY(qAbs(win.held(0).filter[20].Q - 3.5f) < 1e-4f);
+        move(g, QPoint(6, 6), Qt::NoButton);
+        QCOMPARE(g->pressed(), -1);
+        wheel(g, band, -240);
+        QVERIFY(qAbs(win.held(0).filter[20].Q - 3.5f) < 1e-4f);
+
+        // A crossover's slope moves by one per turn, within 1..8.
+        const QPoint lpf = g->pointPosition(kLpfIndex);
+        press(g, lpf);
+        wheel(g, lpf, 120);
+        QCOMPARE(win.held(0).filter[kLpfIndex].enable, 2.0f);
+        wheel(g, lpf, -480);
+        QCOMPARE(win.held(0).filter[kLpfIndex].enable, 1.0f);
+    }
+
+    void switchedOffBandsCanStillBeGrabbed()
+    {
+        Graph win;
+        win.amp().param().chn[0].filter[12].enable = 0.0f;
+        QVERIFY(win.sync());
+        eqwin *g = win.g();
+        const QPoint at = g->pointPosition(12);
+        press(g, at);
+        QCOMPARE(g->pressed(), 12);
+        move(g, at + QPoint(0, -40), Qt::LeftButton);
+        QVERIFY(win.held(0).filter[12].G > 1.0f);
+    }
+
+    void channelButtons()
+    {
+        SimConfig cfg;
+        cfg.modelCode = 0x4800B131; // 4 inputs x 8 outputs
+        Graph win(cfg);
+        QVERIFY(win.sync());
+        eqwin *g = win.g();
+        for (int i = 0; i < kChannels; ++i)
+            QCOMPARE(g->channelButton(i)->isVisible(), i < 8);
+        QCOMPARE(g->channelButton(0)->height(), int(float(0.9 * g->height() / 8)));
+
+        QTest::mouseClick(g->channelButton(0), Qt::LeftButton); // the current one stays
+        QVERIFY(g->channelButton(0)->isChecked());
+        QTest::mouseClick(g->channelButton(3), Qt::LeftButton);
+        QVERIFY(g->channelButton(3)->isChecked());
+        QTest::mouseClick(g->channelButton(3), Qt::LeftButton);
+        QVERIFY(!g->channelButton(3)->isChecked());
+
+        // Picking a strip makes its channel the graph's current one.
+        win.w->slot_channelchanged_outchn(5);
+        QCOMPARE(g->currentChannel(), 5);
+        QVERIFY(g->channelButton(5)->isChecked());
+    }
+
+    void aDragReachesTheLinkEqGroup()
+    {
+        Graph win;
+        QVERIFY(win.sync());
+        paramStore().linkEQ[0] = paramStore().linkEQ[3] = 1;
+        paramStore().linkX[0] = paramStore().linkX[5] = 2;
+        eqwin *g = win.g();
+        const QPoint at = g->pointPosition(10);
+        press(g, at);
+        move(g, at + QPoint(25, -50), Qt::LeftButton);
+        const paramfilter moved = win.held(0).filter[10];
+        QVERIFY(moved.G > 1.0f);
+        QCOMPARE(win.held(3).filter[10].G, moved.G);
+        QCOMPARE(win.held(3).filter[10].freq, moved.freq);
+        QCOMPARE(win.held(5).filter[10].G, 0.0f); // Link X does not carry EQ bands
+        // The linked channel's curve follows on the screen too.
+        QCOMPARE(g->curve(3).curve, g->curve(0).curve);
+    }
+};
+
+QTEST_MAIN(tst_eqgraph)
+#include "tst_eqgraph.moc"
