@@ -10,8 +10,14 @@
 #include "ProductModel.h"
 #include "ResourceImages.h"
 #include "dspctrlservice.h"
+#include "eqParam.h"
+#include "eqSet.h"
 #include "eqwin.h"
+#include "filterEnable.h"
+#include "filterGain.h"
+#include "filterInput.h"
 #include "mBTL.h"
+#include "mHlpf.h"
 #include "mScenesManager_com.h"
 #include "mVolume.h"
 #include "menuindex.h"
@@ -69,6 +75,8 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
 
     m_topBar = new menuindex(this, std::move(backend));
     m_eqwin = new eqwin(this);
+    m_bandEditors = new eqParam(this);
+    m_eqModeBar = new eqSet(this);
     m_router = new outchn_router();
     m_delay = new outchn_delay();
     m_masterCaption = new QLabel(this);
@@ -79,6 +87,8 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
         m_btl[i] = new mBTL(this);
     for (int i = 0; i < kChannels; ++i)
         m_strips[i] = new outchn_main(this);
+    m_hpf = new mHlpf(this);
+    m_lpf = new mHlpf(this);
     m_linker = new ChannelLinker(service(), this);
     m_scenes = new mScenesManager_com(service());
 
@@ -128,6 +138,15 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     connect(m_eqwin, &eqwin::channelchanged, this, &ampform::slot_channelchanged_eqwin);
     connect(m_eqwin, &eqwin::filterchanged, this, &ampform::slot_filterchanged_eqwin);
     connect(m_eqwin, &eqwin::linkeq_filter, this, &ampform::slot_linkeq_filter);
+    connect(m_bandEditors, &eqParam::paramsChanged, this, &ampform::slot_filterchanged_params);
+    connect(m_bandEditors, &eqParam::linkeq_filter, this, &ampform::slot_linkeq_filter);
+    connect(m_eqModeBar, &eqSet::ResetEQ, this, &ampform::slot_eqset_reset);
+    connect(m_eqModeBar, &eqSet::setPEQMode, this, &ampform::slot_eqset_peqmode);
+    connect(m_eqModeBar, &eqSet::setBypassEQ, this, &ampform::slot_eqset_bypass);
+    for (mHlpf *x : {m_hpf, m_lpf}) {
+        connect(x, &mHlpf::filterChanged, this, &ampform::slot_filterchanged_hlpf);
+        connect(x, &mHlpf::linkx_freqslope, this, &ampform::slot_linkx_freqslope);
+    }
     connect(m_router, &outchn_router::channelchanged, this, &ampform::slot_channelchanged_router);
     connect(m_router, &outchn_router::inLevelChanged_chn, this,
             &ampform::slot_inLevelChanged_router);
@@ -148,6 +167,8 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
 
     m_language = LanguageManager::instance();
     m_masterCaption->setText(langText("mainvol"));
+    m_hpf->setTitle(langText("hpf"));
+    m_lpf->setTitle(langText("lpf"));
     m_masterCaption->setAlignment(Qt::AlignCenter);
     QPalette white = m_masterCaption->palette();
     white.setColor(QPalette::WindowText, Qt::white);
@@ -256,11 +277,33 @@ void ampform::showChannel(int c)
     for (int i = 0; i < paramStore().outputCount; ++i)
         m_strips[i]->setSelected(i == c);
     m_currentChannel = c;
+    m_hpf->setChannel(c);
+    m_lpf->setChannel(c);
+    m_bandEditors->setChannel(c);
     loadEditors(c);
 }
 
-// The EQ graph, band editors and crossover editors that show channel c come with their panels.
-void ampform::loadEditors(int) {}
+void ampform::showBand(int fi, paramfilter *pf)
+{
+    m_bandEditors->input(fi)->setFilter(fi, pf);
+    m_bandEditors->gain(fi)->setGain(pf->G, pf->enable > 0.0f);
+    m_bandEditors->enableSwitch(fi)->setOn(pf->enable > 0.0f);
+}
+
+void ampform::loadEditors(int c)
+{
+    if (!validChannel(c))
+        return;
+    gcsx_chn &ch = working().chn[c];
+    const bool bypass = ch.eq_bypass > 0.0f;
+    m_bandEditors->setBands(ch.filter);
+    m_bandEditors->setBypass(bypass);
+    m_eqModeBar->setBypassChecked(bypass);
+    for (int i = 0; i < kEqBands; ++i)
+        showBand(i, &ch.filter[i]);
+    m_hpf->setFilter(kHpfIndex, &ch.filter[kHpfIndex]);
+    m_lpf->setFilter(kLpfIndex, &ch.filter[kLpfIndex]);
+}
 
 void ampform::refreshAll()
 {
@@ -316,6 +359,10 @@ void ampform::setControlsEnabled(bool on)
     for (outchn_main *strip : m_strips)
         strip->setEnabled(on && !strip->isBridged());
     m_eqwin->setEnabled(on);
+    m_bandEditors->setEnabled(on);
+    m_eqModeBar->setEnabled(on);
+    m_hpf->setEnabled(on);
+    m_lpf->setEnabled(on);
     m_router->setEnabled(on);
     m_delay->setEnabled(on);
     m_about->setEnabled(on);
@@ -414,16 +461,26 @@ void ampform::slot_filterchanged_hlpf(int fi, paramfilter *pf)
         service()->SendLpf(m_currentChannel);
 }
 
-void ampform::slot_filterchanged_eqwin(int chnidx, int filteridx, paramfilter *)
+void ampform::slot_filterchanged_eqwin(int chnidx, int filteridx, paramfilter *filter)
 {
     if (!validChannel(chnidx))
         return;
-    if (filteridx >= 0 && filteridx < kEqBands)
+    paramfilter *pf = &working().chn[chnidx].filter[0] + std::clamp(filteridx, 0, kFilters - 1);
+    // The editors show the current channel; a reset of a linked channel only sends.
+    const bool shown = chnidx == m_currentChannel && filter == pf;
+    if (filteridx >= 0 && filteridx < kEqBands) {
+        if (shown)
+            showBand(filteridx, pf);
         service()->SendPeqFilter(chnidx, filteridx);
-    else if (filteridx == kHpfIndex)
+    } else if (filteridx == kHpfIndex) {
         service()->SendHpf(chnidx);
-    else if (filteridx == kLpfIndex)
+        if (shown)
+            m_hpf->setFilter(pf);
+    } else if (filteridx == kLpfIndex) {
         service()->SendLpf(chnidx);
+        if (shown)
+            m_lpf->setFilter(pf);
+    }
 }
 
 // The graph resets the bands and reports each one, which sends it.
@@ -440,6 +497,7 @@ void ampform::slot_eqset_reset()
 void ampform::slot_eqset_peqmode(bool set)
 {
     m_eqwin->setFixedFreqMode(m_currentChannel, set);
+    m_bandEditors->setFixedFreq(set);
     loadEditors(m_currentChannel);
 }
 
@@ -530,6 +588,10 @@ void ampform::slot_linkeq_filter(int ci, int fi, float, float, float, int)
 void ampform::slot_channelNameIdChanged(int ci)
 {
     m_linker->speakerPosition(ci);
+    if (ci == m_currentChannel) {
+        m_hpf->setFilter(&working().chn[ci].filter[kHpfIndex]);
+        m_lpf->setFilter(&working().chn[ci].filter[kLpfIndex]);
+    }
 }
 
 void ampform::slot_eqset_bypass(bool set)
@@ -593,8 +655,14 @@ void ampform::slot_indexSelected(int index, const QString &)
 void ampform::changeLanguage(int language)
 {
     m_language->setLangMap(language);
+    m_eqModeBar->retranslate();
     m_topBar->retranslate();
+    m_bandEditors->retranslate();
     m_masterCaption->setText(langText("mainvol"));
+    m_hpf->setTitle(langText("hpf"));
+    m_lpf->setTitle(langText("lpf"));
+    m_hpf->retranslate();
+    m_lpf->retranslate();
     for (int i = 0; i < paramStore().outputCount; ++i)
         m_strips[i]->refresh();
     m_about->refreshText();
@@ -704,6 +772,10 @@ void ampform::relayout()
     };
     place(m_topBar, l.topBar);
     place(m_eqwin, l.eqGraph);
+    place(m_bandEditors, l.bandEditors);
+    place(m_eqModeBar, l.eqModeBar);
+    place(m_hpf, l.hpfEditor);
+    place(m_lpf, l.lpfEditor);
     // A new output count re-places the graph's channel buttons and lays every curve out.
     m_eqwin->showChannels(paramStore().outputCount == m_graphOutputs);
     m_graphOutputs = paramStore().outputCount;

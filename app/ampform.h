@@ -19,7 +19,10 @@ class LinkConfig;
 class QLabel;
 class QPushButton;
 class dspctrlservice;
+class eqParam;
+class eqSet;
 class eqwin;
+class mHlpf;
 class mBTL;
 class mScenesManager_com;
 class mVolume;
@@ -49,6 +52,10 @@ public:
     outchn_delay *delayWindow() const { return m_delay; }
     outchn_router *routerWindow() const { return m_router; }
     eqwin *eqGraph() const { return m_eqwin; }
+    eqParam *bandEditors() const { return m_bandEditors; }
+    eqSet *eqModeBar() const { return m_eqModeBar; }
+    mHlpf *hpfEditor() const { return m_hpf; }
+    mHlpf *lpfEditor() const { return m_lpf; }
     int currentChannel() const { return m_currentChannel; }
     int selectedChannel() const { return m_selectedChannel; }
     AboutForm *aboutWindow() const { return m_about; }
@@ -109,6 +116,7 @@ private:
     void selectChannel(int c);
     void showChannel(int c);
     void loadEditors(int c);
+    void showBand(int fi, paramfilter *pf);
     void refreshAll();
     void refreshStrip(int ci);
     void repairVolumes();
@@ -123,6 +131,10 @@ private:
     int m_graphOutputs = -1;
     menuindex *m_topBar;
     eqwin *m_eqwin;
+    eqParam *m_bandEditors;
+    eqSet *m_eqModeBar;
+    mHlpf *m_hpf;
+    mHlpf *m_lpf;
     mBTL *m_btl[6];
     outchn_main *m_strips[kChannels];
     outchn_router *m_router;

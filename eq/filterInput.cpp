@@ -1,0 +1,168 @@
+#include "filterInput.h"
+
+#include "DesignScale.h"
+#include "filterinput_lineedit.h"
+
+#include <QDoubleValidator>
+#include <QIntValidator>
+#include <QLabel>
+#include <cmath>
+
+filterInput::filterInput(QWidget *parent) : QWidget(parent), m_title(new QLabel(this))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_title->setAttribute(Qt::WA_TranslucentBackground);
+    m_title->setAlignment(Qt::AlignCenter);
+    QPalette white = m_title->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    m_title->setPalette(white);
+    struct Setting {
+        float step, min, max;
+    };
+    const Setting settings[3] = {
+        {1.0f, 20.0f, 20000.0f}, {0.1f, 0.1f, 8.0f}, {0.1f, -12.0f, 12.0f}};
+    for (int i = 0; i < 3; ++i) {
+        auto *f = new filterinput_lineedit(this);
+        m_fields[i] = f;
+        f->setIndex(i);
+        f->setStep(settings[i].step);
+        f->setRange(settings[i].min, settings[i].max);
+        f->setAlignment(Qt::AlignCenter);
+        connect(f, &filterinput_lineedit::keyPress_left, this, &filterInput::slot_keyPress_left);
+        connect(f, &filterinput_lineedit::keyPress_right, this, &filterInput::slot_keyPress_right);
+        connect(f, &filterinput_lineedit::keyPress_return, this,
+                &filterInput::slot_keyPress_return);
+    }
+    m_fields[0]->setValidator(new QIntValidator(0, 20000, m_fields[0]));
+    auto *q = new QDoubleValidator(0.3, 200.0, 1, m_fields[1]);
+    q->setNotation(QDoubleValidator::StandardNotation);
+    m_fields[1]->setValidator(q);
+    auto *g = new QDoubleValidator(-20.0, 15.0, 1, m_fields[2]);
+    g->setNotation(QDoubleValidator::StandardNotation);
+    m_fields[2]->setValidator(g);
+    void (filterInput::*updates[3])() = {&filterInput::slot_updatefreq, &filterInput::slot_updateqs,
+                                         &filterInput::slot_updategain};
+    for (int i = 0; i < 3; ++i) {
+        connect(m_fields[i], &QLineEdit::returnPressed, this, updates[i]);
+        connect(m_fields[i], &filterinput_lineedit::valuechanged_wheel, this, updates[i]);
+    }
+}
+
+void filterInput::init(int fi)
+{
+    m_fi = fi;
+    m_title->setText(QString::number(fi + 1));
+    const float freq = fi >= 0 && fi < kEqBands ? kEqDefaultFreqs[fi] : 1000.0f;
+    m_fields[0]->setText(QString::number(double(freq), 'f', 0));
+    m_fields[1]->setText(QStringLiteral("3.3"));
+    m_fields[2]->setText(QStringLiteral("0"));
+}
+
+void filterInput::setFilter(int fi, paramfilter *pf)
+{
+    m_pf = pf;
+    if (fi != m_fi)
+        return;
+    m_updating = true;
+    refresh();
+    m_updating = false;
+}
+
+void filterInput::refresh()
+{
+    if (!m_pf)
+        return;
+    m_fields[0]->setText(QString::number(double(m_pf->freq), 'f', 0));
+    m_fields[1]->setText(QString::number(double(m_pf->Q), 'f', 1));
+    m_fields[2]->setText(QString::number(m_gainShowsZero ? 0.0 : double(m_pf->G), 'f', 1));
+}
+
+void filterInput::setFixedFreq(bool on)
+{
+    filterinput_lineedit *f = m_fields[0];
+    QPalette p = f->palette();
+    p.setColor(QPalette::Text, on ? QColor(155, 155, 255) : QColor(Qt::white));
+    f->setPalette(p);
+    if (on && m_fi >= 0 && m_fi < kEqBands)
+        f->setText(QString::number(double(kEqDefaultFreqs[m_fi]), 'f', 0));
+    f->setReadOnly(on);
+}
+
+bool filterInput::read(int idx, float *value) const
+{
+    bool ok = false;
+    const float v = m_fields[idx]->text().toFloat(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    *value = v;
+    return true;
+}
+
+void filterInput::slot_updatefreq()
+{
+    float v;
+    if (m_updating || !m_pf || !read(0, &v))
+        return;
+    const float old = m_pf->freq;
+    m_pf->freq = v;
+    emit paramsChanged(m_fi, m_pf, 0.0f, v - old, 0.0f);
+}
+
+void filterInput::slot_updateqs()
+{
+    float v;
+    if (m_updating || !m_pf || !read(1, &v))
+        return;
+    const float old = m_pf->Q;
+    m_pf->Q = v;
+    emit paramsChanged(m_fi, m_pf, 0.0f, 0.0f, v - old);
+}
+
+void filterInput::slot_updategain()
+{
+    float v;
+    if (m_updating || !m_pf || !read(2, &v))
+        return;
+    const float old = m_pf->G;
+    m_pf->G = v;
+    emit paramsChanged(m_fi, m_pf, v - old, 0.0f, 0.0f);
+}
+
+void filterInput::slot_keyPress_left(int idx)
+{
+    emit keyPress_left(m_fi, idx);
+}
+
+void filterInput::slot_keyPress_right(int idx)
+{
+    emit keyPress_right(m_fi, idx);
+}
+
+void filterInput::slot_keyPress_return(int idx)
+{
+    if (idx == 0 || idx == 1)
+        m_fields[idx + 1]->setFocus(Qt::TabFocusReason);
+    else
+        emit keyPress_return(m_fi);
+}
+
+void filterInput::focusField(int idx)
+{
+    if (idx >= 0 && idx < 3)
+        m_fields[idx]->setFocus(Qt::TabFocusReason);
+}
+
+void filterInput::resizeEvent(QResizeEvent *)
+{
+    const float w = float(width()), h = float(height());
+    QFont f(QStringLiteral("Microsoft YaHei"));
+    f.setPixelSize(std::max(1, scaleFont(12)));
+    m_title->setGeometry(int(0.01f * w), int(0.01f * h), int(0.99f * w), int(0.98f * 0.25f * h));
+    m_title->setFont(f);
+    for (int k = 1; k <= 3; ++k) {
+        filterinput_lineedit *field = m_fields[k - 1];
+        field->setGeometry(int(0.01f * w), int(0.01f * h + float(k) * 0.25f * h), int(0.99f * w),
+                           int(0.98f * 0.25f * h));
+        field->setFont(f);
+    }
+}
