@@ -18,6 +18,7 @@
 #include "filterInput.h"
 #include "mBTL.h"
 #include "mHlpf.h"
+#include "mScenesManager.h"
 #include "mScenesManager_com.h"
 #include "mVolume.h"
 #include "menuindex.h"
@@ -90,13 +91,14 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     m_hpf = new mHlpf(this);
     m_lpf = new mHlpf(this);
     m_linker = new ChannelLinker(service(), this);
-    m_scenes = new mScenesManager_com(service());
+    m_sceneWin = new mScenesManager(service());
 
     m_router->setParam(&working());
     m_eqwin->setParam(&working(), kChannels);
     m_delay->setParam(&working());
     m_router->hide();
     m_delay->hide();
+    m_sceneWin->hide();
     m_about->hide();
     m_mute->setCheckable(true);
 
@@ -152,6 +154,8 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
             &ampform::slot_inLevelChanged_router);
     connect(m_router, &outchn_router::channelNameIdChanged, this,
             &ampform::slot_channelNameIdChanged);
+    connect(m_sceneWin, &mScenesManager::sceneChanged, this, &ampform::slot_sceneChanged);
+    connect(m_sceneWin, &mScenesManager::paramChanged, this, &ampform::slot_paramChanged);
     connect(m_delay, &outchn_delay::outdelaychanged, this, &ampform::slot_outdelaychanged);
     connect(m_delay, &outchn_delay::outphasechanged, this, &ampform::slot_phasechanged);
     m_mute->setObjectName(QStringLiteral("muteBtn"));
@@ -185,9 +189,14 @@ ampform::~ampform()
     delete m_about;
     delete m_delay;
     delete m_router;
-    delete m_scenes;
+    delete m_sceneWin;
     if (g_instance == this)
         g_instance = nullptr;
+}
+
+mScenesManager_com *ampform::scenes() const
+{
+    return m_sceneWin->companion();
 }
 
 dspctrlservice *ampform::service() const
@@ -241,6 +250,7 @@ void ampform::slot_updateParamScene(gcsx_param *xx)
     }
     m_topBar->reReadParams();
     refreshAll();
+    m_sceneWin->refreshScenes();
     takeCounts();
     relayout();
 }
@@ -365,6 +375,7 @@ void ampform::setControlsEnabled(bool on)
     m_lpf->setEnabled(on);
     m_router->setEnabled(on);
     m_delay->setEnabled(on);
+    m_sceneWin->setEnabled(on);
     m_about->setEnabled(on);
 }
 
@@ -614,6 +625,11 @@ void ampform::slot_product_model_changed()
 void ampform::slot_indexSelected(int index, const QString &)
 {
     switch (index) {
+    case 1:
+        m_sceneWin->setWindowModality(Qt::ApplicationModal);
+        m_sceneWin->show();
+        m_sceneWin->refreshScenes();
+        break;
     case 2:
         m_router->setWindowModality(Qt::ApplicationModal);
         m_router->show();
@@ -686,8 +702,7 @@ void ampform::factoryReset()
     box.setText(langText("main.restoreOK"));
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
-    if (m_scenes->readAndShow(0))
-        slot_sceneChanged(reinterpret_cast<gcsx_scene *>(m_scenes->record()));
+    m_sceneWin->readSceneSlotAndShow(0);
     m_topBar->setInSource(0);
     service()->RestoreFinish();
 }
@@ -715,7 +730,7 @@ void ampform::slot_syswinop(int status)
             showMaximized();
         break;
     case 2: {
-        if (service()->productId() == 0x0102 && m_scenes->sceneModified()) {
+        if (service()->productId() == 0x0102 && m_sceneWin->sceneModified()) {
             QMessageBox box(QMessageBox::Question, langText("Warning"), langText("exit.warn"),
                             QMessageBox::Yes | QMessageBox::No, this);
             box.setObjectName(QStringLiteral("exitWarning"));

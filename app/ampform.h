@@ -24,6 +24,7 @@ class eqSet;
 class eqwin;
 class mHlpf;
 class mBTL;
+class mScenesManager;
 class mScenesManager_com;
 class mVolume;
 class menuindex;
@@ -60,7 +61,8 @@ public:
     int selectedChannel() const { return m_selectedChannel; }
     AboutForm *aboutWindow() const { return m_about; }
     ChannelLinker *linker() const { return m_linker; }
-    mScenesManager_com *scenes() const { return m_scenes; }
+    mScenesManager_com *scenes() const;
+    mScenesManager *sceneManager() const { return m_sceneWin; }
     int separatorY() const { return m_separatorY; }
 
     // What the program does where it would end the process (tests replace it).
@@ -148,7 +150,7 @@ private:
     int m_selectedChannel = -1;
     QString m_typedKeys;
     ChannelLinker *m_linker;
-    mScenesManager_com *m_scenes;
+    mScenesManager *m_sceneWin;
     std::unique_ptr<LinkConfig> m_config;
     QPointer<QMessageBox> m_notMatchedBox;
 };

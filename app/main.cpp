@@ -17,6 +17,8 @@ namespace
 // The floating windows --window can open, by the top-bar command that opens them.
 int windowCommand(const QString &name)
 {
+    if (name == QLatin1String("scenes"))
+        return 1;
     if (name == QLatin1String("router"))
         return 2;
     if (name == QLatin1String("delay"))
@@ -98,7 +100,7 @@ int main(int argc, char **argv)
         const int win = args.indexOf(QStringLiteral("--window"));
         const int command = win > 0 && win + 1 < args.size() ? windowCommand(args[win + 1]) : -1;
         if (win > 0 && command < 0) {
-            std::fprintf(stderr, "norva: --window takes: router, delay\n");
+            std::fprintf(stderr, "norva: --window takes: scenes, router, delay\n");
             return 2;
         }
         scheduleScreenshot(w, args[shot + 1], args.contains(QStringLiteral("--after-sync")),

@@ -1,0 +1,370 @@
+#include "mScenesManager.h"
+
+#include "DesignScale.h"
+#include "LanguageManager.h"
+#include "ParamStore.h"
+#include "ResourceImages.h"
+#include "SceneFiles.h"
+#include "dspctrlservice.h"
+#include "eqBtn.h"
+#include "mLabel.h"
+#include "mScenesManager_com.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSaveFile>
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+
+gcsx_param &working()
+{
+    return paramStore().param;
+}
+
+QString okText()
+{
+    return langText("OK") + QStringLiteral("!!!");
+}
+
+} // namespace
+
+mScenesManager::mScenesManager(dspctrlservice *service)
+    : m_stored(QStringLiteral(
+          "QPushButton{border-image: url(:/res/imgs/Common/orange.png);color:white;}")),
+      m_selectedStyle(QStringLiteral(
+          "QPushButton{border-image: url(:/res/imgs/Common/orange.png);color:red;}")),
+      m_selectedCurrentStyle(m_selectedStyle),
+      m_current(QStringLiteral(
+          "QPushButton{border-image: url(:/res/imgs/Common/orange.png);color:green;}")),
+      m_empty(QStringLiteral(
+          "QPushButton{border-image: url(:/res/imgs/Common/gray.png);color:black;}")),
+      m_titleStrip(new QLabel(this)), m_title(new mLabel(this)), m_close(new mLabel(this)),
+      m_frame(new QWidget(this)), m_position(new QLabel(this)), m_status(new QLabel(this)),
+      m_progress(new QProgressBar(this)), m_com(new mScenesManager_com(service)), m_service(service)
+{
+    askFileName = [this](bool save, const QString &title, const QString &filter) {
+        return save ? QFileDialog::getSaveFileName(this, title, QString(), filter)
+                    : QFileDialog::getOpenFileName(this, title, QString(), filter);
+    };
+    m_titleStrip->setObjectName(QStringLiteral("subWidgetTitle"));
+    m_frame->lower();
+    m_titleStrip->lower();
+    setTitleBarHeight(36);
+    QPalette white = palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    for (QLabel *l : {static_cast<QLabel *>(m_title), m_position, m_status})
+        l->setPalette(white);
+    m_close->setCursor(Qt::PointingHandCursor);
+    m_close->setScaledContents(true);
+    m_close->setPixmap(resImage(QStringLiteral("Common/close0.png")));
+    m_status->hide();
+    m_progress->setRange(0, 100);
+    m_progress->setTextVisible(false);
+    for (int i = 0; i < kSceneSlots; ++i) {
+        m_slots[i] = new eqBtn(this);
+        m_slots[i]->setIndex(i);
+        m_slots[i]->setText(QString::number(i + 1));
+        m_slots[i]->setCheckable(true);
+        m_slots[i]->setCursor(Qt::PointingHandCursor);
+        m_slots[i]->setStyleSheet(m_stored);
+        connect(m_slots[i], &eqBtn::onclicked, this, &mScenesManager::slot_numsclick);
+    }
+    const char *const before[kOperations] = {"Preset [x]", "Read [x]",    "Write To [x]",
+                                             "Delete [x]", "To File [x]", "File [x]",
+                                             "Save All",   "Load All"};
+    for (int i = 0; i < kOperations; ++i) {
+        m_ops[i] = new eqBtn(this);
+        m_ops[i]->setIndex(i);
+        m_ops[i]->setText(QLatin1String(before[i]));
+        m_ops[i]->setCursor(Qt::PointingHandCursor);
+        connect(m_ops[i], &eqBtn::onclicked, this, &mScenesManager::slot_opsclick);
+    }
+    connect(m_close, &mLabel::onclicked, this, &mScenesManager::slot_onclose);
+    m_poll.setInterval(33);
+    connect(&m_poll, &QTimer::timeout, this, &mScenesManager::slot_Event10Ms);
+    m_poll.start();
+}
+
+mScenesManager::~mScenesManager()
+{
+    delete m_com;
+}
+
+bool mScenesManager::sceneModified()
+{
+    return m_com->sceneModified();
+}
+
+bool mScenesManager::readSceneSlotAndShow(int idx)
+{
+    if (!m_com->readAndShow(idx))
+        return false;
+    emit sceneChanged(reinterpret_cast<gcsx_scene *>(m_com->record()));
+    return true;
+}
+
+void mScenesManager::slot_onclose(int, const QString &)
+{
+    close();
+    qDebug("onclose");
+}
+
+void mScenesManager::slot_numsclick(int i, const QString &)
+{
+    m_selected = std::clamp(i, 0, kSceneSlots - 1);
+    refreshScenes();
+}
+
+void mScenesManager::slot_Event10Ms()
+{
+    const int percent = std::clamp(m_service->progressPercent(), 0, 100);
+    if (m_progress->value() != percent)
+        m_progress->setValue(percent);
+}
+
+void mScenesManager::setButtonsEnabled(bool on)
+{
+    for (eqBtn *b : m_slots)
+        b->setEnabled(on);
+    for (eqBtn *b : m_ops)
+        b->setEnabled(on);
+}
+
+int mScenesManager::message(QMessageBox::Icon icon, const QString &title, const QString &text,
+                            bool withCancel)
+{
+    QMessageBox box(icon, title, text,
+                    withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, this);
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec();
+}
+
+void mScenesManager::slot_opsclick(int index, const QString &)
+{
+    const int sel = m_selected;
+    // Slot operations need a selected slot; their buttons are disabled without one.
+    if (index <= 5 && (sel < 0 || sel >= kSceneSlots))
+        return;
+    setButtonsEnabled(false);
+    switch (index) {
+    case 0:
+    case 1:
+        if (m_com->recallIntoWorking(sel))
+            emit paramChanged(m_com->record());
+        break;
+    case 2:
+        m_com->storeWorkingInSlot(sel);
+        break;
+    case 3:
+        if (message(QMessageBox::Question, langText("scene.Caution"), langText("scene.deleteinfo"),
+                    true) == QMessageBox::Ok) {
+            qDebug("Comfirm To Delete!!!");
+            if (m_com->deleteStoredSlot(sel)) {
+                message(QMessageBox::Information, langText("scene.Caution"),
+                        langText("scene.deleteFinished"), false);
+                m_selected = -1;
+            }
+        }
+        break;
+    case 4:
+        saveOne(sel);
+        break;
+    case 5:
+        loadOne(sel);
+        break;
+    case 6:
+        saveAll();
+        break;
+    case 7:
+        loadAll();
+        break;
+    default:
+        break;
+    }
+    setButtonsEnabled(true);
+    refreshScenes();
+}
+
+// ---- files ------------------------------------------------------------------------------------
+
+void mScenesManager::saveOne(int idx)
+{
+    const bool connected = m_service->usbStatus();
+    if (connected) {
+        qDebug("dspctrl is connected");
+        if (!m_com->readSceneSlot(idx))
+            return;
+    }
+    const QString name =
+        askFileName(true, langText("scene.saveSceneToFile"), QStringLiteral("*.amp"));
+    if (name.isEmpty())
+        return;
+    const QByteArray image =
+        ampImage(connected ? static_cast<const void *>(m_com->record()) : &working());
+    // Written whole or not at all: a failed write never leaves half a scene behind.
+    QSaveFile f(name);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    if (f.write(image) != image.size() || !f.commit()) {
+        message(QMessageBox::Warning, langText("Warning"), langText("writeError"), false);
+        return;
+    }
+    message(QMessageBox::Information, langText("scene.saveSceneToFileNote"), okText(), true);
+}
+
+void mScenesManager::loadOne(int idx)
+{
+    const QString name =
+        askFileName(false, langText("scene.loadSceneFromFile"), QStringLiteral("*.amp"));
+    QFile f(name);
+    if (name.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return;
+    gcsx_scene scene;
+    if (!parseAmp(f.read(kAmpBytes), &scene)) {
+        message(QMessageBox::Warning, langText("Warning"), langText("Inactive file"), false);
+        return;
+    }
+    message(QMessageBox::Information, langText("scene.loadSceneFromFileNote"), okText(), true);
+    std::memcpy(&working(), &scene, kSceneBytes);
+    if (m_service->usbStatus() && m_com->storeWorkingInSlot(idx))
+        m_com->recallScene(idx);
+    emit sceneChanged(reinterpret_cast<gcsx_scene *>(&working()));
+}
+
+void mScenesManager::showStatus(const char *actionKey, int slot)
+{
+    m_status->setText(langText("scene.wait") + langText(actionKey) +
+                      QStringLiteral("[%1] ... ").arg(slot + 1));
+    m_status->show();
+}
+
+void mScenesManager::saveAll()
+{
+    const QByteArray image = m_com->saveAllImage([this](int n) { showStatus("scene.read", n); });
+    m_status->hide();
+    const QString name = askFileName(true, langText("scene.writeAll"), QStringLiteral("*.amx"));
+    if (name.isEmpty())
+        return;
+    QSaveFile f(name);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    if (f.write(image) == image.size() && f.commit())
+        message(QMessageBox::Information, langText("scene.saveAllSceneToFileFinishedNote"),
+                okText(), true);
+    else
+        message(QMessageBox::Warning, langText("Warning"), langText("writeError"), false);
+}
+
+void mScenesManager::loadAll()
+{
+    m_status->show();
+    const QString name = askFileName(false, langText("scene.saveScene"), QStringLiteral("*.amx"));
+    QFile f(name);
+    AmxFile file;
+    if (name.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+        m_status->hide();
+        return;
+    }
+    if (!parseAmx(f.read(kAmxBytes), &file)) {
+        message(QMessageBox::Warning, langText("Warning"), langText("Inactive file"), false);
+        m_status->hide();
+        return;
+    }
+    message(QMessageBox::Information, langText("scene.readAll"), okText(), true);
+    m_com->loadAll(file, [this](int n) { showStatus("scene.write", n); });
+    m_status->hide();
+}
+
+// ---- showing ----------------------------------------------------------------------------------
+
+void mScenesManager::refreshScenes()
+{
+    const gcsx_param &p = working();
+    qDebug() << "index:" << p.scene_index;
+    const int s = m_selected;
+    const QString n = QStringLiteral("[%1]").arg(s + 1);
+    m_title->setText(langText("scene.title"));
+    m_position->setText(langText("scene.Preset  POS") + n);
+    const char *const keys[6] = {"scene.Preset", "scene.Read",      "scene.Write",
+                                 "scene.Delete", "scene.Save File", "scene.Load File"};
+    for (int i = 0; i < 6; ++i)
+        m_ops[i]->setText(langText(keys[i]) + n);
+    m_ops[6]->setText(langText("scene.Save All"));
+    m_ops[7]->setText(langText("scene.Load All"));
+
+    auto stored = [&p](int slot) {
+        return slot >= 0 && slot < 32 && (p.scene_mask & (1u << slot)) != 0;
+    };
+    if (s < 0) {
+        for (int i = 0; i <= 5; ++i)
+            m_ops[i]->setEnabled(false);
+    } else if (stored(s)) {
+        for (int i : {0, 1, 2, 4, 5})
+            m_ops[i]->setEnabled(true);
+        m_ops[3]->setEnabled(s != p.scene_index);
+    } else {
+        for (int i : {0, 1, 3, 4})
+            m_ops[i]->setEnabled(false);
+        m_ops[5]->setEnabled(true);
+    }
+    m_ops[6]->setEnabled(true);
+    m_ops[7]->setEnabled(true);
+    for (eqBtn *b : m_ops)
+        b->setStyleSheet(b->isEnabled() ? m_stored : m_empty);
+
+    for (int i = 0; i < kSceneSlots; ++i) {
+        QString style;
+        if (i != s)
+            style = i == p.scene_index ? m_current : m_stored;
+        else
+            style = i == p.scene_index ? m_selectedCurrentStyle : m_selectedStyle;
+        if (!stored(i))
+            style = m_empty;
+        m_slots[i]->setStyleSheet(style);
+        m_slots[i]->setChecked(stored(i));
+    }
+    m_status->hide();
+}
+
+void mScenesManager::showEvent(QShowEvent *event)
+{
+    resize(scaleRect(0, 0, 945, 480).size());
+    MoveableWidget::showEvent(event);
+}
+
+void mScenesManager::resizeEvent(QResizeEvent *event)
+{
+    MoveableWidget::resizeEvent(event);
+    const double w = toDesignX(width()), h = toDesignY(height());
+    m_titleStrip->setGeometry(0, 0, width(), int(scaleY(36)));
+    QFont title(QStringLiteral("Arial"));
+    title.setPixelSize(std::max(1, scaleFont(28)));
+    m_title->setFont(title);
+    m_title->setGeometry(scaleRect(9, 2, 250, 29));
+    m_close->setGeometry(scaleRect(w - 42, 2, 36, 20));
+    m_frame->setGeometry(scaleRect(3, 30, w - 6, h - 33));
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(std::max(1, scaleFont(15)));
+    m_position->setFont(f);
+    m_position->setGeometry(scaleRect(60, 69, 300, 33));
+    const int count = mScenesManager_com::slotCount();
+    const bool six = count <= 6;
+    for (int i = 0; i < kSceneSlots; ++i) {
+        m_slots[i]->setVisible(i < count);
+        m_slots[i]->setFont(f);
+        m_slots[i]->setGeometry(scaleRect(60 + i * (six ? 145 : 82), 110, six ? 100 : 73, 40));
+    }
+    m_status->setFont(f);
+    m_status->setGeometry(scaleRect(60, 160, w - 120, 33));
+    for (int i = 0; i < kOperations; ++i) {
+        m_ops[i]->setFont(f);
+        m_ops[i]->setGeometry(scaleRect(60 + 139 * (i % 6), 215 + 52 * (i / 6), 130, 46));
+    }
+    m_progress->setGeometry(scaleRect(60, h - 59, w - 120, 30));
+}

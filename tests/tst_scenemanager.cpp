@@ -1,0 +1,189 @@
+// The scene manager window inside the main window, against the virtual amplifier: slot states
+// and colours, the slot operations, and the scene files.
+#include "MainWindowBench.h"
+#include "SceneFiles.h"
+#include "eqBtn.h"
+#include "mScenesManager.h"
+#include "mVolume.h"
+#include "mVolume_knob.h"
+#include "outchn_main.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+
+struct Scenes : Window {
+    explicit Scenes(const SimConfig &cfg = SimConfig()) : Window(cfg)
+    {
+        m = w->sceneManager();
+        m->askFileName = [this](bool, const QString &, const QString &) { return fileName; };
+    }
+    // Slots 1 and 3 (index 0 and 2) stored, slot 3 playing.
+    void storeTwoScenes()
+    {
+        amp().param().scene_mask = 0b101;
+        amp().param().scene_index = 2;
+        amp().slot(0).chn[0].volOut = -11.0f;
+        amp().slot(2).chn[0].volOut = -22.0f;
+        amp().param().chn[0].volOut = -22.0f;
+    }
+    void run(int op) { m->operationButton(op)->click(); }
+    mScenesManager *m;
+    QString fileName;
+};
+
+} // namespace
+
+class tst_scenemanager : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_cwd;
+
+private slots:
+    void initTestCase() { QDir::setCurrent(m_cwd.path()); }
+
+    void slotStates()
+    {
+        Scenes win;
+        win.storeTwoScenes();
+        QVERIFY(win.sync());
+        win.w->slot_indexSelected(1, QString());
+        mScenesManager *m = win.m;
+        QVERIFY(m->isVisible());
+        QCOMPARE(m->windowModality(), Qt::ApplicationModal);
+        for (int i = 0; i < kSceneSlots; ++i)
+            QVERIFY(m->slotButton(i)->isVisible());
+
+        m->slotButton(2)->click(); // the playing slot: no delete
+        QVERIFY(!m->operationButton(3)->isEnabled());
+        QVERIFY(m->operationButton(0)->isEnabled());
+        QVERIFY(m->slotButton(2)->styleSheet().contains(QLatin1String("color:red")));
+        QVERIFY(m->slotButton(0)->isChecked());
+        QVERIFY(!m->slotButton(1)->isChecked());
+
+        m->slotButton(0)->click();
+        QVERIFY(m->operationButton(3)->isEnabled());
+        QVERIFY(m->slotButton(2)->styleSheet().contains(QLatin1String("color:green")));
+        QCOMPARE(m->operationButton(0)->text(), QStringLiteral("Preset[1]"));
+
+        m->slotButton(1)->click(); // empty: gray, only loading a file into it
+        QVERIFY(m->slotButton(1)->styleSheet().contains(QLatin1String("gray.png")));
+        QVERIFY(!m->operationButton(0)->isEnabled());
+        QVERIFY(m->operationButton(5)->isEnabled());
+        QVERIFY(m->operationButton(6)->isEnabled());
+        QVERIFY(m->progressBar()->value() <= 100);
+    }
+
+    void recallWriteDelete()
+    {
+        Scenes win;
+        win.storeTwoScenes();
+        QVERIFY(win.sync());
+        mScenesManager *m = win.m;
+
+        m->slotButton(0)->click();
+        win.run(0); // Preset: the amplifier plays slot 1, the window takes it over
+        QCOMPARE(win.amp().param().scene_index, 0);
+        QCOMPARE(paramStore().param.chn[0].volOut, -11.0f);
+        QCOMPARE(win.w->strip(0)->volume()->knob()->value(), -11.0f);
+
+        m->slotButton(4)->click();
+        win.run(2); // Write the working scene into slot 5
+        QCOMPARE(win.amp().slot(4).chn[0].volOut, -11.0f);
+        QVERIFY(paramStore().param.scene_mask & (1u << 4));
+        QVERIFY(m->slotButton(4)->isChecked());
+
+        m->slotButton(2)->click();
+        answerNextBox(QMessageBox::Ok); // are you sure?
+        QString done;
+        QTimer::singleShot(400, [&done] { answerNextBox(QMessageBox::Ok, &done); });
+        win.run(3);
+        QTRY_COMPARE(done, QStringLiteral("Scene Deleted!"));
+        QCOMPARE(win.amp().param().scene_mask & (1u << 2), 0u);
+        QCOMPARE(m->selectedSlot(), -1);
+        QCOMPARE(m->positionLabel()->text(), QStringLiteral("Preset  POS[0]"));
+        for (int i = 0; i <= 5; ++i)
+            QVERIFY(!m->operationButton(i)->isEnabled());
+    }
+
+    void sceneFiles()
+    {
+        Scenes win;
+        win.storeTwoScenes();
+        QVERIFY(win.sync());
+        QTemporaryDir dir;
+        win.fileName = dir.filePath(QStringLiteral("one.amp"));
+        win.m->slotButton(0)->click();
+        answerNextBox(QMessageBox::Ok);
+        win.run(4); // slot 1 to a file
+        QFile one(win.fileName);
+        QVERIFY(one.open(QIODevice::ReadOnly));
+        QByteArray image = one.readAll();
+        QCOMPARE(image.size(), kAmpBytes);
+        gcsx_scene scene;
+        QVERIFY(parseAmp(image, &scene));
+        QCOMPARE(scene.chn[0].volOut, -11.0f);
+
+        // Loaded into slot 2: the working copy, the amplifier's slot and its sound.
+        win.m->slotButton(1)->click();
+        answerNextBox(QMessageBox::Ok);
+        win.run(5);
+        QCOMPARE(win.amp().slot(1).chn[0].volOut, -11.0f);
+        QCOMPARE(win.amp().param().scene_index, 1);
+        QCOMPARE(paramStore().param.chn[0].volOut, -11.0f);
+
+        // A file shorter than a scene is refused.
+        QFile shortFile(dir.filePath(QStringLiteral("short.amp")));
+        QVERIFY(shortFile.open(QIODevice::WriteOnly));
+        shortFile.write(image.left(kAmpBytes - 1));
+        shortFile.close();
+        win.fileName = shortFile.fileName();
+        QString seen;
+        answerNextBox(QMessageBox::Ok, &seen);
+        win.run(5);
+        QTRY_COMPARE(seen, QStringLiteral("Inactive file"));
+
+        // All slots to a file and back onto an emptied amplifier.
+        win.fileName = dir.filePath(QStringLiteral("all.amx"));
+        answerNextBox(QMessageBox::Ok);
+        win.run(6);
+        QFile all(win.fileName);
+        QVERIFY(all.open(QIODevice::ReadOnly));
+        AmxFile amx;
+        QVERIFY(parseAmx(all.readAll(), &amx));
+        QCOMPARE(amx.slotCount, 10);
+        QCOMPARE(amx.scenes[2].chn[0].volOut, -22.0f);
+        win.amp().slot(2).chn[0].volOut = 0.0f;
+        answerNextBox(QMessageBox::Ok);
+        win.run(7);
+        QCOMPARE(win.amp().slot(2).chn[0].volOut, -22.0f);
+        QVERIFY(!win.m->statusLabel()->isVisible());
+    }
+
+    void sixSlotModel()
+    {
+        SimConfig cfg;
+        cfg.modelCode = 0x4800A331;
+        Scenes win(cfg);
+        QVERIFY(win.sync());
+        win.w->slot_indexSelected(1, QString());
+        for (int i = 0; i < kSceneSlots; ++i)
+            QCOMPARE(win.m->slotButton(i)->isVisible(), i < 6);
+        QTemporaryDir dir;
+        win.fileName = dir.filePath(QStringLiteral("all.amx"));
+        answerNextBox(QMessageBox::Ok);
+        win.run(6);
+        QFile all(win.fileName);
+        QVERIFY(all.open(QIODevice::ReadOnly));
+        AmxFile amx;
+        QVERIFY(parseAmx(all.readAll(), &amx));
+        QCOMPARE(amx.slotCount, 6);
+    }
+};
+
+QTEST_MAIN(tst_scenemanager)
+#include "tst_scenemanager.moc"
