@@ -25,6 +25,7 @@
 #include "outchn_delay.h"
 #include "outchn_main.h"
 #include "outchn_router.h"
+#include "upgrade_firmware.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -91,6 +92,8 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     m_hpf = new mHlpf(this);
     m_lpf = new mHlpf(this);
     m_linker = new ChannelLinker(service(), this);
+    m_upgradeWin = new upgrade_firmware(service());
+    m_upgradeWin->debugMode = [this] { return debugMode; };
     m_sceneWin = new mScenesManager(service());
 
     m_router->setParam(&working());
@@ -99,6 +102,7 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     m_router->hide();
     m_delay->hide();
     m_sceneWin->hide();
+    m_upgradeWin->hide();
     m_about->hide();
     m_mute->setCheckable(true);
 
@@ -190,6 +194,7 @@ ampform::~ampform()
     delete m_delay;
     delete m_router;
     delete m_sceneWin;
+    delete m_upgradeWin;
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -377,6 +382,8 @@ void ampform::setControlsEnabled(bool on)
     m_delay->setEnabled(on);
     m_sceneWin->setEnabled(on);
     m_about->setEnabled(on);
+    // A unit that does not match may need new firmware: the upgrade window stays usable.
+    m_upgradeWin->setEnabled(true);
 }
 
 void ampform::slot_getVersion(gcsx_param *)
@@ -640,6 +647,13 @@ void ampform::slot_indexSelected(int index, const QString &)
         m_delay->show();
         m_delay->refreshAll();
         break;
+    case 11:
+    case 14:
+        m_upgradeWin->setMode(index == 14 ? 1 : 0);
+        m_upgradeWin->setParent(this, Qt::FramelessWindowHint | Qt::Dialog);
+        m_upgradeWin->setWindowModality(Qt::ApplicationModal);
+        m_upgradeWin->show();
+        break;
     case 12:
         factoryReset();
         break;
@@ -684,6 +698,7 @@ void ampform::changeLanguage(int language)
     m_about->refreshText();
     m_router->retranslate();
     m_delay->retranslate();
+    m_upgradeWin->retranslate();
     m_masterVolume->setValue(working().vol_output);
     m_topBar->reReadParams();
     takeCounts();

@@ -31,6 +31,7 @@ class menuindex;
 class outchn_delay;
 class outchn_main;
 class outchn_router;
+class upgrade_firmware;
 
 class ampform : public QMainWindow
 {
@@ -63,6 +64,7 @@ public:
     ChannelLinker *linker() const { return m_linker; }
     mScenesManager_com *scenes() const;
     mScenesManager *sceneManager() const { return m_sceneWin; }
+    upgrade_firmware *upgradeWindow() const { return m_upgradeWin; }
     int separatorY() const { return m_separatorY; }
 
     // What the program does where it would end the process (tests replace it).
@@ -151,6 +153,7 @@ private:
     QString m_typedKeys;
     ChannelLinker *m_linker;
     mScenesManager *m_sceneWin;
+    upgrade_firmware *m_upgradeWin;
     std::unique_ptr<LinkConfig> m_config;
     QPointer<QMessageBox> m_notMatchedBox;
 };

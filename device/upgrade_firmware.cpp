@@ -1,0 +1,207 @@
+#include "upgrade_firmware.h"
+
+#include "DesignScale.h"
+#include "FirmwareUpgrade.h"
+#include "LanguageManager.h"
+#include "ResourceImages.h"
+#include "dspctrlservice.h"
+#include "eqBtn.h"
+#include "mLabel.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QSettings>
+
+upgrade_firmware::upgrade_firmware(dspctrlservice *service)
+    : m_titleStrip(new QLabel(this)), m_title(new mLabel(this)), m_close(new mLabel(this)),
+      m_frame(new QWidget(this)), m_pathCaption(new QLabel(this)), m_path(new QLineEdit(this)),
+      m_browse(new eqBtn(this)), m_upgrade(new eqBtn(this)), m_progress(new QProgressBar(this)),
+      m_status(new QLabel(this)), m_service(service), m_engine(new FirmwareUpgrade(service, this))
+{
+    askFileName = [this](const QString &caption, const QString &dir, const QString &filter) {
+        return QFileDialog::getOpenFileName(this, caption, dir, filter);
+    };
+    debugMode = [] { return false; };
+    m_titleStrip->setObjectName(QStringLiteral("subWidgetTitle"));
+    m_titleStrip->lower();
+    m_frame->lower();
+    setTitleBarHeight(36);
+    m_close->setCursor(Qt::PointingHandCursor);
+    m_close->setScaledContents(true);
+    m_close->setPixmap(resImage(QStringLiteral("Common/close0.png")));
+    m_browse->setIndex(0);
+    m_browse->setObjectName(QStringLiteral("menuButtons"));
+    m_upgrade->setObjectName(QStringLiteral("menuButtons"));
+    m_upgrade->setIndex(1);
+    m_progress->setRange(0, 100);
+    connect(m_browse, &eqBtn::onclicked, this, &upgrade_firmware::slot_onBroswer);
+    connect(m_upgrade, &eqBtn::onclicked, this, &upgrade_firmware::slot_onUpgrae);
+    connect(m_progress, &QProgressBar::valueChanged, this, &upgrade_firmware::slot_progressChanged);
+    connect(m_engine, &FirmwareUpgrade::progressChanged, this,
+            &upgrade_firmware::slot_updateProgress);
+    connect(m_close, &mLabel::onclicked, this, &upgrade_firmware::slot_onclose);
+    retranslate();
+    setMode(0);
+}
+
+void upgrade_firmware::setMode(int mode)
+{
+    if (mode != m_mode) {
+        m_path->clear();
+        m_progress->setValue(0);
+        m_status->clear();
+    }
+    m_mode = mode;
+    m_title->setText(langText(mode == 1 ? "spdif upgrade.title" : "upgrade.title"));
+}
+
+void upgrade_firmware::retranslate()
+{
+    m_title->setText(langText(m_mode == 1 ? "spdif upgrade.title" : "upgrade.title"));
+    m_pathCaption->setText(langText("upgrade.filepath"));
+    m_path->setPlaceholderText(langText("upgrade.selectupgradefile"));
+    m_browse->setText(langText("upgrade.browser"));
+    m_upgrade->setText(langText("upgrade.upgradebutton"));
+    m_status->setText(langText("upgrade.standby"));
+}
+
+QString upgrade_firmware::settingsKey() const
+{
+    return m_mode == 1 ? QStringLiteral("SpdifFirwarePwd") : QStringLiteral("AmpFirwarePwd");
+}
+
+void upgrade_firmware::tip(const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, langText("Tips"), text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+void upgrade_firmware::slot_onBroswer(int, const QString &)
+{
+    QSettings settings;
+    const QString dir = settings.value(settingsKey(), QStringLiteral(".")).toString();
+    const QString path =
+        askFileName(QStringLiteral("Open File"), dir, QStringLiteral("BIN Files(*.bin)"));
+    if (path.isEmpty())
+        return;
+    QStringList parts = path.split(QLatin1Char('/'));
+    const QString name = parts.takeLast();
+    const QString problem = FirmwareUpgrade::checkFileName(m_mode, name);
+    if (!problem.isEmpty()) {
+        if (m_mode == 0 && debugMode()) {
+            QMessageBox ask(QMessageBox::Question, QStringLiteral("warning"),
+                            QStringLiteral("Error file, continue?"),
+                            QMessageBox::Yes | QMessageBox::No, this);
+            if (ask.exec() != QMessageBox::Yes)
+                return;
+        } else {
+            tip(problem);
+            return;
+        }
+    }
+    m_path->setText(path);
+    QString folder;
+    for (const QString &p : parts)
+        folder += p + QLatin1Char('/');
+    settings.setValue(settingsKey(), folder);
+    qDebug("btn browser clicked");
+}
+
+void upgrade_firmware::slot_onUpgrae(int, const QString &)
+{
+    m_browse->setEnabled(false);
+    m_upgrade->setEnabled(false);
+    upgrade();
+    m_browse->setEnabled(true);
+    m_upgrade->setEnabled(true);
+    m_service->closeDevice();
+}
+
+void upgrade_firmware::upgrade()
+{
+    m_service->autoConnect = false;
+    const QString name = m_path->text().split(QLatin1Char('/')).last();
+    if (m_mode == 1 && !name.startsWith(QLatin1String("Remote"))) {
+        tip(langText("not remote file"));
+        return;
+    }
+    QFile f(m_path->text());
+    if (m_path->text().isEmpty() || !f.open(QIODevice::ReadOnly)) {
+        qDebug("Firmware File Error!!!");
+        return;
+    }
+    // A file larger than the loader's image buffer is no firmware of this family.
+    if (f.size() > FirmwareUpgrade::kImageMax || f.size() == 0) {
+        qDebug("Firmware File Error!!! size %lld", static_cast<long long>(f.size()));
+        return;
+    }
+    if (m_image.isEmpty())
+        m_image = QByteArray(FirmwareUpgrade::kImageMax, '\0');
+    const QByteArray bytes = f.readAll();
+    m_imageSize = bytes.size();
+    m_image.replace(0, m_imageSize, bytes);
+    qDebug("open binfilesize = %d,readbytes=%d,binfilebytes[0]=%2X", int(f.size()), m_imageSize,
+           unsigned(uint8_t(bytes.isEmpty() ? 0 : bytes[0])));
+    f.close();
+    m_engine->run(m_mode, m_image.left(m_imageSize));
+}
+
+void upgrade_firmware::slot_progressChanged(int v)
+{
+    if (v <= 0)
+        m_status->setText(langText("upgrade.standby"));
+    else if (v < 100)
+        m_status->setText(QString::number(v) + QStringLiteral("% ..."));
+    else
+        m_status->setText(langText("upgrade.updateok"));
+}
+
+void upgrade_firmware::slot_updateProgress(int nProgress)
+{
+    m_progress->setValue(nProgress);
+    if (nProgress >= 100)
+        qDebug() << "current progress value:" << nProgress;
+}
+
+void upgrade_firmware::slot_onclose(int, const QString &)
+{
+    close();
+    qDebug("onclose");
+    m_service->autoConnect = true;
+}
+
+void upgrade_firmware::showEvent(QShowEvent *event)
+{
+    resize(scaleRect(0, 0, 939, 496).size());
+    MoveableWidget::showEvent(event);
+}
+
+void upgrade_firmware::resizeEvent(QResizeEvent *event)
+{
+    MoveableWidget::resizeEvent(event);
+    const double w = toDesignX(width()), h = toDesignY(height());
+    m_titleStrip->setGeometry(0, 0, width(), int(scaleY(36)));
+    QFont title(QStringLiteral("Arial"));
+    title.setPixelSize(std::max(1, scaleFont(28)));
+    m_title->setFont(title);
+    m_title->setGeometry(scaleRect(9, 2, 240, 35));
+    m_close->setGeometry(scaleRect(w - 42, 2, 36, 20));
+    m_frame->setGeometry(scaleRect(3, 30, w - 6, h - 33));
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(std::max(1, scaleFont(18)));
+    for (QWidget *x : {static_cast<QWidget *>(m_pathCaption), static_cast<QWidget *>(m_path),
+                       static_cast<QWidget *>(m_browse), static_cast<QWidget *>(m_upgrade),
+                       static_cast<QWidget *>(m_status)})
+        x->setFont(f);
+    m_pathCaption->setGeometry(scaleRect(160, 120, 240, 35));
+    m_path->setGeometry(scaleRect(160, 161, 500, 35));
+    m_browse->setGeometry(scaleRect(675, 161, 130, 35));
+    m_progress->setGeometry(scaleRect(160, 261, 500, 30));
+    m_upgrade->setGeometry(scaleRect(675, 259, 130, 35));
+    m_status->setGeometry(scaleRect(160, 301, 200, 35));
+}

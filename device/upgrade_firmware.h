@@ -1,0 +1,72 @@
+// The firmware upgrade window: choose a .bin file that fits the connected model, then replace
+// the firmware of the amplifier (mode 0) or of its wired remote unit (mode 1), with progress.
+#pragma once
+
+#include "MoveableWidget.h"
+
+#include <QByteArray>
+#include <functional>
+
+class FirmwareUpgrade;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class dspctrlservice;
+class eqBtn;
+class mLabel;
+
+class upgrade_firmware : public MoveableWidget
+{
+    Q_OBJECT
+public:
+    explicit upgrade_firmware(dspctrlservice *service);
+
+    void setMode(int mode);
+    int mode() const { return m_mode; }
+    void retranslate();
+
+    QLineEdit *pathField() const { return m_path; }
+    eqBtn *browseButton() const { return m_browse; }
+    eqBtn *upgradeButton() const { return m_upgrade; }
+    QProgressBar *progressBar() const { return m_progress; }
+    QLabel *statusLabel() const { return m_status; }
+
+    // The open-file dialog (caption, folder, filter); tests replace it.
+    std::function<QString(const QString &caption, const QString &dir, const QString &filter)>
+        askFileName;
+    // Whether the main window is in debug mode, where an unrecognised file may still be used.
+    std::function<bool()> debugMode;
+
+public slots:
+    void slot_onBroswer(int idx, const QString &text);
+    void slot_onUpgrae(int idx, const QString &text);
+    void slot_progressChanged(int v);
+    void slot_updateProgress(int nProgress);
+    void slot_onclose(int idx, const QString &title);
+    void Event10Ms() {}
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void upgrade();
+    QString settingsKey() const;
+    void tip(const QString &text);
+
+    QLabel *m_titleStrip;
+    mLabel *m_title;
+    mLabel *m_close;
+    QWidget *m_frame;
+    QLabel *m_pathCaption;
+    QLineEdit *m_path;
+    eqBtn *m_browse;
+    eqBtn *m_upgrade;
+    QProgressBar *m_progress;
+    QLabel *m_status;
+    QByteArray m_image;
+    int m_imageSize = 0;
+    int m_mode = 0;
+    dspctrlservice *m_service;
+    FirmwareUpgrade *m_engine;
+};
