@@ -3,9 +3,11 @@
 #include "AboutForm.h"
 #include "ChannelLinker.h"
 #include "DesignScale.h"
+#include "InputVolume.h"
 #include "LanguageManager.h"
 #include "LinkConfig.h"
 #include "MainLayout.h"
+#include "MicMainPanel.h"
 #include "ParamStore.h"
 #include "ProductModel.h"
 #include "ResourceImages.h"
@@ -84,6 +86,7 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     m_masterCaption = new QLabel(this);
     m_masterVolume = new mVolume(this, -40.0f, 6.0f);
     m_mute = new QPushButton(this);
+    m_inputVolume = new InputVolume(this);
     m_about = new AboutForm();
     for (int i = 0; i < 6; ++i)
         m_btl[i] = new mBTL(this);
@@ -95,6 +98,7 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     m_upgradeWin = new upgrade_firmware(service());
     m_upgradeWin->debugMode = [this] { return debugMode; };
     m_sceneWin = new mScenesManager(service());
+    m_mic = new MicMainPanel(service());
 
     m_router->setParam(&working());
     m_eqwin->setParam(&working(), kChannels);
@@ -103,6 +107,7 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     m_delay->hide();
     m_sceneWin->hide();
     m_upgradeWin->hide();
+    m_mic->hide();
     m_about->hide();
     m_mute->setCheckable(true);
 
@@ -165,6 +170,7 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     m_mute->setObjectName(QStringLiteral("muteBtn"));
     connect(m_masterVolume, &mVolume::valueChanged_db, this, &ampform::slot_mainvol_level);
     connect(m_mute, &QPushButton::toggled, this, &ampform::slot_mute);
+    connect(m_inputVolume, &InputVolume::volumeChanged, this, &ampform::slot_inmainvol_level);
     dspctrlservice *svc = service();
     connect(svc, &dspctrlservice::updateSceneParams, this, &ampform::slot_updateParamScene);
     connect(svc, &dspctrlservice::updateSceneParams, this, &ampform::slot_getVersion);
@@ -184,6 +190,8 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
 
     setGeometry(90, 60, 1366, 768);
     selectChannel(0);
+    // Kept for the model family; nothing in this window shows the input master volume.
+    m_inputVolume->hide();
     relayout();
 }
 
@@ -195,6 +203,7 @@ ampform::~ampform()
     delete m_router;
     delete m_sceneWin;
     delete m_upgradeWin;
+    delete m_mic;
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -253,6 +262,7 @@ void ampform::slot_updateParamScene(gcsx_param *xx)
         const QSignalBlocker block(m_mute);
         m_mute->setChecked(working().on_output == 0.0f);
     }
+    m_inputVolume->setValue(working().vol_input);
     m_topBar->reReadParams();
     refreshAll();
     m_sceneWin->refreshScenes();
@@ -381,6 +391,8 @@ void ampform::setControlsEnabled(bool on)
     m_router->setEnabled(on);
     m_delay->setEnabled(on);
     m_sceneWin->setEnabled(on);
+    m_mic->setEnabled(on);
+    m_inputVolume->setEnabled(on);
     m_about->setEnabled(on);
     // A unit that does not match may need new firmware: the upgrade window stays usable.
     m_upgradeWin->setEnabled(true);
@@ -647,6 +659,12 @@ void ampform::slot_indexSelected(int index, const QString &)
         m_delay->show();
         m_delay->refreshAll();
         break;
+    case 4:
+        m_mic->setWindowModality(Qt::ApplicationModal);
+        m_mic->resize(scaleRect(0, 0, 800, 480).size());
+        m_mic->centerOnDesktop();
+        m_mic->show();
+        break;
     case 11:
     case 14:
         m_upgradeWin->setMode(index == 14 ? 1 : 0);
@@ -699,6 +717,7 @@ void ampform::changeLanguage(int language)
     m_router->retranslate();
     m_delay->retranslate();
     m_upgradeWin->retranslate();
+    m_mic->retranslate();
     m_masterVolume->setValue(working().vol_output);
     m_topBar->reReadParams();
     takeCounts();

@@ -13,6 +13,8 @@
 #include <memory>
 
 class AboutForm;
+class InputVolume;
+class MicMainPanel;
 class ChannelLinker;
 class LanguageManager;
 class LinkConfig;
@@ -65,6 +67,8 @@ public:
     mScenesManager_com *scenes() const;
     mScenesManager *sceneManager() const { return m_sceneWin; }
     upgrade_firmware *upgradeWindow() const { return m_upgradeWin; }
+    MicMainPanel *micWindow() const { return m_mic; }
+    InputVolume *inputVolume() const { return m_inputVolume; }
     int separatorY() const { return m_separatorY; }
 
     // What the program does where it would end the process (tests replace it).
@@ -154,6 +158,8 @@ private:
     ChannelLinker *m_linker;
     mScenesManager *m_sceneWin;
     upgrade_firmware *m_upgradeWin;
+    MicMainPanel *m_mic;
+    InputVolume *m_inputVolume;
     std::unique_ptr<LinkConfig> m_config;
     QPointer<QMessageBox> m_notMatchedBox;
 };

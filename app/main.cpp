@@ -23,6 +23,8 @@ int windowCommand(const QString &name)
         return 2;
     if (name == QLatin1String("delay"))
         return 3;
+    if (name == QLatin1String("microphone"))
+        return 4;
     if (name == QLatin1String("upgrade"))
         return 11;
     return -1;
@@ -102,7 +104,8 @@ int main(int argc, char **argv)
         const int win = args.indexOf(QStringLiteral("--window"));
         const int command = win > 0 && win + 1 < args.size() ? windowCommand(args[win + 1]) : -1;
         if (win > 0 && command < 0) {
-            std::fprintf(stderr, "norva: --window takes: scenes, router, delay, upgrade\n");
+            std::fprintf(stderr,
+                         "norva: --window takes: scenes, router, delay, microphone, upgrade\n");
             return 2;
         }
         scheduleScreenshot(w, args[shot + 1], args.contains(QStringLiteral("--after-sync")),
