@@ -39,6 +39,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <cmath>
 #include <cstring>
 
@@ -255,6 +256,12 @@ void ampform::slot_updateParamScene(gcsx_param *xx)
     if (xx != &working())
         std::memcpy(&working(), xx, kParamBytes);
     repairVolumes();
+    showLoadedParams();
+}
+
+// Everything that shows the whole parameter set takes it up again, for the counts it carries.
+void ampform::showLoadedParams()
+{
     m_router->close();
     m_delay->close();
     m_masterVolume->setValue(working().vol_output);
@@ -718,10 +725,7 @@ void ampform::changeLanguage(int language)
     m_delay->retranslate();
     m_upgradeWin->retranslate();
     m_mic->retranslate();
-    m_masterVolume->setValue(working().vol_output);
-    m_topBar->reReadParams();
-    takeCounts();
-    relayout();
+    showLoadedParams();
 }
 
 void ampform::factoryReset()
@@ -861,4 +865,7 @@ void ampform::resizeEvent(QResizeEvent *event)
     QMainWindow::resizeEvent(event);
     setDesignSize(width(), height());
     relayout();
+    // The panels settle their own sizes first; then the graph draws for its new size. A timer
+    // rather than a nested wait inside the resize handler, which a second resize would re-enter.
+    QTimer::singleShot(100, m_eqwin, [this] { m_eqwin->relayoutAll(); });
 }

@@ -128,6 +128,7 @@ private:
     void refreshAll();
     void refreshStrip(int ci);
     void repairVolumes();
+    void showLoadedParams();
     void takeCounts();
     void relayout();
     void changeLanguage(int language);

@@ -10,11 +10,14 @@
 #include "dspctrlservice.h"
 #include "eqBtn.h"
 #include "mBTL.h"
+#include "mHlpf.h"
+#include "mScenesManager.h"
 #include "mScenesManager_com.h"
 #include "mVolume.h"
 #include "mVolume_knob.h"
 #include "menuindex.h"
 #include "outchn_main.h"
+#include "outchn_router.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -327,8 +330,15 @@ private slots:
         QCOMPARE(win.w->topBar()->menuButton(0)->text(), QStringLiteral("选项"));
         win.w->slot_indexSelected(20, QString());
         QCOMPARE(win.w->topBar()->menuButton(0)->text(), QStringLiteral("Options"));
+        // Every panel follows, and the parameters are shown again: the router closes.
+        win.w->slot_indexSelected(2, QString());
+        QVERIFY(win.w->routerWindow()->isVisible());
         win.w->slot_indexSelected(22, QString());
+        QVERIFY(!win.w->routerWindow()->isVisible());
         QCOMPARE(win.w->strip(0)->linkEQButton()->text(), QStringLiteral("EQ联调"));
+        QCOMPARE(win.w->hpfEditor()->titleLabel()->text(), langText("hpf"));
+        QCOMPARE(win.w->sceneManager()->operationButton(6)->text(), langText("scene.Save All"));
+        QVERIFY(langText("scene.Save All") != QLatin1String("Save All"));
         win.w->slot_indexSelected(20, QString());
     }
 
