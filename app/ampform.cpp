@@ -77,6 +77,9 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     if (!g_instance)
         g_instance = this;
     exitProcess = [](int code) { QCoreApplication::exit(code); };
+    // The sheet is in place before the panels exist: each is styled when first shown, and the
+    // floating windows, hidden until asked for, cost nothing at start-up.
+    qApp->setStyleSheet(resStyleSheet());
 
     m_topBar = new menuindex(this, std::move(backend));
     m_eqwin = new eqwin(this);
@@ -112,7 +115,6 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     m_about->hide();
     m_mute->setCheckable(true);
 
-    qApp->setStyleSheet(resStyleSheet());
     m_config = std::make_unique<LinkConfig>();
     m_config->load();
 
