@@ -84,8 +84,7 @@ void AboutForm::resizeEvent(QResizeEvent *event)
 {
     const double W = toDesignX(width()), H = toDesignY(height());
     m_title->setGeometry(scaleRect(9, 2, 120, 29));
-    QFont title(QStringLiteral("Arial"));
-    title.setPixelSize(std::max(1, scaleFont(28)));
+    QFont title = scaledFont(28);
     title.setWeight(60);
     m_title->setFont(title);
     setTitleBarHeight(m_title->height());
@@ -94,8 +93,7 @@ void AboutForm::resizeEvent(QResizeEvent *event)
     m_content->setGeometry(scaleRect(0, 30, W, H - 29));
     m_logo->setGeometry(scaleRect(90, 80, 200, 210));
     m_text->setGeometry(scaleRect(340, 80, 400, 400));
-    QFont body(QStringLiteral("Arial"));
-    body.setPixelSize(std::max(1, scaleFont(24)));
+    QFont body = scaledFont(24);
     m_text->setFont(body);
     m_ok->setGeometry(scaleRect(410, 290, 100, 40));
     m_ok->setFont(body);

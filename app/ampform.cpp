@@ -853,8 +853,7 @@ void ampform::relayout()
     m_router->updateVisibility();
     m_delay->updateVisibility();
     place(m_masterCaption, l.masterCaption);
-    QFont caption(QStringLiteral("Arial"));
-    caption.setPixelSize(std::max(1, scaleFont(25)));
+    QFont caption = scaledFont(25);
     caption.setWeight(70);
     m_masterCaption->setFont(caption);
     place(m_masterVolume, l.masterVolume);

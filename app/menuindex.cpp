@@ -39,8 +39,7 @@ void whiteText(QWidget *w)
 
 QFont barFont()
 {
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(std::max(1, scaleFont(22)));
+    QFont f = scaledFont(22);
     f.setWeight(60);
     return f;
 }

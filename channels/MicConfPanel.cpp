@@ -143,8 +143,7 @@ void MicConfPanel::syncDisplay()
 
 void MicConfPanel::resizeEvent(QResizeEvent *event)
 {
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(std::max(1, scaleFont(18)));
+    QFont f = scaledFont(18);
     for (int s = 0; s < kSettings; ++s) {
         m_captions[s]->setFixedSize(scaleRect(0, 0, 150, 35).size());
         m_captions[s]->setFont(f);

@@ -165,8 +165,7 @@ void MicEQPanel::_onQsSpinBoxChanged(double x)
 
 void MicEQPanel::resizeEvent(QResizeEvent *event)
 {
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(std::max(1, scaleFont(18)));
+    QFont f = scaledFont(18);
     m_title->setFixedSize(scaleRect(0, 0, 500, 35).size());
     for (QLabel *c : m_captions) {
         c->setFixedSize(scaleRect(0, 0, 60, 35).size());

@@ -47,8 +47,7 @@ void MicMainPanel::resizeEvent(QResizeEvent *event)
     m_layout->setContentsMargins(int(scaleX(20)), int(scaleY(40)), int(scaleX(20)),
                                  int(scaleY(20)));
     m_topBar->setGeometry(0, 0, width(), int(scaleY(36)));
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(std::max(1, scaleFont(28)));
+    QFont f = scaledFont(28);
     m_title->setFont(f);
     m_title->setGeometry(int(scaleX(10)), int(scaleY(10)), int(scaleX(300)), int(scaleY(30)));
     m_close->setGeometry(scaleRect(toDesignX(width()) - 42, 10, 36, 20));

@@ -132,8 +132,7 @@ void outchn_delay::resizeEvent(QResizeEvent *event)
     const double h = toDesignY(height());
     m_topBar->setGeometry(0, 0, width(), int(scaleY(36)));
     m_title->setGeometry(scaleRect(9, 6, 160, 29));
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(std::max(1, scaleFont(28)));
+    QFont f = scaledFont(28);
     f.setWeight(60);
     m_title->setFont(f);
     m_close->setGeometry(scaleRect(w - 42, 6, 36, 20));

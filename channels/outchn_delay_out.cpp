@@ -134,8 +134,7 @@ void outchn_delay_out::slot_chngroupchanged(int gi)
 
 void outchn_delay_out::resizeEvent(QResizeEvent *)
 {
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(std::max(1, scaleFont(16)));
+    QFont f = scaledFont(16);
     int x = 0;
     QRect cols[6];
     for (int i = 0; i < 6; ++i) {

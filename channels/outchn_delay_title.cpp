@@ -33,8 +33,7 @@ void outchn_delay_title::retranslate()
 
 void outchn_delay_title::resizeEvent(QResizeEvent *)
 {
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(std::max(1, scaleFont(20)));
+    QFont f = scaledFont(20);
     int x = 0;
     for (int i = 0; i < kColumns; ++i) {
         m_labels[i]->setGeometry(scaleRect(x, 0, kWidths[i], 29));

@@ -71,13 +71,6 @@ QToolButton *makeLinkCheck(QWidget *parent)
     return b;
 }
 
-void setFontPx(QWidget *w, int designPx)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(std::max(1, scaleFont(designPx)));
-    w->setFont(f);
-}
-
 } // namespace
 
 outchn_main::outchn_main(QWidget *parent)
@@ -497,14 +490,13 @@ void outchn_main::resizeEvent(QResizeEvent *)
     };
 
     place(m_channelBtn, 3, 3, w - 6, 36);
-    setFontPx(m_channelBtn, 18);
+    m_channelBtn->setFont(scaledFont(18));
     const int boxFont = outputs <= 8 ? 14 : 12;
     for (mCheckBox *box : m_low)
         box->setFixedSize(scaleRect(0, 0, c, 35).size());
     for (mCheckBox *box : m_high)
         box->setFixedSize(scaleRect(0, 0, c, 35).size());
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(std::max(1, scaleFont(boxFont)));
+    QFont f = scaledFont(boxFont);
     for (mCheckBox *box : m_low)
         box->setTextFont(f);
     for (mCheckBox *box : m_high)
@@ -515,16 +507,16 @@ void outchn_main::resizeEvent(QResizeEvent *)
     const int h = int(c * 1.17);
     place(m_volume, x, 64, c, h);
     place(m_phaseBtn, x, h + 77, c, 29);
-    setFontPx(m_phaseBtn, 15);
+    m_phaseBtn->setFont(scaledFont(15));
     place(m_muteBtn, x, h + 119, c, 29);
     place(m_linkXCheck, x, h + 161 + 7.25, 14.5, 14.5);
     place(m_linkXBtn, x + 14.5, h + 161, c - 14.5, 29);
     place(m_linkEQCheck, x, h + 203 + 7.25, 14.5, 14.5);
     place(m_linkEQBtn, x + 14.5, h + 203, c - 14.5, 29);
-    setFontPx(m_linkXBtn, 12);
-    setFontPx(m_linkEQBtn, 12);
+    m_linkXBtn->setFont(scaledFont(12));
+    m_linkEQBtn->setFont(scaledFont(12));
     place(m_delayCaption, x, h + 245, c, 29);
-    setFontPx(m_delayCaption, 15);
+    m_delayCaption->setFont(scaledFont(15));
     place(m_delay, x, h + 287, c, 29);
 
     m_linkXBtn->setChecked(false);

@@ -197,8 +197,7 @@ void outchn_router::resizeEvent(QResizeEvent *event)
     const double h = toDesignY(height());
     m_topBar->setGeometry(0, 0, width(), int(scaleY(36)));
     m_title->setGeometry(scaleRect(9, 6, 160, 29));
-    QFont title(QStringLiteral("Arial"));
-    title.setPixelSize(std::max(1, scaleFont(28)));
+    QFont title = scaledFont(28);
     title.setWeight(60);
     m_title->setFont(title);
     m_close->setGeometry(scaleRect(w - 42, 6, 36, 20));
@@ -207,8 +206,7 @@ void outchn_router::resizeEvent(QResizeEvent *event)
     for (int r = 0; r < outchn_router_out::kCells; ++r)
         visible += outchn_router_out::rowShown(r);
     const double pitch = (h - 20) / (visible + 2);
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(std::max(1, scaleFont(16)));
+    QFont f = scaledFont(16);
     QVector<double> centres(outchn_router_out::kRows, -1.0);
     int j = 0;
     for (int r = 0; r < outchn_router_out::kRows; ++r) {

@@ -218,8 +218,7 @@ void outchn_router_out::layoutContents()
 {
     const double w = toDesignX(width());
     m_button->setGeometry(scaleRect(3, 43, w - 6, 33));
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(std::max(1, scaleFont(16)));
+    QFont f = scaledFont(16);
     m_button->setFont(f);
     m_types->setFont(f);
     m_types->view()->setFont(f);

@@ -68,8 +68,7 @@ void outchn_router_out_inlevel::resizeEvent(QResizeEvent *)
 {
     const double h = toDesignY(height());
     m_field->setGeometry(scaleRect(2, (h - 23) / 2 + 2, 43, 23));
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(std::max(1, scaleFont(16)));
+    QFont f = scaledFont(16);
     m_field->setFont(f);
     const int left = int(scaleX(49));
     m_slider->setGeometry(left, 0, std::max(0, width() - int(scaleX(9)) - left), height());

@@ -343,14 +343,12 @@ void mScenesManager::resizeEvent(QResizeEvent *event)
     MoveableWidget::resizeEvent(event);
     const double w = toDesignX(width()), h = toDesignY(height());
     m_titleStrip->setGeometry(0, 0, width(), int(scaleY(36)));
-    QFont title(QStringLiteral("Arial"));
-    title.setPixelSize(std::max(1, scaleFont(28)));
+    QFont title = scaledFont(28);
     m_title->setFont(title);
     m_title->setGeometry(scaleRect(9, 2, 250, 29));
     m_close->setGeometry(scaleRect(w - 42, 2, 36, 20));
     m_frame->setGeometry(scaleRect(3, 30, w - 6, h - 33));
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(std::max(1, scaleFont(15)));
+    QFont f = scaledFont(15);
     m_position->setFont(f);
     m_position->setGeometry(scaleRect(60, 69, 300, 33));
     const int count = mScenesManager_com::slotCount();

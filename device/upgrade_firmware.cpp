@@ -186,14 +186,12 @@ void upgrade_firmware::resizeEvent(QResizeEvent *event)
     MoveableWidget::resizeEvent(event);
     const double w = toDesignX(width()), h = toDesignY(height());
     m_titleStrip->setGeometry(0, 0, width(), int(scaleY(36)));
-    QFont title(QStringLiteral("Arial"));
-    title.setPixelSize(std::max(1, scaleFont(28)));
+    QFont title = scaledFont(28);
     m_title->setFont(title);
     m_title->setGeometry(scaleRect(9, 2, 240, 35));
     m_close->setGeometry(scaleRect(w - 42, 2, 36, 20));
     m_frame->setGeometry(scaleRect(3, 30, w - 6, h - 33));
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(std::max(1, scaleFont(18)));
+    QFont f = scaledFont(18);
     for (QWidget *x : {static_cast<QWidget *>(m_pathCaption), static_cast<QWidget *>(m_path),
                        static_cast<QWidget *>(m_browse), static_cast<QWidget *>(m_upgrade),
                        static_cast<QWidget *>(m_status)})

@@ -146,8 +146,7 @@ void eqParam::resizeEvent(QResizeEvent *)
     const float d = W / 32.0f;
     const float b = 0.29f * H;
     const float top = 0.06f * b;
-    QFont f(QStringLiteral("Microsoft YaHei"));
-    f.setPixelSize(std::max(1, scaleFont(14)));
+    QFont f = scaledFont(14, QStringLiteral("Microsoft YaHei"));
     const float labelY[8] = {top,       top + b / 4, top + 2 * b / 4, top + 3 * b / 4,
                              0.35f * H, 0.58f * H,   0.81f * H,       0.89f * H};
     for (int i = 0; i < 8; ++i) {

@@ -64,8 +64,7 @@ void eqSet::onclicked_slot(int i, const QString &title)
 void eqSet::resizeEvent(QResizeEvent *)
 {
     const float W = float(width()), H = float(height());
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(std::max(1, scaleFont(14)));
+    QFont f = scaledFont(14);
     for (int i = 0; i < 3; ++i) {
         m_buttons[i]->setGeometry(int(0.03f * W), int(float(1 + 2 * i) * 0.125f * H),
                                   int(W - 2 * 0.03f * W), int(0.125f * H));

@@ -216,8 +216,7 @@ void eqwin::resizeEvent(QResizeEvent *)
         m_curves[i]->resizeArrays(m_axis.plotW);
         m_curves[i]->layout();
     }
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(std::max(1, scaleFont(12)));
+    QFont f = scaledFont(12);
     setFont(f);
     changed();
 }
@@ -267,8 +266,7 @@ void eqwin::paintEvent(QPaintEvent *)
     p.drawPixmap(QRect(int(0.3 * w), int(0.25 * h), int(0.4 * w), int(0.5 * h)),
                  resImage(QStringLiteral("Common/NorvaEqWinBg.png")));
     p.translate(double(m_axis.leftMargin), double(m_axis.zeroY));
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(std::max(1, scaleFont(12)));
+    QFont f = scaledFont(12);
     p.setFont(f);
     const float div = m_axis.div, plotW = m_axis.plotW;
     p.setPen(QColor(0, 64, 128, 196));

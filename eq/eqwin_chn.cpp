@@ -43,8 +43,7 @@ void eqwin_chn::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(m_checked ? m_colour : m_offColour);
     p.drawRoundedRect(r, 0.1 * h, 0.1 * h);
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(std::max(1, scaleFont(12)));
+    QFont f = scaledFont(12);
     p.setFont(f);
     p.setPen(Qt::white);
     p.drawText(r, Qt::AlignCenter, QStringLiteral("Ch%1").arg(m_index + 1));

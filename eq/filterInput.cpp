@@ -155,8 +155,7 @@ void filterInput::focusField(int idx)
 void filterInput::resizeEvent(QResizeEvent *)
 {
     const float w = float(width()), h = float(height());
-    QFont f(QStringLiteral("Microsoft YaHei"));
-    f.setPixelSize(std::max(1, scaleFont(12)));
+    QFont f = scaledFont(12, QStringLiteral("Microsoft YaHei"));
     m_title->setGeometry(int(0.01f * w), int(0.01f * h), int(0.99f * w), int(0.98f * 0.25f * h));
     m_title->setFont(f);
     for (int k = 1; k <= 3; ++k) {

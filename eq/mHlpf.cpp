@@ -165,10 +165,8 @@ void mHlpf::resizeEvent(QResizeEvent *)
 {
     const double w = toDesignX(width());
     const int e = int(toDesignY(height()) / 5);
-    QFont title(QStringLiteral("Arial"));
-    title.setPixelSize(std::max(1, scaleFont(18)));
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(std::max(1, scaleFont(15)));
+    QFont title = scaledFont(18);
+    QFont f = scaledFont(15);
     m_title->setGeometry(scaleRect(0, 6, w, e));
     m_title->setFont(title);
     QWidget *fields[3] = {m_freq, m_type, m_slope};

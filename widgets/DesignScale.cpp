@@ -57,3 +57,10 @@ int scaleFont(double size)
 {
     return int(std::floor(std::min(scaleX(size), scaleY(size)) + 0.5));
 }
+
+QFont scaledFont(double size, const QString &family)
+{
+    QFont f(family);
+    f.setPixelSize(std::max(1, scaleFont(size)));
+    return f;
+}

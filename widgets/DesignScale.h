@@ -2,6 +2,7 @@
 // current client size, which its resize handler reports here.
 #pragma once
 
+#include <QFont>
 #include <QRect>
 
 void setDesignSize(int width, int height);
@@ -16,6 +17,8 @@ double toDesignY(double px);
 // A font pixel size: the smaller of the two factors, rounded to the nearest integer (halves
 // upward).
 int scaleFont(double size);
+// A font of that family at the scaled pixel size of a design size (at least 1 pixel).
+QFont scaledFont(double size, const QString &family = QStringLiteral("Arial"));
 
 // The EQ graph's right edge, shared by the main window and the top bar.
 constexpr int kEqGraphRight = 1709;
