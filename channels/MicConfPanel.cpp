@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -134,7 +135,10 @@ void MicConfPanel::syncDisplay()
     const QSignalBlocker block(m_mute);
     m_mute->setChecked(paramStore().subinfo.mic_on == 0);
     for (int s = 0; s < kSettings; ++s) {
-        const float v = std::isfinite(value(s)) ? value(s) : 0.0f;
+        // A value from a broken record is shown at the nearest end of its range.
+        const float v = std::isfinite(value(s)) ? std::clamp(value(s), float(kInfo[s].fieldMin),
+                                                             float(kInfo[s].fieldMax))
+                                                : 0.0f;
         const QSignalBlocker a(m_sliders[s]), b(m_fields[s]);
         m_sliders[s]->setValue(int(v * 2.0f));
         m_fields[s]->setValue(double(v));

@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -36,7 +37,7 @@ DoubleSpinBox *makeField(QWidget *parent, double min, double max, int decimals, 
 
 int roundToInt(double v)
 {
-    return std::isfinite(v) ? int(std::lround(v)) : 0;
+    return std::isfinite(v) ? int(std::lround(std::clamp(v, -1.0e6, 1.0e6))) : 0;
 }
 } // namespace
 

@@ -21,7 +21,10 @@ inline float delayToCm(float ms)
 // product would round up to 29 before the truncation.
 inline int delayToSlider(float ms)
 {
-    return int(double(ms) * 100.0);
+    // A delay from a broken record sits at the end of the slider it is nearest to.
+    if (!(ms > 0.0f))
+        return 0;
+    return ms >= 10.0f ? 1000 : int(double(ms) * 100.0);
 }
 inline float sliderToDelay(int pos)
 {

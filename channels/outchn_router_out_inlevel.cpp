@@ -5,6 +5,7 @@
 
 #include <QDoubleValidator>
 #include <QSlider>
+#include <algorithm>
 #include <cmath>
 
 outchn_router_out_inlevel::outchn_router_out_inlevel(QWidget *parent)
@@ -39,7 +40,9 @@ void outchn_router_out_inlevel::setValue(float x)
 {
     m_updating = true;
     m_value = x;
-    m_slider->setValue(int(x * 10.0f));
+    // A level from a broken record puts the slider at the nearest end.
+    const float shown = std::isfinite(x) ? std::clamp(x, m_min, m_max) : m_min;
+    m_slider->setValue(int(shown * 10.0f));
     m_field->setText(QString::number(double(x), 'f', 1));
     m_updating = false;
 }

@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QLabel>
+#include <algorithm>
 #include <cmath>
 
 eqParam::eqParam(QWidget *parent) : QWidget(parent)
@@ -117,7 +118,7 @@ void eqParam::slot_enableChanged(int fi, bool en)
     emit paramsChanged(fi, pf);
     emit enableChanged(fi, en);
     if (linked()) {
-        const int before = std::isfinite(old) ? int(old) : 0;
+        const int before = std::isfinite(old) ? int(std::clamp(old, -1.0f, 2.0f)) : 0;
         emit linkeq_filter(m_channel, fi, 0.0f, 0.0f, 0.0f, int(pf->enable) - before);
     }
 }

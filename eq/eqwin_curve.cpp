@@ -28,8 +28,9 @@ void eqwin_curve::centreHitRect(int i)
     // Edges count: a band's area is the point +-6 px (13 x 13), a crossover's +-4 px (9 x 9).
     const eqwin_filter &f = filters[i];
     const int half = f.isCrossover() ? 4 : 6;
-    const int x = std::isfinite(f.x) ? int(f.x) : 0;
-    const int y = std::isfinite(f.y) ? int(f.y) : 0;
+    // A gain from a broken record may put the point far off the plot, but never out of int.
+    const int x = std::isfinite(f.x) ? int(std::clamp(f.x, -1.0e6f, 1.0e6f)) : 0;
+    const int y = std::isfinite(f.y) ? int(std::clamp(f.y, -1.0e6f, 1.0e6f)) : 0;
     hitRects[i] = QRect(QPoint(x - half, y - half), QPoint(x + half, y + half));
 }
 

@@ -27,8 +27,9 @@ void eqwin_filter::setGain(float g)
 {
     if (!pf)
         return;
-    const int type = std::isfinite(pf->type) ? int(pf->type) : 0;
-    pf->G = type == 3 || type == 4 ? -3.0f : clampFinite(g, -12.0f, 12.0f);
+    // Type 3 or 4 as an integer: a crossover, whose point stays on the -3 dB line.
+    const bool crossover = pf->type >= 3.0f && pf->type < 5.0f;
+    pf->G = crossover ? -3.0f : clampFinite(g, -12.0f, 12.0f);
     y = m_axis->dbToY(pf->G);
     computeResponse();
 }

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QSlider>
+#include <algorithm>
 #include <cmath>
 
 filterGain::filterGain(QWidget *parent) : QWidget(parent), m_slider(new QSlider(Qt::Vertical, this))
@@ -15,7 +16,8 @@ void filterGain::setGain(float g, bool enabled)
 {
     m_updating = true;
     // Truncated in double precision: 1.3 (1.29999995 as a float) shows as 12.
-    m_slider->setValue(m_bypass || !std::isfinite(g) ? 0 : int(double(g) * 10.0));
+    m_slider->setValue(
+        m_bypass || !std::isfinite(g) ? 0 : int(std::clamp(double(g), -12.0, 12.0) * 10.0));
     m_slider->setEnabled(enabled && !m_bypass);
     m_updating = false;
 }

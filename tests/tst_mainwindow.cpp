@@ -342,6 +342,37 @@ private slots:
         win.w->slot_indexSelected(20, QString());
     }
 
+    // Every float of the parameter set is NaN, an infinity or the largest float, every int a
+    // wild number: the window shows it, opens every panel on it and stays usable (the
+    // sanitizer build turns any float-to-int overflow into a failure).
+    void aBrokenParameterSetIsShownSafely()
+    {
+        Window win;
+        const uint32_t words[] = {0x7FC00000u, 0x7F800000u, 0xFF800000u, 0x7F7FFFFFu,
+                                  0xFF7FFFFFu, 0xFFFFFFFFu, 0x80000000u};
+        auto *raw = reinterpret_cast<uint32_t *>(&win.amp().param());
+        for (int i = 0; i < kParamBytes / 4; ++i)
+            raw[i] = words[i % 7];
+        win.amp().param().version = 0x010203;
+        QVERIFY(win.sync());
+        for (int i = 0; i < kSubinfoWords; ++i)
+            reinterpret_cast<uint32_t *>(&paramStore().subinfo)[i] = words[i % 7];
+        for (int command : {1, 2, 3, 4, 11, 13}) {
+            win.w->slot_indexSelected(command, QString());
+            QApplication::processEvents();
+        }
+        for (int ch = 0; ch < paramStore().outputCount; ++ch)
+            win.w->slot_channelchanged_outchn(ch);
+        win.w->slot_eqset_peqmode(true);
+        win.w->slot_eqset_peqmode(false);
+        win.w->slot_indexSelected(22, QString());
+        win.w->slot_indexSelected(20, QString());
+        win.w->resize(1000, 600);
+        win.w->grab();
+        win.w->masterVolume()->slot_valueChanged_db_knob(-9.0f);
+        QCOMPARE(win.amp().param().vol_output, -9.0f);
+    }
+
     // The filter edits of the graph and the editors reach the amplifier for the right channel;
     // indices outside the records send nothing.
     void filterEditsAreSent()
