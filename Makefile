@@ -43,6 +43,7 @@ bench: build
 	$(BUILD_DIR)/release/bench/bench_transport
 	$(BUILD_DIR)/release/bench/bench_sync
 	QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} $(BUILD_DIR)/release/bench/bench_startup
+	$(BUILD_DIR)/release/bench/bench_eqgraph
 
 clean:
 	rm -rf $(BUILD_DIR)
