@@ -99,7 +99,7 @@ void eqwin::showChannels(bool keepLayout)
     for (int i = 0; i < kChannels; ++i)
         m_buttons[i]->setVisible(i < outputs());
     if (!keepLayout)
-        resizeEvent(nullptr);
+        layoutContents();
     changed();
 }
 
@@ -204,6 +204,11 @@ void eqwin::slot_chn_selected(int ci)
 // ---- geometry and painting ------------------------------------------------------------------
 
 void eqwin::resizeEvent(QResizeEvent *)
+{
+    layoutContents();
+}
+
+void eqwin::layoutContents()
 {
     const int w = width(), h = height();
     m_axis.resize(w, h);

@@ -57,6 +57,8 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    // Axis, channel buttons and every shown curve for the current size and output count.
+    void layoutContents();
     bool curveShown(int ch) const;
     void drawCurve(QPainter &p, eqwin_curve &c);
     int hitFilter(const QPoint &plotPoint) const;
