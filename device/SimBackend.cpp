@@ -1,5 +1,6 @@
 #include "SimBackend.h"
 
+#include "DemoTuning.h"
 #include "VirtualAmp.h"
 
 #include <algorithm>
@@ -93,6 +94,10 @@ std::unique_ptr<HidDevice> SimBackend::open(uint16_t vendorId, uint16_t productI
 
 std::shared_ptr<VirtualAmp> SimBackend::demoAmp()
 {
-    static std::shared_ptr<VirtualAmp> amp = std::make_shared<VirtualAmp>(SimConfig());
+    static std::shared_ptr<VirtualAmp> amp = [] {
+        auto a = std::make_shared<VirtualAmp>(SimConfig());
+        applyDemoTuning(*a);
+        return a;
+    }();
     return amp;
 }
