@@ -4,7 +4,6 @@
 #include "LanguageManager.h"
 #include "MicConfPanel.h"
 #include "MicEQPanel.h"
-#include "ResourceImages.h"
 #include "mLabel.h"
 
 #include <QLabel>
@@ -19,12 +18,7 @@ MicMainPanel::MicMainPanel(dspctrlservice *service)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->addWidget(m_conf);
     m_layout->addWidget(m_eq);
-    m_topBar->setObjectName(QStringLiteral("subWidgetTitle"));
-    m_topBar->lower();
-    m_close->setCursor(Qt::PointingHandCursor);
-    m_close->setScaledContents(true);
-    m_close->setPixmap(resImage(QStringLiteral("Common/close0.png")));
-    setTitleBarHeight(36);
+    setUpTitleStrip(m_topBar, m_close);
     connect(m_close, &mLabel::onclicked, this, &MicMainPanel::slot_onclicked_close);
     retranslate();
 }
@@ -46,9 +40,5 @@ void MicMainPanel::resizeEvent(QResizeEvent *event)
     MoveableWidget::resizeEvent(event);
     m_layout->setContentsMargins(int(scaleX(20)), int(scaleY(40)), int(scaleX(20)),
                                  int(scaleY(20)));
-    m_topBar->setGeometry(0, 0, width(), int(scaleY(36)));
-    QFont f = scaledFont(28);
-    m_title->setFont(f);
-    m_title->setGeometry(int(scaleX(10)), int(scaleY(10)), int(scaleX(300)), int(scaleY(30)));
-    m_close->setGeometry(scaleRect(toDesignX(width()) - 42, 10, 36, 20));
+    placeTitleStrip(m_topBar, m_title, QRectF(10, 10, 300, 30), m_close, 10);
 }

@@ -3,7 +3,6 @@
 #include "DesignScale.h"
 #include "LanguageManager.h"
 #include "ParamStore.h"
-#include "ResourceImages.h"
 #include "mLabel.h"
 #include "outchn_delay_out.h"
 #include "outchn_delay_title.h"
@@ -24,20 +23,15 @@ outchn_delay::outchn_delay()
     : m_title(new mLabel(this)), m_close(new mLabel(this)), m_topBar(new QLabel(this)),
       m_panel(new QWidget(this)), m_header(new outchn_delay_title(this))
 {
-    m_topBar->setObjectName(QStringLiteral("subWidgetTitle"));
-    m_topBar->lower();
+    setUpTitleStrip(m_topBar, m_close);
     m_title->setObjectName(QStringLiteral("delayTitle"));
     QPalette white = m_title->palette();
     white.setColor(QPalette::WindowText, Qt::white);
     m_title->setPalette(white);
-    m_close->setCursor(Qt::PointingHandCursor);
-    m_close->setScaledContents(true);
-    m_close->setPixmap(resImage(QStringLiteral("Common/close0.png")));
     QPalette bg = palette();
     bg.setColor(QPalette::Window, QColor(45, 45, 45));
     setPalette(bg);
     setAutoFillBackground(true);
-    setTitleBarHeight(36);
     for (int i = 0; i < kChannels; ++i) {
         m_rows[i] = new outchn_delay_out(this);
         connect(m_rows[i], &outchn_delay_out::delaychanged, this,
@@ -130,12 +124,7 @@ void outchn_delay::resizeEvent(QResizeEvent *event)
     MoveableWidget::resizeEvent(event);
     const double w = toDesignX(width());
     const double h = toDesignY(height());
-    m_topBar->setGeometry(0, 0, width(), int(scaleY(36)));
-    m_title->setGeometry(scaleRect(9, 6, 160, 29));
-    QFont f = scaledFont(28);
-    f.setWeight(60);
-    m_title->setFont(f);
-    m_close->setGeometry(scaleRect(w - 42, 6, 36, 20));
+    placeTitleStrip(m_topBar, m_title, QRectF(9, 6, 160, 29), m_close, 6, 60);
     m_panel->setGeometry(scaleRect(6, 30, w - 12, h - 36));
     m_panel->lower();
     m_header->setGeometry(scaleRect(39, 53, w - 78, 29));

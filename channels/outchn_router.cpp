@@ -4,7 +4,6 @@
 #include "LanguageManager.h"
 #include "ParamStore.h"
 #include "ProductModel.h"
-#include "ResourceImages.h"
 #include "mLabel.h"
 
 #include <QLabel>
@@ -29,14 +28,10 @@ outchn_router::outchn_router()
       m_activeBar(QStringLiteral("QLabel{\nbackground-color:rgba(233, 233, "
                                  "233,166);\nborder-radius:6px;\ncolor:white;\n}"))
 {
-    m_topBar->setObjectName(QStringLiteral("subWidgetTitle"));
+    setUpTitleStrip(m_topBar, m_close);
     QPalette white = m_title->palette();
     white.setColor(QPalette::WindowText, Qt::white);
     m_title->setPalette(white);
-    m_close->setCursor(Qt::PointingHandCursor);
-    m_close->setScaledContents(true);
-    m_close->setPixmap(resImage(QStringLiteral("Common/close0.png")));
-    setTitleBarHeight(36);
     for (int r = 0; r < outchn_router_out::kRows; ++r) {
         m_bars[r] = new QLabel(this);
         m_bars[r]->setStyleSheet(m_inactiveBar);
@@ -195,12 +190,7 @@ void outchn_router::resizeEvent(QResizeEvent *event)
     MoveableWidget::resizeEvent(event);
     const double w = toDesignX(width());
     const double h = toDesignY(height());
-    m_topBar->setGeometry(0, 0, width(), int(scaleY(36)));
-    m_title->setGeometry(scaleRect(9, 6, 160, 29));
-    QFont title = scaledFont(28);
-    title.setWeight(60);
-    m_title->setFont(title);
-    m_close->setGeometry(scaleRect(w - 42, 6, 36, 20));
+    placeTitleStrip(m_topBar, m_title, QRectF(9, 6, 160, 29), m_close, 6, 60);
 
     int visible = 0;
     for (int r = 0; r < outchn_router_out::kCells; ++r)

@@ -49,12 +49,12 @@ outchn_router_out::outchn_router_out(QWidget *parent)
 
 void outchn_router_out::fillTypeList()
 {
-    m_names.clear();
+    QStringList names;
     for (int i = 0; i < kSpeakerPositions; ++i)
-        m_names << langText(speakerPositionKey(i));
+        names << langText(speakerPositionKey(i));
     const QSignalBlocker block(m_types);
     m_types->clear();
-    m_types->addItems(m_names);
+    m_types->addItems(names);
 }
 
 void outchn_router_out::setChannel(gcsx_chn *record, int k)

@@ -70,5 +70,4 @@ private:
     gcsx_chn *m_record = nullptr;
     bool m_updating = false;
     QVector<double> m_rowCentres;
-    QStringList m_names;
 };

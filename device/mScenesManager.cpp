@@ -3,7 +3,6 @@
 #include "DesignScale.h"
 #include "LanguageManager.h"
 #include "ParamStore.h"
-#include "ResourceImages.h"
 #include "SceneFiles.h"
 #include "dspctrlservice.h"
 #include "eqBtn.h"
@@ -52,17 +51,12 @@ mScenesManager::mScenesManager(dspctrlservice *service)
         return save ? QFileDialog::getSaveFileName(this, title, QString(), filter)
                     : QFileDialog::getOpenFileName(this, title, QString(), filter);
     };
-    m_titleStrip->setObjectName(QStringLiteral("subWidgetTitle"));
+    setUpTitleStrip(m_titleStrip, m_close);
     m_frame->lower();
-    m_titleStrip->lower();
-    setTitleBarHeight(36);
     QPalette white = palette();
     white.setColor(QPalette::WindowText, Qt::white);
     for (QLabel *l : {static_cast<QLabel *>(m_title), m_position, m_status})
         l->setPalette(white);
-    m_close->setCursor(Qt::PointingHandCursor);
-    m_close->setScaledContents(true);
-    m_close->setPixmap(resImage(QStringLiteral("Common/close0.png")));
     m_status->hide();
     m_progress->setRange(0, 100);
     m_progress->setTextVisible(false);
@@ -342,11 +336,7 @@ void mScenesManager::resizeEvent(QResizeEvent *event)
 {
     MoveableWidget::resizeEvent(event);
     const double w = toDesignX(width()), h = toDesignY(height());
-    m_titleStrip->setGeometry(0, 0, width(), int(scaleY(36)));
-    QFont title = scaledFont(28);
-    m_title->setFont(title);
-    m_title->setGeometry(scaleRect(9, 2, 250, 29));
-    m_close->setGeometry(scaleRect(w - 42, 2, 36, 20));
+    placeTitleStrip(m_titleStrip, m_title, QRectF(9, 2, 250, 29), m_close, 2);
     m_frame->setGeometry(scaleRect(3, 30, w - 6, h - 33));
     QFont f = scaledFont(15);
     m_position->setFont(f);

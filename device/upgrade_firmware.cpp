@@ -3,7 +3,6 @@
 #include "DesignScale.h"
 #include "FirmwareUpgrade.h"
 #include "LanguageManager.h"
-#include "ResourceImages.h"
 #include "dspctrlservice.h"
 #include "eqBtn.h"
 #include "mLabel.h"
@@ -27,13 +26,8 @@ upgrade_firmware::upgrade_firmware(dspctrlservice *service)
         return QFileDialog::getOpenFileName(this, caption, dir, filter);
     };
     debugMode = [] { return false; };
-    m_titleStrip->setObjectName(QStringLiteral("subWidgetTitle"));
-    m_titleStrip->lower();
+    setUpTitleStrip(m_titleStrip, m_close);
     m_frame->lower();
-    setTitleBarHeight(36);
-    m_close->setCursor(Qt::PointingHandCursor);
-    m_close->setScaledContents(true);
-    m_close->setPixmap(resImage(QStringLiteral("Common/close0.png")));
     m_browse->setIndex(0);
     m_browse->setObjectName(QStringLiteral("menuButtons"));
     m_upgrade->setObjectName(QStringLiteral("menuButtons"));
@@ -140,15 +134,13 @@ void upgrade_firmware::upgrade()
         qDebug("Firmware File Error!!! size %lld", static_cast<long long>(f.size()));
         return;
     }
-    if (m_image.isEmpty())
-        m_image = QByteArray(FirmwareUpgrade::kImageMax, '\0');
-    const QByteArray bytes = f.readAll();
-    m_imageSize = bytes.size();
-    m_image.replace(0, m_imageSize, bytes);
-    qDebug("open binfilesize = %d,readbytes=%d,binfilebytes[0]=%2X", int(f.size()), m_imageSize,
-           unsigned(uint8_t(bytes.isEmpty() ? 0 : bytes[0])));
+    // The image is read whole (at most the loader's 1 MiB) and handed to the sequence; no
+    // buffer outlives the upgrade.
+    const QByteArray image = f.readAll();
+    qDebug("open binfilesize = %d,readbytes=%d,binfilebytes[0]=%2X", int(f.size()),
+           int(image.size()), unsigned(uint8_t(image.isEmpty() ? 0 : image[0])));
     f.close();
-    m_engine->run(m_mode, m_image.left(m_imageSize));
+    m_engine->run(m_mode, image);
 }
 
 void upgrade_firmware::slot_progressChanged(int v)
@@ -185,11 +177,7 @@ void upgrade_firmware::resizeEvent(QResizeEvent *event)
 {
     MoveableWidget::resizeEvent(event);
     const double w = toDesignX(width()), h = toDesignY(height());
-    m_titleStrip->setGeometry(0, 0, width(), int(scaleY(36)));
-    QFont title = scaledFont(28);
-    m_title->setFont(title);
-    m_title->setGeometry(scaleRect(9, 2, 240, 35));
-    m_close->setGeometry(scaleRect(w - 42, 2, 36, 20));
+    placeTitleStrip(m_titleStrip, m_title, QRectF(9, 2, 240, 35), m_close, 2);
     m_frame->setGeometry(scaleRect(3, 30, w - 6, h - 33));
     QFont f = scaledFont(18);
     for (QWidget *x : {static_cast<QWidget *>(m_pathCaption), static_cast<QWidget *>(m_path),

@@ -4,7 +4,6 @@
 
 #include "MoveableWidget.h"
 
-#include <QByteArray>
 #include <functional>
 
 class FirmwareUpgrade;
@@ -64,8 +63,6 @@ private:
     eqBtn *m_upgrade;
     QProgressBar *m_progress;
     QLabel *m_status;
-    QByteArray m_image;
-    int m_imageSize = 0;
     int m_mode = 0;
     dspctrlservice *m_service;
     FirmwareUpgrade *m_engine;

@@ -170,9 +170,7 @@ void eqwin::setBypass(int ci, bool on)
     if (!validChannel(ci))
         return;
     m_curves[ci]->setBypass(on);
-    m_curves[ci]->layout();
-    changed();
-    emit bypass_filterpeak(ci);
+    modeChanged(ci);
 }
 
 void eqwin::setFixedFreqMode(int ci, bool on)
@@ -180,6 +178,11 @@ void eqwin::setFixedFreqMode(int ci, bool on)
     if (!validChannel(ci))
         return;
     m_curves[ci]->setFixedFreq(on);
+    modeChanged(ci);
+}
+
+void eqwin::modeChanged(int ci)
+{
     m_curves[ci]->layout();
     changed();
     emit bypass_filterpeak(ci);

@@ -62,6 +62,8 @@ private:
     bool curveShown(int ch) const;
     void drawCurve(QPainter &p, eqwin_curve &c);
     int hitFilter(const QPoint &plotPoint) const;
+    // Curve ci after a bypass or graphic-mode change: laid out, redrawn, reported.
+    void modeChanged(int ci);
     void changed() { m_dirty = true; }
 
     std::unique_ptr<eqwin_curve> m_curves[kChannels];

@@ -32,6 +32,15 @@ struct Scenes : Window {
         amp().param().chn[0].volOut = -22.0f;
     }
     void run(int op) { m->operationButton(op)->click(); }
+    // Save All into path, then read the file back.
+    bool saveAll(const QString &path, AmxFile *out)
+    {
+        fileName = path;
+        answerNextBox(QMessageBox::Ok);
+        run(6);
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) && parseAmx(f.readAll(), out);
+    }
     mScenesManager *m;
     QString fileName;
 };
@@ -148,13 +157,8 @@ private slots:
         QTRY_COMPARE(seen, QStringLiteral("Inactive file"));
 
         // All slots to a file and back onto an emptied amplifier.
-        win.fileName = dir.filePath(QStringLiteral("all.amx"));
-        answerNextBox(QMessageBox::Ok);
-        win.run(6);
-        QFile all(win.fileName);
-        QVERIFY(all.open(QIODevice::ReadOnly));
         AmxFile amx;
-        QVERIFY(parseAmx(all.readAll(), &amx));
+        QVERIFY(win.saveAll(dir.filePath(QStringLiteral("all.amx")), &amx));
         QCOMPARE(amx.slotCount, 10);
         QCOMPARE(amx.scenes[2].chn[0].volOut, -22.0f);
         win.amp().slot(2).chn[0].volOut = 0.0f;
@@ -174,13 +178,8 @@ private slots:
         for (int i = 0; i < kSceneSlots; ++i)
             QCOMPARE(win.m->slotButton(i)->isVisible(), i < 6);
         QTemporaryDir dir;
-        win.fileName = dir.filePath(QStringLiteral("all.amx"));
-        answerNextBox(QMessageBox::Ok);
-        win.run(6);
-        QFile all(win.fileName);
-        QVERIFY(all.open(QIODevice::ReadOnly));
         AmxFile amx;
-        QVERIFY(parseAmx(all.readAll(), &amx));
+        QVERIFY(win.saveAll(dir.filePath(QStringLiteral("all.amx")), &amx));
         QCOMPARE(amx.slotCount, 6);
     }
 };

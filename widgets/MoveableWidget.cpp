@@ -1,8 +1,13 @@
 #include "MoveableWidget.h"
 
+#include "DesignScale.h"
+#include "ResourceImages.h"
+#include "mLabel.h"
+
 #include <QApplication>
 #include <QDebug>
 #include <QDesktopWidget>
+#include <QLabel>
 #include <QMouseEvent>
 
 MoveableWidget::MoveableWidget() : QFrame(nullptr)
@@ -14,6 +19,28 @@ MoveableWidget::MoveableWidget() : QFrame(nullptr)
 void MoveableWidget::setTitleBarHeight(int h)
 {
     m_dragArea.setBottom(m_dragArea.top() + h - 1);
+}
+
+void MoveableWidget::setUpTitleStrip(QLabel *strip, mLabel *close)
+{
+    strip->setObjectName(QStringLiteral("subWidgetTitle"));
+    strip->lower();
+    close->setCursor(Qt::PointingHandCursor);
+    close->setScaledContents(true);
+    close->setPixmap(resImage(QStringLiteral("Common/close0.png")));
+    setTitleBarHeight(36);
+}
+
+void MoveableWidget::placeTitleStrip(QLabel *strip, QLabel *title, const QRectF &titleRect,
+                                     mLabel *close, double closeY, int titleWeight)
+{
+    strip->setGeometry(0, 0, width(), int(scaleY(36)));
+    QFont f = scaledFont(28);
+    f.setWeight(titleWeight);
+    title->setFont(f);
+    title->setGeometry(
+        scaleRect(titleRect.x(), titleRect.y(), titleRect.width(), titleRect.height()));
+    close->setGeometry(scaleRect(toDesignX(width()) - 42, closeY, 36, 20));
 }
 
 void MoveableWidget::centerOnDesktop()

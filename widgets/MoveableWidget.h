@@ -2,9 +2,13 @@
 // of the program derives from it.
 #pragma once
 
+#include <QFont>
 #include <QFrame>
 #include <QPoint>
 #include <QRect>
+
+class QLabel;
+class mLabel;
 
 class MoveableWidget : public QFrame
 {
@@ -18,6 +22,14 @@ public:
     bool isDragging() const { return m_dragging; }
 
 protected:
+    // The chrome every floating window carries: the styled strip along the top, 36 units high,
+    // by which the window is dragged, and the close label with its image.
+    void setUpTitleStrip(QLabel *strip, mLabel *close);
+    // Lays the chrome out: the title at titleRect (design units) in 28 px Arial of that weight,
+    // the close label at the right edge, closeY units down.
+    void placeTitleStrip(QLabel *strip, QLabel *title, const QRectF &titleRect, mLabel *close,
+                         double closeY, int titleWeight = QFont::Normal);
+
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
