@@ -5,12 +5,14 @@
 #include "ResourceImages.h"
 #include "eqwin_chn.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDebug>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -76,20 +78,59 @@ eqwin::eqwin(QWidget *parent) : QWidget(parent)
     }
     m_current = m_curves[0].get();
     showChannels(true);
-    m_timer.setInterval(10);
-    connect(&m_timer, &QTimer::timeout, this, &eqwin::Event10Ms);
-    m_timer.start();
     setMouseTracking(true);
+    // Whatever wrote to the store (an editor, a link rule, a load, a bridge), the graph sees it
+    // before the event loop next sleeps: no writer has to remember to tell it, and an idle
+    // program does no work for it.
+    if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance())
+        connect(d, &QAbstractEventDispatcher::aboutToBlock, this, &eqwin::followStore);
 }
 
 eqwin::~eqwin() = default;
 
-void eqwin::Event10Ms()
+void eqwin::followStore()
 {
-    if (!m_dirty)
+    if (!m_param)
         return;
-    m_dirty = false;
-    update();
+    const ParamStore &s = paramStore();
+    Drawn &d = *m_drawn;
+    const int n = outputs();
+    bool repaint = n != d.outputs || std::memcmp(d.linkEQ, s.linkEQ, sizeof d.linkEQ) != 0 ||
+                   std::memcmp(d.btlPair, s.btlPair, sizeof d.btlPair) != 0;
+    d.outputs = n;
+    std::memcpy(d.linkEQ, s.linkEQ, sizeof d.linkEQ);
+    std::memcpy(d.btlPair, s.btlPair, sizeof d.btlPair);
+    for (int ci = 0; ci < n; ++ci) {
+        eqwin_curve &c = *m_curves[ci];
+        if (!c.attached)
+            continue;
+        bool resum = false;
+        const bool bypass = m_param->chn[ci].eq_bypass > 0.0f;
+        if (bypass != c.bypass) {
+            c.setBypass(bypass);
+            resum = true;
+        }
+        for (int fi = 0; fi < kFilters; ++fi) {
+            if (std::memcmp(&d.filters[ci][fi], c.filters[fi].pf, sizeof(paramfilter)) == 0)
+                continue;
+            c.filters[fi].layoutPoint();
+            c.centreHitRect(fi);
+            d.filters[ci][fi] = *c.filters[fi].pf;
+            resum = true;
+        }
+        if (resum) {
+            c.sum();
+            repaint = true;
+        }
+    }
+    if (repaint)
+        update();
+}
+
+void eqwin::remember(int ci, int fi)
+{
+    if (validChannel(ci) && fi >= 0 && fi < kFilters && m_curves[ci]->filters[fi].pf)
+        m_drawn->filters[ci][fi] = *m_curves[ci]->filters[fi].pf;
 }
 
 // ---- operations of the main window ----------------------------------------------------------
@@ -125,11 +166,10 @@ void eqwin::selectChannel(int ci)
     m_pressed = -1;
     m_current = nullptr;
     m_channel = ci;
-    for (int i = 0; i < outputs(); ++i)
-        m_curves[i]->setBypass(m_param && m_param->chn[i].eq_bypass > 0.0f);
     m_buttons[ci]->setChecked(true);
     m_current = m_curves[ci].get();
     m_current->layout();
+    followStore();
     changed();
 }
 
@@ -146,6 +186,7 @@ void eqwin::copyFilter(int ci, int fi, const paramfilter *src)
         *f.pf = *src;
     f.layoutPoint();
     c.centreHitRect(fi);
+    remember(ci, fi);
     if (c.attached)
         c.sum();
     changed();
@@ -317,9 +358,13 @@ int eqwin::hitFilter(const QPoint &pt) const
 {
     if (!m_current)
         return -1;
-    for (int i = 0; i < kFilters; ++i)
+    for (int i = 0; i < kFilters; ++i) {
+        // A bypassed channel draws no band points: nothing there to drag.
+        if (m_current->bypass && !m_current->filters[i].isCrossover())
+            continue;
         if (m_current->hitRects[i].contains(pt))
             return i;
+    }
     return -1;
 }
 
@@ -329,6 +374,7 @@ void eqwin::mousePressEvent(QMouseEvent *event)
         return;
     const QPoint pt = m_axis.widgetToPlot(event->pos().x(), event->pos().y());
     m_pressed = hitFilter(pt);
+    m_wheel.reset();
     if (m_current)
         m_current->selected = m_pressed;
     changed();
@@ -359,6 +405,7 @@ void eqwin::mouseMoveEvent(QMouseEvent *event)
     const float deltaGain = D - f.pf->G;
     f.setGain(D);
     c.centreHitRect(m_pressed);
+    remember(m_channel, m_pressed);
     if (c.attached)
         c.sum();
     qDebug("updateFilterFromMouseMove-> chn[%d] freq:%f,gain:%f", m_channel, double(f.pf->freq),
@@ -378,19 +425,19 @@ void eqwin::wheelEvent(QWheelEvent *event)
     eqwin_filter &f = c.filters[m_pressed];
     if (!f.pf)
         return;
-    const float a = float(event->angleDelta().y() / 120) * 0.1f;
-    float deltaQ = 0.0f;
-    int deltaEn = 0;
-    if (!c.fixedFreq) {
-        const float step = f.wheelStep(a);
-        if (f.isCrossover())
-            deltaEn = int(step);
-        else
-            deltaQ = step;
-        if (c.attached)
-            c.sum();
-        changed();
-    }
+    const int notches = m_wheel.take(event);
+    // Graphic mode fixes Q (and the wheel changes nothing there).
+    if (notches == 0 || c.fixedFreq)
+        return;
+    const float step = f.wheelStep(notches);
+    if (step == 0.0f)
+        return;
+    remember(m_channel, m_pressed);
+    const float deltaQ = f.isCrossover() ? 0.0f : step;
+    const int deltaEn = f.isCrossover() ? int(step) : 0;
+    if (c.attached)
+        c.sum();
+    changed();
     emit filterchanged(m_channel, m_pressed, f.pf);
     if (deltaQ != 0.0f || deltaEn != 0)
         emit linkeq_filter(m_channel, m_pressed, 0.0f, 0.0f, deltaQ, deltaEn);

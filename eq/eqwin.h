@@ -3,11 +3,11 @@
 // to wheel (Q of a band, slope of a crossover).
 #pragma once
 
+#include "WheelNotches.h"
 #include "eqwin_axis.h"
 #include "eqwin_curve.h"
 #include "gcsx_param.h"
 
-#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -46,8 +46,10 @@ signals:
     void channelchanged(int chnidx);
 
 public slots:
-    void Event10Ms();
     void slot_chn_selected(int ci);
+    // Takes up whatever changed in the store since the graph last drew it: filters, bypass,
+    // link groups, bridges, the output count. Runs whenever the event loop is about to sleep.
+    void followStore();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -64,16 +66,26 @@ private:
     int hitFilter(const QPoint &plotPoint) const;
     // Curve ci after a bypass or graphic-mode change: laid out, redrawn, reported.
     void modeChanged(int ci);
-    void changed() { m_dirty = true; }
+    // Repaints are coalesced by Qt: an idle graph costs nothing.
+    void changed() { update(); }
+    // The graph drew this filter as it is now (its own edits need no second look).
+    void remember(int ci, int fi);
+
+    // What the graph last drew, to compare the store with (zeroed by make_unique).
+    struct Drawn {
+        paramfilter filters[kChannels][kFilters];
+        int linkEQ[kChannels];
+        int btlPair[kChannels];
+        int outputs;
+    };
 
     std::unique_ptr<eqwin_curve> m_curves[kChannels];
     eqwin_chn *m_buttons[kChannels];
     eqwin_curve *m_current = nullptr;
-    QTimer m_timer;
+    std::unique_ptr<Drawn> m_drawn = std::make_unique<Drawn>();
     gcsx_param *m_param = nullptr;
     int m_pressed = -1;
     int m_channel = 0;
     eqwin_axis m_axis;
-    // The timer redraws only what changed: an idle graph costs no CPU.
-    bool m_dirty = true;
+    WheelNotches m_wheel;
 };

@@ -56,21 +56,33 @@ void eqwin_curve::resizeArrays(float plotW)
         sum();
 }
 
+float eqwin_curve::totalAt(int column) const
+{
+    const size_t i = size_t(column);
+    float total = 0.0f;
+    if (!bypass) {
+        for (int b = 0; b < kEqBands; ++b)
+            if (filters[b].pf && filters[b].pf->enable > 0.0f && i < filters[b].response.size())
+                total += filters[b].response[i];
+    }
+    for (int x : {kHpfIndex, kLpfIndex}) {
+        const eqwin_filter &f = filters[x];
+        if (f.pf && f.pf->enable > 0.0f && i < f.response.size())
+            total += f.response[i];
+    }
+    return total;
+}
+
+double eqwin_curve::dbAt(int column) const
+{
+    const float total = totalAt(column);
+    return std::isfinite(total) ? double(m_axis->yToDb(total)) : 0.0;
+}
+
 void eqwin_curve::sum()
 {
     for (int i = 0; i < curve.size(); ++i) {
-        float total = 0.0f;
-        if (!bypass) {
-            for (int b = 0; b < kEqBands; ++b)
-                if (filters[b].pf && filters[b].pf->enable > 0.0f &&
-                    size_t(i) < filters[b].response.size())
-                    total += filters[b].response[size_t(i)];
-        }
-        for (int x : {kHpfIndex, kLpfIndex}) {
-            const eqwin_filter &f = filters[x];
-            if (f.pf && f.pf->enable > 0.0f && size_t(i) < f.response.size())
-                total += f.response[size_t(i)];
-        }
+        const float total = totalAt(i);
         // A deep cut at the far end of a steep crossover stays far off the plot, not undefined.
         const float y = std::isfinite(total) ? std::clamp(total, -1.0e6f, 1.0e6f) : 0.0f;
         curve[i] = QPoint(i, int(y));

@@ -29,6 +29,8 @@ public:
     void layout();
     void resizeArrays(float plotW);
     void sum();
+    // The summed response at a plot column in dB, unrounded (the drawn curve is whole pixels).
+    double dbAt(int column) const;
     void setBypass(bool b);
     void setFixedFreq(bool on);
     void resetBands();
@@ -36,5 +38,6 @@ public:
     void centreHitRect(int i);
 
 private:
+    float totalAt(int column) const; // in pixels
     const eqwin_axis *m_axis;
 };

@@ -44,26 +44,30 @@ void eqwin_filter::setQ(float q)
     computeResponse();
 }
 
-float eqwin_filter::wheelStep(float a)
+float eqwin_filter::wheelStep(int notches)
 {
-    if (!pf)
+    if (!pf || notches == 0)
         return 0.0f;
     if (!sections) {
-        float q = pf->Q + a;
+        const float old = pf->Q;
+        float q = pf->Q + 0.1f * float(notches);
         if (!(q >= 0.1f))
             q = 0.1f;
         else if (q > 8.0f)
             q = 8.0f;
         pf->Q = q;
         computeResponse();
-        return a;
+        return std::isfinite(old) ? q - old : 0.0f;
     }
-    const float step = a < 0.0f ? -1.0f : 1.0f;
-    const float slope = std::isfinite(pf->enable) ? pf->enable : 0.0f;
-    pf->enable = std::clamp(std::round(slope) + step, 1.0f, 8.0f);
+    const float slope = std::isfinite(pf->enable) ? std::round(pf->enable) : 0.0f;
+    // Scrolling down lowers a slope but never switches an OFF crossover on.
+    if (slope < 1.0f && notches < 0)
+        return 0.0f;
+    const float next = std::clamp(slope + float(notches), 1.0f, 8.0f);
+    pf->enable = next;
     sections->setSlope(pf->enable);
     computeResponse();
-    return step;
+    return next - slope;
 }
 
 void eqwin_filter::layoutPoint()
@@ -92,17 +96,17 @@ void eqwin_filter::computeResponse()
     if (!pf)
         return;
     if (!sections && pf->type == 0.0f)
-        peak = peakingBiquad(pf->freq, pf->G, pf->Q);
+        peak = peakingBiquad(double(pf->freq), double(pf->G), double(pf->Q));
     const bool contributes = pf->G != 0.0f && pf->enable != 0.0f;
-    const double fs = peakingRate(pf->freq);
+    const double fs = peakingRate(double(pf->freq));
     for (size_t i = 0; i < response.size(); ++i) {
         if (!contributes) {
             response[i] = 0.0f;
             continue;
         }
-        const float f = m_axis->xToFreq(float(i));
-        const float db = sections ? sections->responseDb(f) : magnitudeDb(peak, f, fs);
-        const float px = m_axis->dbToY(db);
+        const double f = m_axis->xToFreq(float(i));
+        const double db = sections ? sections->responseDb(f) : magnitudeDb(peak, f, fs);
+        const float px = m_axis->dbToY(float(db));
         response[i] = std::isfinite(px) ? px : 0.0f;
     }
 }

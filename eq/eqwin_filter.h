@@ -27,9 +27,9 @@ public:
     void setFreq(float f);
     void setGain(float g);
     void setQ(float q);
-    // A wheel step from the graph; returns the change made (Q for a band, slope for a
-    // crossover).
-    float wheelStep(float a);
+    // Whole wheel notches from the graph (positive up): 0.1 of Q per notch for a band, one slope
+    // step for a crossover. Returns the change made (Q for a band, slope for a crossover).
+    float wheelStep(int notches);
     void layoutPoint();
     void computeResponse();
 

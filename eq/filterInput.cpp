@@ -42,10 +42,11 @@ filterInput::filterInput(QWidget *parent) : QWidget(parent), m_title(new QLabel(
     m_fields[2]->setValidator(g);
     void (filterInput::*updates[3])() = {&filterInput::slot_updatefreq, &filterInput::slot_updateqs,
                                          &filterInput::slot_updategain};
-    for (int i = 0; i < 3; ++i) {
-        connect(m_fields[i], &QLineEdit::returnPressed, this, updates[i]);
+    // A field reports only values the user changed (typed, stepped, wheeled).
+    for (int i = 0; i < 3; ++i)
         connect(m_fields[i], &filterinput_lineedit::valuechanged_wheel, this, updates[i]);
-    }
+    // Below 100 Hz a band may sit on a fraction (31.5 Hz): it is shown as it is stored.
+    m_fields[0]->setFractionBelow(100.0f);
 }
 
 void filterInput::init(int fi)
@@ -53,7 +54,7 @@ void filterInput::init(int fi)
     m_fi = fi;
     m_title->setText(QString::number(fi + 1));
     const float freq = fi >= 0 && fi < kEqBands ? kEqDefaultFreqs[fi] : 1000.0f;
-    m_fields[0]->setText(QString::number(double(freq), 'f', 0));
+    m_fields[0]->showValue(freq);
     m_fields[1]->setText(QStringLiteral("3.3"));
     m_fields[2]->setText(QStringLiteral("0"));
 }
@@ -72,9 +73,15 @@ void filterInput::refresh()
 {
     if (!m_pf)
         return;
-    m_fields[0]->setText(QString::number(double(m_pf->freq), 'f', 0));
+    m_fields[0]->showValue(m_pf->freq);
     m_fields[1]->setText(QString::number(double(m_pf->Q), 'f', 1));
     m_fields[2]->setText(QString::number(m_gainShowsZero ? 0.0 : double(m_pf->G), 'f', 1));
+}
+
+void filterInput::setGainShowsZero(bool on)
+{
+    m_gainShowsZero = on;
+    m_fields[2]->setLocked(on);
 }
 
 void filterInput::setFixedFreq(bool on)
@@ -84,8 +91,9 @@ void filterInput::setFixedFreq(bool on)
     p.setColor(QPalette::Text, on ? QColor(155, 155, 255) : QColor(Qt::white));
     f->setPalette(p);
     if (on && m_fi >= 0 && m_fi < kEqBands)
-        f->setText(QString::number(double(kEqDefaultFreqs[m_fi]), 'f', 0));
+        f->showValue(kEqDefaultFreqs[m_fi]);
     f->setReadOnly(on);
+    f->setLocked(on);
 }
 
 bool filterInput::read(int idx, float *value) const
@@ -121,7 +129,8 @@ void filterInput::slot_updateqs()
 void filterInput::slot_updategain()
 {
     float v;
-    if (m_updating || !m_pf || !read(2, &v))
+    // A bypassed channel shows 0 dB in place of its gains; they are not there to be edited.
+    if (m_updating || !m_pf || m_gainShowsZero || !read(2, &v))
         return;
     const float old = m_pf->G;
     m_pf->G = v;

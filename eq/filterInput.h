@@ -17,7 +17,8 @@ public:
     void init(int fi);
     void setFilter(int fi, paramfilter *pf);
     void refresh();
-    void setGainShowsZero(bool on) { m_gainShowsZero = on; }
+    // While a channel's EQ is bypassed its gain fields show 0.0 and take no edits.
+    void setGainShowsZero(bool on);
     void setFixedFreq(bool on);
     void focusField(int idx);
     filterinput_lineedit *field(int idx) const { return m_fields[idx]; }

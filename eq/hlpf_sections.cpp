@@ -68,20 +68,20 @@ void hlpf_sections::recompute()
     const double *row = kTable[m_type][m_slope];
     const double k = row[4];
     for (int i = 0; i < 4; ++i) {
-        const float q = float(row[i]);
-        if (row[i] == 0.0)
+        const double q = row[i];
+        if (q == 0.0)
             m_sections[i] = biquad();
         else if (m_filterIndex == kHpfIndex)
-            m_sections[i] = highpassSection(float(m_freq * k), q);
+            m_sections[i] = highpassSection(double(m_freq) * k, q);
         else
-            m_sections[i] = lowpassSection(float(m_freq / k), q);
+            m_sections[i] = lowpassSection(double(m_freq) / k, q);
     }
 }
 
-float hlpf_sections::responseDb(float f) const
+double hlpf_sections::responseDb(double f) const
 {
     const double fs = m_filterIndex == kHpfIndex ? kRateLow : kRateHigh;
-    float total = 0.0f;
+    double total = 0.0;
     for (const biquad &b : m_sections)
         total += magnitudeDb(b, f, fs);
     return total;

@@ -18,7 +18,7 @@ public:
     void setType(int t);
     void setSlope(float s);
     void setFreq(float f);
-    float responseDb(float f) const;
+    double responseDb(double f) const;
 
     int typeIndex() const { return m_type; }
     int slopeIndex() const { return m_slope; }

@@ -6,11 +6,13 @@
 #include "SimRig.h"
 #include "ampform.h"
 #include "dspctrlservice.h"
+#include "filterinput_lineedit.h"
 #include "menuindex.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <memory>
 
@@ -35,6 +37,15 @@ void answerNextBox(QMessageBox::StandardButton button, QString *seenText = nullp
         if (triesLeft > 0)
             answerNextBox(button, seenText, triesLeft - 1);
     });
+}
+
+// Types text into a number field as a user would, then presses Enter.
+[[maybe_unused]] void typeInto(filterinput_lineedit *field, const QString &text)
+{
+    field->setReadOnly(false);
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
 }
 
 struct Window {

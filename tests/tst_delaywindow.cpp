@@ -26,8 +26,7 @@ void clickGroupCell(outchn_delay_out *row, int k)
 
 void typeMs(outchn_delay_out *row, const QString &text)
 {
-    row->msField()->setText(text);
-    QTest::keyClick(row->msField(), Qt::Key_Return);
+    typeInto(row->msField(), text);
 }
 
 } // namespace

@@ -17,17 +17,10 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace
 {
-
-void typeInto(filterinput_lineedit *field, const QString &text)
-{
-    field->setReadOnly(false);
-    field->selectAll();
-    QTest::keyClicks(field, text);
-    QTest::keyClick(field, Qt::Key_Return);
-}
 
 struct Editors : Window {
     explicit Editors(const SimConfig &cfg = SimConfig()) : Window(cfg)
@@ -99,6 +92,63 @@ private slots:
         win.w->eqModeBar()->button(2)->click();
         QCOMPARE(win.held(0).eq_bypass, 0.0f);
         QCOMPARE(win.band(9)->field(2)->text(), QStringLiteral("7.5"));
+    }
+
+    // While bypassed a gain field takes nothing, by Enter, arrow, wheel or typing: the gain and
+    // what the amplifier holds come back whole when bypass is lifted.
+    void bypassKeepsTheGains()
+    {
+        Editors win;
+        win.amp().param().chn[0].filter[9].G = 7.5f;
+        QVERIFY(win.sync());
+        QVERIFY(QTest::qWaitForWindowActive(win.w.get()));
+        win.w->eqModeBar()->button(2)->click();
+        win.amp().clearHistory();
+        filterinput_lineedit *gain = win.band(9)->field(2);
+        gain->setFocus();
+        QTest::keyClick(gain, Qt::Key_Return);
+        gain->setFocus();
+        QTest::keyClick(gain, Qt::Key_Up);
+        QWheelEvent e(QPointF(2, 2), gain->mapToGlobal(QPoint(2, 2)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(gain, &e);
+        typeInto(gain, QStringLiteral("3"));
+        QCOMPARE(gain->text(), QStringLiteral("0.0"));
+        QCOMPARE(win.amp().countOf(CmdCode_PeqFilter), 0u);
+        QCOMPARE(win.held(0).filter[9].G, 7.5f);
+        QCOMPARE(paramStore().param.chn[0].filter[9].G, 7.5f);
+        win.w->eqModeBar()->button(2)->click();
+        QCOMPARE(gain->text(), QStringLiteral("7.5"));
+        typeInto(gain, QStringLiteral("3")); // and editable again
+        QCOMPARE(win.held(0).filter[9].G, 3.0f);
+    }
+
+    // Walking the fields with Enter, moving the focus or showing the channel again sends
+    // nothing and rewrites nothing; below 100 Hz a fraction is shown as stored.
+    void walkingRewritesNothing()
+    {
+        Editors win;
+        win.amp().param().chn[0].filter[2].Q = 1.41f;
+        QVERIFY(win.sync());
+        QVERIFY(QTest::qWaitForWindowActive(win.w.get()));
+        QCOMPARE(win.band(2)->field(0)->text(), QStringLiteral("31.5"));
+        win.amp().clearHistory();
+        win.band(1)->field(0)->setFocus();
+        for (int i = 0; i < 9; ++i) // bands 1 to 3, every field
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), win.band(4)->field(0));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        win.w->slot_channelchanged_outchn(1);
+        win.w->slot_channelchanged_outchn(0);
+        QCOMPARE(win.amp().countOf(CmdCode_PeqFilter), 0u);
+        QCOMPARE(win.held(0).filter[2].freq, 31.5f);
+        QCOMPARE(win.held(0).filter[2].Q, 1.41f);
+        QCOMPARE(paramStore().param.chn[0].filter[2].Q, 1.41f);
+        // A step from a fraction keeps it.
+        win.band(2)->field(0)->setFocus();
+        QTest::keyClick(win.band(2)->field(0), Qt::Key_Up);
+        QCOMPARE(win.band(2)->field(0)->text(), QStringLiteral("32.5"));
+        QCOMPARE(win.held(0).filter[2].freq, 32.5f);
     }
 
     void keyboardWalk()

@@ -1,9 +1,12 @@
 // The EQ graph inside the main window, against the virtual amplifier: dragging and wheeling
 // filter points, graphic-EQ mode, the channel buttons, and links through the graph.
 #include "MainWindowBench.h"
+#include "eqBtn.h"
+#include "eqSet.h"
 #include "eqwin.h"
 #include "eqwin_chn.h"
 
+#include <QEventLoop>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -37,6 +40,27 @@ void wheel(QWidget *w, QPoint at, int delta)
                   Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &e);
 }
+
+// Lets the event loop run until it has slept once (and then for a moment), as between two
+// things a user does.
+void settle(int ms = 30)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Counts the paint events a widget gets.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget *w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
 
 struct Graph : Window {
     explicit Graph(const SimConfig &cfg = SimConfig()) : Window(cfg) { w->show(); }
@@ -104,8 +128,8 @@ private slots:
         QCOMPARE(links.first().at(3).toFloat(), 0.0f); // delta_freq
         release(g, at);
         const int before = changes.count();
-        wheel(g, at, 240);
-        QCOMPARE(changes.count(), before + 1);
+        wheel(g, at, 240); // Q is fixed in graphic mode: nothing changes, nothing is sent
+        QCOMPARE(changes.count(), before);
         QCOMPARE(paramStore().param.chn[0].filter[8].Q, 2.0f);
     }
 
@@ -133,6 +157,92 @@ private slots:
         QCOMPARE(win.held(0).filter[kLpfIndex].enable, 2.0f);
         wheel(g, lpf, -480);
         QCOMPARE(win.held(0).filter[kLpfIndex].enable, 1.0f);
+    }
+
+    // Parts of a notch (touchpads, high-resolution wheels) add up to whole steps in the wheel's
+    // direction; scrolling down never switches an OFF crossover on.
+    void wheelInWholeNotches()
+    {
+        Graph win;
+        win.amp().param().chn[0].filter[kHpfIndex].enable = 0.0f;
+        win.amp().param().chn[0].filter[kHpfIndex].freq = 70.0f;
+        QVERIFY(win.sync());
+        eqwin *g = win.g();
+        const QPoint lpf = g->pointPosition(kLpfIndex);
+        QCOMPARE(win.held(0).filter[kLpfIndex].enable, 1.0f);
+        press(g, lpf);
+        wheel(g, lpf, 40);
+        wheel(g, lpf, 40);
+        QCOMPARE(win.held(0).filter[kLpfIndex].enable, 1.0f);
+        wheel(g, lpf, 40);
+        QCOMPARE(win.held(0).filter[kLpfIndex].enable, 2.0f);
+        wheel(g, lpf, -60);
+        QCOMPARE(win.held(0).filter[kLpfIndex].enable, 2.0f);
+        release(g, lpf);
+
+        win.amp().clearHistory();
+        const QPoint hpf = g->pointPosition(kHpfIndex);
+        press(g, hpf);
+        QCOMPARE(g->pressed(), int(kHpfIndex));
+        wheel(g, hpf, -120);
+        wheel(g, hpf, -30);
+        QCOMPARE(win.held(0).filter[kHpfIndex].enable, 0.0f);
+        QCOMPARE(win.amp().countOf(CmdCode_HpfFilter), 0u);
+        wheel(g, hpf, 120); // up switches it on at the first slope
+        QCOMPARE(win.held(0).filter[kHpfIndex].enable, 1.0f);
+    }
+
+    // A bypassed channel shows no band points, so none can be dragged by accident.
+    void bypassedBandsCannotBeDragged()
+    {
+        Graph win;
+        QVERIFY(win.sync());
+        eqwin *g = win.g();
+        const QPoint at = g->pointPosition(12);
+        win.w->eqModeBar()->button(2)->click();
+        press(g, at);
+        QCOMPARE(g->pressed(), -1);
+        move(g, at + QPoint(0, -40), Qt::LeftButton);
+        QCOMPARE(win.held(0).filter[12].G, 0.0f);
+    }
+
+    // The graph draws what the store holds, whoever wrote it and whether or not they told it.
+    void noStaleCurves()
+    {
+        Graph win;
+        win.amp().param().chn[2].filter[5].G = 9.0f; // 63 Hz
+        QVERIFY(win.sync());
+        eqwin *g = win.g();
+        QTest::mouseClick(g->channelButton(2), Qt::LeftButton); // shown beside channel 0
+        const int col = int(std::lround(g->axis().freqToX(63.0f)));
+        QVERIFY(g->curve(2).dbAt(col) > 8.0);
+
+        // A reload that bypasses the shown, non-current channel flattens its bands.
+        win.amp().param().chn[2].eq_bypass = 1.0f;
+        QVERIFY(win.sync());
+        QVERIFY(qAbs(g->curve(2).dbAt(col)) < 1.0);
+
+        // Writes nobody reported: a band, the bypass, a bridge, a Link EQ box.
+        PaintCounter counter(g);
+        settle();
+        paramStore().param.chn[2].eq_bypass = 0.0f;
+        paramStore().param.chn[2].filter[5].G = -6.0f;
+        settle();
+        QVERIFY(qAbs(g->curve(2).dbAt(col) + 6.0) < 0.5);
+        for (int *groups : {paramStore().btlPair, paramStore().linkEQ}) {
+            const int before = counter.paints;
+            groups[0] = groups[1] = 1;
+            settle();
+            QVERIFY(counter.paints > before);
+            const int linked = counter.paints;
+            groups[0] = groups[1] = 0;
+            settle();
+            QVERIFY(counter.paints > linked);
+        }
+        settle();
+        const int idle = counter.paints;
+        settle(100);
+        QCOMPARE(counter.paints, idle); // nothing changed: nothing drawn
     }
 
     void switchedOffBandsCanStillBeGrabbed()

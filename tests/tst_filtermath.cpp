@@ -37,6 +37,53 @@ bool sameSection(const biquad &a, const biquad &b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// The analog prototypes behind the cookbook designs, written out here without any of our code.
+// The bilinear transform pre-warped at f0 maps the digital frequency f to the analog
+// W = tan(pi f / fs) / tan(pi f0 / fs), exactly, so these are the true digital responses.
+double warped(double f, double f0, double fs)
+{
+    return std::tan(M_PI * f / fs) / std::tan(M_PI * f0 / fs);
+}
+
+// Second-order low-pass 1 / (s^2 + s/Q + 1).
+double lowpassDb(double f, double f0, double q, double fs)
+{
+    const double w = warped(f, f0, fs);
+    return -10.0 * std::log10((1 - w * w) * (1 - w * w) + (w / q) * (w / q));
+}
+
+// Second-order high-pass s^2 / (s^2 + s/Q + 1).
+double highpassDb(double f, double f0, double q, double fs)
+{
+    const double w = warped(f, f0, fs);
+    return 10.0 * std::log10(std::pow(w, 4)) -
+           10.0 * std::log10((1 - w * w) * (1 - w * w) + (w / q) * (w / q));
+}
+
+// Peaking (s^2 + s A/Q + 1) / (s^2 + s/(A Q) + 1), A = 10^(gain/40).
+double peakingDb(double f, double f0, double gainDb, double q, double fs)
+{
+    const double w = warped(f, f0, fs), A = std::pow(10.0, gainDb / 40.0);
+    const double re = (1 - w * w) * (1 - w * w);
+    return 10.0 * std::log10((re + std::pow(w * A / q, 2)) / (re + std::pow(w / (A * q), 2)));
+}
+
+// The largest difference between the graph's response of one filter and the expected one, over
+// the plot columns between lo and hi Hz.
+template <typename Expected>
+double worstError(const Channel &c, int fi, double lo, double hi, Expected expected)
+{
+    double worst = 0.0;
+    for (int col = 0; col < c.axis.columns(); ++col) {
+        const double f = c.axis.xToFreq(float(col));
+        if (f < lo || f > hi)
+            continue;
+        const double drawn = c.axis.yToDb(c.curve.filters[fi].response[size_t(col)]);
+        worst = std::max(worst, std::abs(drawn - expected(f)));
+    }
+    return worst;
+}
+
 } // namespace
 
 class tst_filtermath : public QObject
@@ -79,8 +126,8 @@ private slots:
         hp.setSlope(4.0f);
         hp.setFreq(500.0f);
         // Linkwitz-Riley 24 dB/oct: two sections with Q 0.71 at the corner.
-        QVERIFY(sameSection(hp.section(0), highpassSection(500.0f, 0.71f)));
-        QVERIFY(sameSection(hp.section(1), highpassSection(500.0f, 0.71f)));
+        QVERIFY(sameSection(hp.section(0), highpassSection(500.0, 0.71)));
+        QVERIFY(sameSection(hp.section(1), highpassSection(500.0, 0.71)));
         QVERIFY(sameSection(hp.section(2), biquad()));
         QVERIFY(qAbs(hp.responseDb(500.0f) + 6.0f) < 0.2f);
 
@@ -90,8 +137,8 @@ private slots:
             s->setSlope(1.0f);
             s->setFreq(100.0f);
         }
-        QVERIFY(sameSection(bw.section(0), highpassSection(float(100.0 * 0.465), 0.4f)));
-        QVERIFY(sameSection(lp.section(0), lowpassSection(float(100.0 / 0.465), 0.4f)));
+        QVERIFY(sameSection(bw.section(0), highpassSection(100.0 * 0.465, 0.4)));
+        QVERIFY(sameSection(lp.section(0), lowpassSection(100.0 / 0.465, 0.4)));
         QVERIFY(sameSection(lp.section(1), biquad()));
 
         // Slope 0 keeps the previous row; rows past the table use the last one.
@@ -103,6 +150,54 @@ private slots:
         QCOMPARE(bw.typeIndex(), 2);
         bw.setSlope(std::numeric_limits<float>::quiet_NaN());
         QCOMPARE(bw.slopeIndex(), 7);
+    }
+
+    // The drawn response against values computed without our code, at the bottom of the band
+    // where single precision used to draw a 20 Hz low-pass at +0.2 dB at its corner.
+    void responseMatchesTheAnalogPrototypes()
+    {
+        Channel c;
+        // Butterworth 48 dB/oct low-pass at 20 Hz (four sections at 192 kHz).
+        paramfilter &lp = c.chn.filter[kLpfIndex];
+        lp = paramfilter{8.0f, 20.0f, -3.0f, crossoverQ(0), 4.0f};
+        c.curve.filters[kLpfIndex].layoutPoint();
+        const double *bw8 = hlpf_sections::kTable[0][7];
+        QCOMPARE(bw8[4], 1.0);
+        QVERIFY(worstError(c, kLpfIndex, 10, 200, [&](double f) {
+                    double db = 0.0;
+                    for (int s = 0; s < 4; ++s)
+                        db += lowpassDb(f, 20.0, bw8[s], kRateHigh);
+                    return db;
+                }) < 0.01);
+        // ... and the ideal eighth-order Butterworth, 1 / (1 + (f/fc)^16): -3 dB at the corner.
+        QVERIFY(worstError(c, kLpfIndex, 15, 25, [](double f) {
+                    return -10.0 * std::log10(1.0 + std::pow(f / 20.0, 16));
+                }) < 0.1);
+        const int corner = int(std::lround(c.axis.freqToX(20.0f)));
+        QVERIFY(qAbs(c.axis.yToDb(c.curve.filters[kLpfIndex].response[size_t(corner)]) + 3.0f) <
+                0.15f);
+
+        // Linkwitz-Riley 24 dB/oct high-pass at 25 Hz (two sections of Q 0.71 at 48 kHz).
+        c.chn.filter[kHpfIndex] = paramfilter{4.0f, 25.0f, -3.0f, crossoverQ(2), 3.0f};
+        c.curve.filters[kHpfIndex].layoutPoint();
+        QVERIFY(worstError(c, kHpfIndex, 10, 400, [](double f) {
+                    return 2.0 * highpassDb(f, 25.0, 0.71, kRateLow);
+                }) < 0.01);
+
+        // High-Q bands at the bottom of the band, both ways.
+        struct Band {
+            int fi;
+            float freq, gain, q;
+        };
+        for (const Band &b : {Band{0, 20.0f, 12.0f, 8.0f}, Band{1, 25.0f, -12.0f, 8.0f},
+                              Band{2, 31.5f, 6.0f, 5.0f}, Band{3, 40.0f, -9.0f, 8.0f}}) {
+            c.chn.filter[b.fi] = paramfilter{1.0f, b.freq, b.gain, b.q, 0.0f};
+            c.curve.filters[b.fi].layoutPoint();
+            const double err = worstError(c, b.fi, 10, 1000, [&](double f) {
+                return peakingDb(f, b.freq, b.gain, b.q, kRateLow);
+            });
+            QVERIFY2(err < 0.01, qPrintable(QStringLiteral("band %1: %2 dB").arg(b.fi).arg(err)));
+        }
     }
 
     void bandsAndSum()
@@ -151,24 +246,33 @@ private slots:
         band.setFreq(30000.0f);
         QCOMPARE(c.chn.filter[5].freq, 20000.0f);
 
+        // The wheel, in whole notches: the change made is reported (links pass it on).
         c.chn.filter[5].Q = 0.15f;
-        QCOMPARE(band.wheelStep(-0.1f), -0.1f);
+        QVERIFY(qAbs(band.wheelStep(-1) + 0.05f) < 1e-6f);
         QCOMPARE(c.chn.filter[5].Q, 0.1f);
         c.chn.filter[5].Q = 7.95f;
-        band.wheelStep(0.1f);
+        band.wheelStep(1);
         QCOMPARE(c.chn.filter[5].Q, 8.0f);
         c.chn.filter[5].Q = 2.0f;
-        band.wheelStep(0.0f);
+        QCOMPARE(band.wheelStep(0), 0.0f);
         QCOMPARE(c.chn.filter[5].Q, 2.0f);
 
         c.chn.filter[kHpfIndex].enable = 3.0f;
-        QCOMPARE(hpf.wheelStep(0.0f), 1.0f); // a zero step raises the slope
-        QCOMPARE(c.chn.filter[kHpfIndex].enable, 4.0f);
+        QCOMPARE(hpf.wheelStep(0), 0.0f); // no notch, no change
+        QCOMPARE(c.chn.filter[kHpfIndex].enable, 3.0f);
+        QCOMPARE(hpf.wheelStep(-1), -1.0f);
+        QCOMPARE(c.chn.filter[kHpfIndex].enable, 2.0f);
         c.chn.filter[kHpfIndex].enable = 8.0f;
-        hpf.wheelStep(1.0f);
+        QCOMPARE(hpf.wheelStep(1), 0.0f);
         QCOMPARE(c.chn.filter[kHpfIndex].enable, 8.0f);
         c.chn.filter[kHpfIndex].enable = 1.0f;
-        QCOMPARE(hpf.wheelStep(-2.0f), -1.0f);
+        QCOMPARE(hpf.wheelStep(-2), 0.0f);
+        QCOMPARE(c.chn.filter[kHpfIndex].enable, 1.0f);
+        // Down on an OFF crossover leaves it off; up switches it on at 6 dB/oct.
+        c.chn.filter[kHpfIndex].enable = 0.0f;
+        QCOMPARE(hpf.wheelStep(-1), 0.0f);
+        QCOMPARE(c.chn.filter[kHpfIndex].enable, 0.0f);
+        QCOMPARE(hpf.wheelStep(1), 1.0f);
         QCOMPARE(c.chn.filter[kHpfIndex].enable, 1.0f);
     }
 

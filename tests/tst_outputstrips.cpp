@@ -172,8 +172,7 @@ private slots:
         Window win;
         QVERIFY(win.sync());
         filterinput_lineedit *field = win.w->strip(6)->delayField();
-        field->setText(QStringLiteral("12.5"));
-        QTest::keyClick(field, Qt::Key_Return);
+        typeInto(field, QStringLiteral("12.5"));
         QCOMPARE(win.amp().param().chn[6].delay, 10.0f);
         QTest::keyClick(field, Qt::Key_Down);
         QVERIFY(qAbs(win.amp().param().chn[6].delay - 9.99f) < 1e-4f);

@@ -55,8 +55,7 @@ private slots:
         outchn_router *r = win.w->routerWindow();
         r->refresh();
         outchn_router_out_inlevel *cell = r->column(2)->cell(0);
-        cell->field()->setText(QStringLiteral("-10"));
-        QTest::keyClick(cell->field(), Qt::Key_Return);
+        typeInto(cell->field(), QStringLiteral("-10"));
         settle();
         QCOMPARE(win.amp().param().chn[2].in[0].InLevels[0], -10.0f);
         QTest::keyClick(cell->field(), Qt::Key_Up);

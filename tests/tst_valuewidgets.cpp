@@ -99,9 +99,32 @@ private slots:
         wheel(&f, 120);
         QCOMPARE(f.text(), after);
         QCOMPARE(changed.count(), 1);
-        wheel(&f, 0); // a zero notch changes nothing but still reports
+        wheel(&f, 0); // no notch: nothing changes, nothing is reported
         QCOMPARE(f.text(), after);
-        QCOMPARE(changed.count(), 2);
+        QCOMPARE(changed.count(), 1);
+    }
+
+    // A high-resolution wheel or touchpad sends parts of a notch; they add up to whole steps in
+    // the wheel's direction, and a turn back starts over.
+    void partialNotchesAddUp()
+    {
+        filterinput_lineedit f;
+        f.setStep(1.0f);
+        f.setRange(0, 100);
+        f.setText(QStringLiteral("50"));
+        QSignalSpy changed(&f, &filterinput_lineedit::valuechanged_wheel);
+        for (int i = 0; i < 3; ++i)
+            wheel(&f, 40);
+        QCOMPARE(f.text(), QStringLiteral("51"));
+        QCOMPARE(changed.count(), 1);
+        wheel(&f, 60);
+        wheel(&f, -60); // half a notch back: the half up is forgotten, nothing moves
+        QCOMPARE(f.text(), QStringLiteral("51"));
+        wheel(&f, -60);
+        QCOMPARE(f.text(), QStringLiteral("50"));
+        wheel(&f, 360);
+        QCOMPARE(f.text(), QStringLiteral("53"));
+        QCOMPARE(changed.count(), 3);
     }
 
     void enterClampsThenReports()
@@ -131,6 +154,27 @@ private slots:
         QTest::keyClick(&f, Qt::Key_Left);
         QCOMPARE(left.count(), 1);
         QCOMPARE(left.at(0).at(0).toInt(), 4);
+
+        // Enter on a value the user did not change walks on and rewrites nothing.
+        order.clear();
+        f.setFractionBelow(100.0f);
+        f.showValue(31.5f); // as the owner shows a stored value
+        QCOMPARE(f.text(), QStringLiteral("31.5"));
+        QTest::keyClick(&f, Qt::Key_Return);
+        QCOMPARE(f.text(), QStringLiteral("31.5"));
+        QCOMPARE(order, QList<QString>{QStringLiteral("return 4")});
+        QTest::keyClick(&f, Qt::Key_Up); // a step keeps the fraction
+        QCOMPARE(f.text(), QStringLiteral("32.5"));
+
+        // A locked field is walked through but takes no value by any route.
+        order.clear();
+        f.setLocked(true);
+        QTest::keyClicks(&f, QStringLiteral("7"));
+        QTest::keyClick(&f, Qt::Key_Up);
+        wheel(&f, 120);
+        QTest::keyClick(&f, Qt::Key_Return);
+        QCOMPARE(f.text(), QStringLiteral("32.5"));
+        QCOMPARE(order, QList<QString>{QStringLiteral("return 4")});
     }
 
     void keysDisabledMeansNoKey()

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 QString formatForStep(float value, float step)
 {
@@ -14,6 +15,36 @@ filterinput_lineedit::filterinput_lineedit(QWidget *parent) : QLineEdit(parent)
 {
     setReadOnly(true);
     setFocusPolicy(Qt::StrongFocus);
+    // Any text the owner shows is the stored value again: nothing left for Enter to commit.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!m_inUserEdit)
+            m_userChanged = false;
+    });
+}
+
+QString filterinput_lineedit::format(float v) const
+{
+    if (std::isfinite(v) && v < m_fractionBelow && v != std::trunc(v))
+        return QString::number(double(v), 'f', 1);
+    return formatForStep(v, m_step);
+}
+
+void filterinput_lineedit::showValue(float v)
+{
+    setText(format(v));
+}
+
+void filterinput_lineedit::commitUserValue(float v, bool clampBoth)
+{
+    m_inUserEdit = true;
+    if (clampBoth)
+        setValue(v);
+    else
+        showValue(v);
+    m_inUserEdit = false;
+    m_userChanged = true;
+    emit valuechanged_wheel();
+    m_userChanged = false;
 }
 
 void filterinput_lineedit::setRange(float min, float max)
@@ -31,7 +62,7 @@ void filterinput_lineedit::setValue(float v)
 {
     // std::clamp needs min <= max; an owner's reversed range keeps min.
     v = std::max(m_min, std::min(v, m_max));
-    setText(formatForStep(v, m_step));
+    setText(format(v));
 }
 
 void filterinput_lineedit::normalize()
@@ -41,37 +72,36 @@ void filterinput_lineedit::normalize()
 
 void filterinput_lineedit::wheelEvent(QWheelEvent *event)
 {
-    if (!m_wheelEnabled)
+    if (!m_wheelEnabled || m_locked)
         return;
-    float v = value();
-    const int delta = event->angleDelta().y();
-    if (delta > 0)
-        v = std::min(v + m_step, m_max);
-    else if (delta < 0)
-        v = std::max(v - m_step, m_min);
-    setText(formatForStep(v, m_step));
     event->accept();
-    emit valuechanged_wheel();
+    const int notches = m_wheel.take(event);
+    if (notches == 0)
+        return;
+    // Only the end the wheel moves towards limits it: a value below the range is not lifted.
+    const float v = value() + m_step * float(notches);
+    commitUserValue(notches > 0 ? std::min(v, m_max) : std::max(v, m_min), false);
 }
 
 void filterinput_lineedit::keyPressEvent(QKeyEvent *event)
 {
     if (!m_keysEnabled)
         return;
-    setReadOnly(false);
     switch (event->key()) {
     case Qt::Key_Up:
-        setValue(value() + m_step);
-        emit valuechanged_wheel();
+        if (!m_locked)
+            commitUserValue(value() + m_step);
         break;
     case Qt::Key_Down:
-        setValue(value() - m_step);
-        emit valuechanged_wheel();
+        if (!m_locked)
+            commitUserValue(value() - m_step);
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        setValue(value());
-        emit valuechanged_wheel();
+        // Enter walks on; it commits only what the user changed, so walking through the
+        // fields never rewrites a value with its rounded display.
+        if (m_userChanged && !m_locked)
+            commitUserValue(value());
         emit keyPress_return(m_index);
         break;
     case Qt::Key_Left:
@@ -80,10 +110,22 @@ void filterinput_lineedit::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Right:
         emit keyPress_right(m_index);
         break;
-    default:
+    default: {
+        if (m_locked) {
+            setReadOnly(true);
+            QLineEdit::keyPressEvent(event); // read-only: copying and selecting still work
+            break;
+        }
+        const QString before = text();
+        setReadOnly(false);
+        m_inUserEdit = true;
         QLineEdit::keyPressEvent(event);
+        m_inUserEdit = false;
+        setReadOnly(true);
+        if (text() != before)
+            m_userChanged = true;
     }
-    setReadOnly(true);
+    }
 }
 
 void filterinput_lineedit::focusInEvent(QFocusEvent *event)

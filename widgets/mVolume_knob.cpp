@@ -69,13 +69,11 @@ void mVolume_knob::mouseMoveEvent(QMouseEvent *event)
 
 void mVolume_knob::wheelEvent(QWheelEvent *event)
 {
-    const int delta = event->angleDelta().y();
-    if (delta == 0)
-        return;
-    const float v =
-        delta > 0 ? std::min(m_value + 0.1f, m_maxValue) : std::max(m_value - 0.1f, m_minValue);
-    setValue(v);
     event->accept();
+    const int notches = m_wheel.take(event);
+    if (notches == 0)
+        return;
+    setValue(std::clamp(m_value + 0.1f * float(notches), m_minValue, m_maxValue));
     emit valueChanged_db(m_value);
 }
 

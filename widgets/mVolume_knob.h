@@ -1,6 +1,8 @@
 // The rotary volume knob: dragged round its centre or wheeled, 300 degrees from end to end.
 #pragma once
 
+#include "WheelNotches.h"
+
 #include <QWidget>
 
 class mVolume_knob : public QWidget
@@ -26,6 +28,7 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    WheelNotches m_wheel;
     float angleFor(float value) const;
     float m_minAngle = -60.0f;
     float m_maxAngle = 240.0f;

@@ -27,14 +27,12 @@ void mVolume_numdb_lineedit::setValue(float v)
 
 void mVolume_numdb_lineedit::wheelEvent(QWheelEvent *event)
 {
-    float v = text().toFloat();
-    const int delta = event->angleDelta().y();
-    if (delta > 0)
-        v = std::min(v + 0.1f, m_max);
-    else if (delta < 0)
-        v = std::max(v - 0.1f, m_min);
-    setText(formatForStep(v, m_step));
     event->accept();
+    const int notches = m_wheel.take(event);
+    if (notches == 0)
+        return;
+    const float v = std::clamp(text().toFloat() + 0.1f * float(notches), m_min, m_max);
+    setText(formatForStep(v, m_step));
     emit returnPressed();
 }
 

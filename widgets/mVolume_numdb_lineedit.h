@@ -1,6 +1,8 @@
 // The number part of a volume display: one decimal, wheel and arrow keys in 0.1 dB steps.
 #pragma once
 
+#include "WheelNotches.h"
+
 #include <QLineEdit>
 
 class mVolume_numdb_lineedit : public QLineEdit
@@ -22,6 +24,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
 
 private:
+    WheelNotches m_wheel;
     float clamp(float v) const;
     float m_min = -40.0f;
     float m_max = 6.0f;
