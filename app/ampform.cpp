@@ -264,6 +264,7 @@ void ampform::slot_updateParamScene(gcsx_param *xx)
 // Everything that shows the whole parameter set takes it up again, for the counts it carries.
 void ampform::showLoadedParams()
 {
+    m_router->cancelPendingLevels();
     m_router->close();
     m_delay->close();
     m_masterVolume->setValue(working().vol_output);
@@ -286,7 +287,10 @@ void ampform::slot_paramChanged(gcsx_param *param)
 
 void ampform::slot_sceneChanged(gcsx_scene *scene)
 {
-    std::memcpy(&working(), scene, kSceneBytes);
+    // The scene manager may hand over the working copy itself (a loaded scene file).
+    if (reinterpret_cast<const void *>(scene) != &working())
+        std::memcpy(&working(), scene, kSceneBytes);
+    m_router->cancelPendingLevels();
     repairVolumes();
     refreshAll();
 }
@@ -438,6 +442,7 @@ void ampform::slot_inSourceChanged()
 {
     for (int i = 0; i < paramStore().outputCount; ++i)
         m_strips[i]->refresh();
+    m_router->cancelPendingLevels();
     m_router->refresh();
     service()->SendInSource();
 }

@@ -92,7 +92,7 @@ void outchn_delay::slot_outdelaychanged(int ci, float delta)
         if (g == 0 || c == ci || m_rows[c]->group() != g || !m_param)
             continue;
         float &d = m_param->chn[c].delay;
-        d = std::clamp(d + delta, 0.0f, 10.0f);
+        d = std::clamp(delayOrZero(d) + delayOrZero(delta), 0.0f, 10.0f);
         m_rows[c]->refresh();
         emit outdelaychanged(c);
     }

@@ -93,7 +93,7 @@ void outchn_delay_out::slot_delaychanged(int pos)
 {
     if (m_updating || !m_record)
         return;
-    const float old = m_record->delay;
+    const float old = delayOrZero(m_record->delay);
     m_record->delay = sliderToDelay(pos);
     refresh();
     emit delaychanged(m_index, m_record->delay - old);
@@ -107,7 +107,7 @@ void outchn_delay_out::slot_mschanged()
     float v = m_fields[1]->value();
     if (!std::isfinite(v))
         v = 0.0f;
-    const float old = m_record->delay;
+    const float old = delayOrZero(m_record->delay);
     m_record->delay = std::clamp(v, 0.0f, 10.0f);
     refresh();
     emit delaychanged(m_index, m_record->delay - old);

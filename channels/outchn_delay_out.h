@@ -5,6 +5,7 @@
 #include "gcsx_param.h"
 
 #include <QStringList>
+#include <cmath>
 #include <QWidget>
 
 class QPushButton;
@@ -25,6 +26,12 @@ inline int delayToSlider(float ms)
     if (!(ms > 0.0f))
         return 0;
     return ms >= 10.0f ? 1000 : int(double(ms) * 100.0);
+}
+// A delay that is no number (a broken record) counts as 0 ms in the group arithmetic, so it
+// never spreads to the other members of a delay group.
+inline float delayOrZero(float ms)
+{
+    return std::isfinite(ms) ? ms : 0.0f;
 }
 inline float sliderToDelay(int pos)
 {

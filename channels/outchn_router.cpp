@@ -81,6 +81,12 @@ void outchn_router::refresh()
         placeOnShow();
 }
 
+void outchn_router::cancelPendingLevels()
+{
+    for (outchn_router_out *c : m_columns)
+        c->cancelPendingLevels();
+}
+
 void outchn_router::markSelected(int ci)
 {
     for (int k = 0; k < kChannels; ++k)

@@ -17,6 +17,9 @@ public:
 
     void setParam(gcsx_param *param);
     void refresh();
+    // A load or a source change replaces what the matrix shows: levels still waiting for
+    // their debounce are dropped, never written over the new values.
+    void cancelPendingLevels();
     void markSelected(int ci);
     void retranslate();
     void updateVisibility();

@@ -102,6 +102,8 @@ void outchn_router_out::refresh()
     if (!m_record)
         return;
     const int s = paramStore().param.in_source;
+    for (outchn_router_out_inlevel *c : m_cells)
+        c->setSource(s);
     if (s == 0 || s == 1) {
         for (int i = 0; i < kCells; ++i) {
             m_cells[i]->setEnabled(i < 8);
@@ -126,11 +128,22 @@ void outchn_router_out::slot_onclicked_btn()
     emit selectChannel(m_k);
 }
 
-void outchn_router_out::slot_inLevelChanged(int idx, float value)
+void outchn_router_out::cancelPendingLevels()
+{
+    for (outchn_router_out_inlevel *c : m_cells)
+        c->cancelPending();
+}
+
+// The level goes to the cell that was edited: a source that changed in between does not take it.
+void outchn_router_out::slot_inLevelChanged(int idx, float value, int source)
 {
     if (!m_record || idx < 0 || idx >= kCells)
         return;
     const int s = paramStore().param.in_source;
+    if (source != s) {
+        qDebug("router level for source %d dropped, source is now %d", source, s);
+        return;
+    }
     if (idx < 8) {
         if (s == 0 || s == 1)
             m_record->in[s].InLevels[idx] = value;

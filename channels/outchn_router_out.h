@@ -23,6 +23,7 @@ public:
 
     void setChannel(gcsx_chn *record, int k);
     void refresh();
+    void cancelPendingLevels();
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
     void updateVisibility();
@@ -51,7 +52,7 @@ signals:
 
 public slots:
     void slot_onclicked_btn();
-    void slot_inLevelChanged(int idx, float value);
+    void slot_inLevelChanged(int idx, float value, int source);
     void slot_typechanged(int ti);
 
 protected:

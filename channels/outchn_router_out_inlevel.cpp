@@ -21,7 +21,8 @@ outchn_router_out_inlevel::outchn_router_out_inlevel(QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     m_wait.setSingleShot(true);
     m_wait.setInterval(kDebounceMs);
-    connect(&m_wait, &QTimer::timeout, this, [this] { emit valueChanged(m_index, m_pending); });
+    connect(&m_wait, &QTimer::timeout, this,
+            [this] { emit valueChanged(m_index, m_pending, m_pendingSource); });
     connect(m_slider, &QSlider::valueChanged, this,
             &outchn_router_out_inlevel::slot_valuechanged_slider);
     connect(m_field, &filterinput_lineedit::valuechanged_wheel, this,
@@ -63,6 +64,7 @@ void outchn_router_out_inlevel::slot_valuechanged_slider(int v)
     m_field->setText(QString::number(double(level), 'f', 1));
     // The amplifier takes whole dB: -12.5 goes as -12, -0.5 as 0.
     m_pending = std::trunc(level) + 0.0f;
+    m_pendingSource = m_source;
     if (!m_wait.isActive())
         m_wait.start();
 }

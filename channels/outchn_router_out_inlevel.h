@@ -18,13 +18,18 @@ public:
     void setRange(float min, float max);
     void setValue(float x);
     float value() const { return m_value; }
+    // The input source the cell's level belongs to; an edit keeps the one it was made on.
+    void setSource(int source) { m_source = source; }
+    // Drops a level still waiting for its debounce (a load or a source change replaced it).
+    void cancelPending() { m_wait.stop(); }
+    bool hasPending() const { return m_wait.isActive(); }
     filterinput_lineedit *field() const { return m_field; }
     QSlider *slider() const { return m_slider; }
 
     static constexpr int kDebounceMs = 300;
 
 signals:
-    void valueChanged(int idx, float value);
+    void valueChanged(int idx, float value, int source);
 
 public slots:
     void slot_valuechanged_slider(int value);
@@ -44,4 +49,6 @@ private:
     // The level debounce: a timer rather than a nested event loop, so nothing re-enters.
     QTimer m_wait;
     float m_pending = 0.0f;
+    int m_source = 0;
+    int m_pendingSource = 0;
 };

@@ -324,7 +324,9 @@ bool dspctrlservice::SenOutChnVol(int ci)
            double(c.delay));
     if (!paramsReady())
         return false;
-    const uint32_t w[6] = {uint32_t(ci),   fbits(c.volOut), fbits(c.delay),
+    // A delay that is no number (a broken record) goes as 0 ms, never as NaN.
+    const float delay = std::isfinite(c.delay) ? c.delay : 0.0f;
+    const uint32_t w[6] = {uint32_t(ci),   fbits(c.volOut), fbits(delay),
                            fbits(c.phase), fbits(c.enable), fbits(c.eq_bypass)};
     return SetParam(CmdCode_OutChnVol, w, sizeof w);
 }

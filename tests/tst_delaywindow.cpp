@@ -11,6 +11,7 @@
 #include "outchn_main.h"
 
 #include <QSignalSpy>
+#include <limits>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,6 +103,37 @@ private slots:
         clickGroupCell(d->row(3), 2);
         QVERIFY(win.sync());
         QCOMPARE(d->row(3)->group(), 3);
+    }
+
+    // A delay that is no number stays where it is: it counts as 0 ms for the group and is never
+    // sent as NaN, to it or to the rest of its group.
+    void aBrokenDelayStaysContained()
+    {
+        Window win;
+        win.amp().param().chn[2].delay = std::numeric_limits<float>::quiet_NaN();
+        win.amp().param().chn[4].delay = 1.0f;
+        QVERIFY(win.sync());
+        outchn_delay *d = win.w->delayWindow();
+        clickGroupCell(d->row(2), 1);
+        clickGroupCell(d->row(4), 1);
+        typeMs(d->row(2), QStringLiteral("0.5")); // from "0" up by 0.5 ms
+        QCOMPARE(win.amp().param().chn[2].delay, 0.5f);
+        QCOMPARE(win.amp().param().chn[4].delay, 1.5f);
+
+        // The group member that is broken moves from 0 and is sent as a number.
+        win.amp().param().chn[2].delay = std::numeric_limits<float>::quiet_NaN();
+        QVERIFY(win.sync());
+        typeMs(d->row(4), QStringLiteral("2.5"));
+        QCOMPARE(win.amp().param().chn[4].delay, 2.5f);
+        QCOMPARE(win.amp().param().chn[2].delay, 1.0f);
+        for (int ci = 0; ci < kChannels; ++ci)
+            QVERIFY(std::isfinite(win.amp().param().chn[ci].delay));
+
+        // A strip edit of another value on a broken channel sends 0 ms, not NaN.
+        win.amp().param().chn[6].delay = std::numeric_limits<float>::quiet_NaN();
+        QVERIFY(win.sync());
+        win.w->strip(6)->phaseButton()->click();
+        QCOMPARE(win.amp().param().chn[6].delay, 0.0f);
     }
 
     void phaseIsPerChannel()

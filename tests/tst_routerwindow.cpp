@@ -93,6 +93,48 @@ private slots:
         QVERIFY(!win.w->strip(5)->lowBox(3)->isChecked());
     }
 
+    // A level waiting for its debounce goes to the cell that was edited or nowhere: a source
+    // change or a scene load in between drops it.
+    void aPendingLevelNeverLandsElsewhere()
+    {
+        Window win;
+        win.amp().param().chn[1].in[0].InLevels[2] = -20.0f;
+        win.amp().param().chn[1].in[1].InLevels[2] = -30.0f;
+        QVERIFY(win.sync());
+        outchn_router *r = win.w->routerWindow();
+        r->refresh();
+        win.amp().clearHistory();
+
+        // The source changes (from the top bar) while the level waits.
+        r->column(1)->cell(2)->slider()->setValue(-50);
+        paramStore().param.in_source = 1;
+        win.w->slot_inSourceChanged();
+        settle();
+        QCOMPARE(win.amp().countOf(CmdCode_InLevel), 0u);
+        QCOMPARE(win.amp().param().chn[1].in[0].InLevels[2], -20.0f);
+        QCOMPARE(win.amp().param().chn[1].in[1].InLevels[2], -30.0f);
+        QCOMPARE(paramStore().param.chn[1].in[1].InLevels[2], -30.0f);
+
+        // Even a source change nobody announced does not take it.
+        r->column(1)->cell(2)->slider()->setValue(-80);
+        paramStore().param.in_source = 0;
+        settle();
+        QCOMPARE(win.amp().countOf(CmdCode_InLevel), 0u);
+        QCOMPARE(paramStore().param.chn[1].in[0].InLevels[2], -20.0f);
+
+        // A scene arriving while the level waits wins.
+        r->refresh();
+        r->column(1)->cell(2)->slider()->setValue(-100);
+        gcsx_scene scene;
+        std::memcpy(&scene, &paramStore().param, kSceneBytes);
+        scene.chn[1].in[0].InLevels[2] = -3.0f;
+        win.w->slot_sceneChanged(&scene);
+        settle();
+        QCOMPARE(win.amp().countOf(CmdCode_InLevel), 0u);
+        QCOMPARE(paramStore().param.chn[1].in[0].InLevels[2], -3.0f);
+        QCOMPARE(r->column(1)->cell(2)->value(), -3.0f);
+    }
+
     void aDragSendsTheLatestLevelNowAndThen()
     {
         Window win;
