@@ -1,6 +1,7 @@
 #include "LinkConfig.h"
 
 #include "ParamStore.h"
+#include "WholeFile.h"
 
 #include <QDebug>
 #include <QDir>
@@ -56,13 +57,10 @@ bool LinkConfig::save(const QString &path)
     const int n = std::clamp(s.outputCount, 0, kChannels);
     m_image.replace(0, n * 4, reinterpret_cast<const char *>(s.linkX), n * 4);
     m_image.replace(96, n * 4, reinterpret_cast<const char *>(s.linkEQ), n * 4);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Whole or not at all: a short file would reset every link group on the next start.
+    if (!writeWholeFile(path, m_image))
         return false;
-    const qint64 written = f.write(m_image);
-    f.close();
     setHiddenAttribute(path);
-    if (written == kBytes)
-        qDebug("saveconfigfile ok ...");
-    return written == kBytes;
+    qDebug("saveconfigfile ok ...");
+    return true;
 }

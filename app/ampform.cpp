@@ -11,6 +11,7 @@
 #include "ParamStore.h"
 #include "ProductModel.h"
 #include "ResourceImages.h"
+#include "WholeFile.h"
 #include "dspctrlservice.h"
 #include "eqParam.h"
 #include "eqSet.h"
@@ -30,6 +31,7 @@
 #include "upgrade_firmware.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -414,7 +416,9 @@ void ampform::setControlsEnabled(bool on)
 void ampform::slot_getVersion(gcsx_param *)
 {
     const ParamStore &s = paramStore();
-    const bool matched = debugMode || s.devinfo.family == 0x11;
+    // Only information this connection read counts: a unit that does not identify itself is
+    // not taken for ours on the strength of an earlier unit's family byte.
+    const bool matched = debugMode || (s.devinfoLoaded && s.devinfo.family == 0x11);
     setControlsEnabled(matched);
     m_topBar->setDeviceNotMatched(!matched);
     if (!matched && !m_notMatchedBox) {
@@ -754,12 +758,44 @@ void ampform::factoryReset()
 
 void ampform::writeSnapshot()
 {
-    QFile f(snapshotPath());
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written whole or not at all.
+    if (!writeWholeFile(snapshotPath(),
+                        QByteArray(reinterpret_cast<const char *>(&working()), kParamBytes)))
         return;
-    f.write(reinterpret_cast<const char *>(&working()), kParamBytes);
-    f.close();
     setHiddenAttribute(snapshotPath());
+}
+
+bool ampform::confirmExit()
+{
+    if (service()->productId() != 0x0102 || !m_sceneWin->sceneModified())
+        return true;
+    QMessageBox box(QMessageBox::Question, langText("Warning"), langText("exit.warn"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("exitWarning"));
+    box.setDefaultButton(QMessageBox::NoButton);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void ampform::shutDown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    service()->closeDevice();
+    writeSnapshot();
+    exitProcess(0);
+}
+
+// Alt+F4, the window manager's close button and a session logout arrive here: the same
+// question and the same steps as the window's own close button.
+void ampform::closeEvent(QCloseEvent *event)
+{
+    if (m_shutDown || confirmExit()) {
+        shutDown();
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 void ampform::slot_syswinop(int status)
@@ -774,20 +810,10 @@ void ampform::slot_syswinop(int status)
         else
             showMaximized();
         break;
-    case 2: {
-        if (service()->productId() == 0x0102 && m_sceneWin->sceneModified()) {
-            QMessageBox box(QMessageBox::Question, langText("Warning"), langText("exit.warn"),
-                            QMessageBox::Yes | QMessageBox::No, this);
-            box.setObjectName(QStringLiteral("exitWarning"));
-            box.setDefaultButton(QMessageBox::NoButton);
-            if (box.exec() != QMessageBox::Yes)
-                return;
-        }
-        service()->closeDevice();
-        writeSnapshot();
-        exitProcess(0);
+    case 2:
+        if (confirmExit())
+            shutDown();
         break;
-    }
     default:
         break;
     }
@@ -801,10 +827,13 @@ void ampform::keyPressEvent(QKeyEvent *event)
     if (key >= Qt::Key_A && key <= Qt::Key_Z) {
         m_typedKeys += QChar(QLatin1Char(char('a' + (key - Qt::Key_A))));
         const bool on = m_typedKeys.contains(QLatin1String("debug"));
-        if (on || m_typedKeys.contains(QLatin1Char('q'))) {
+        const bool off = !on && m_typedKeys.contains(QLatin1Char('q'));
+        if (on || off) {
             debugMode = on;
             m_topBar->showDebugLabel(on);
-            slot_getVersion(&working());
+            // With nothing connected there is no device to check again.
+            if (on || service()->isOpen())
+                slot_getVersion(&working());
             m_typedKeys.clear();
         } else if (m_typedKeys.size() >= 128) {
             m_typedKeys.clear();

@@ -116,11 +116,16 @@ public slots:
     void slot_getVersion(gcsx_param *);
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The one way out, whatever closes the window: on product id 0x0102 the question about an
+    // unsaved scene, then the device closed, the snapshot written and the event loop ended.
+    bool confirmExit();
+    void shutDown();
     void selectChannel(int c);
     void showChannel(int c);
     void loadEditors(int c);
@@ -156,6 +161,7 @@ private:
     LanguageManager *m_language;
     int m_selectedChannel = -1;
     QString m_typedKeys;
+    bool m_shutDown = false;
     ChannelLinker *m_linker;
     mScenesManager *m_sceneWin;
     upgrade_firmware *m_upgradeWin;

@@ -117,8 +117,9 @@ menuindex::menuindex(QWidget *parent, std::unique_ptr<HidBackend> backend) : QFr
         connect(a, &QAction::triggered, this, &menuindex::doRemoutMsClicked);
     }
     m_options->addAction(langText("KTV"))->setData(4);
+    // The language submenu's entries reach the options menu's triggered signal too: connecting
+    // both would run every language change twice.
     connect(m_options, &QMenu::triggered, this, &menuindex::slot_options_menu_clicked);
-    connect(m_language, &QMenu::triggered, this, &menuindex::slot_options_menu_clicked);
 
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);

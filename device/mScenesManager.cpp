@@ -4,6 +4,7 @@
 #include "LanguageManager.h"
 #include "ParamStore.h"
 #include "SceneFiles.h"
+#include "WholeFile.h"
 #include "dspctrlservice.h"
 #include "eqBtn.h"
 #include "mLabel.h"
@@ -14,7 +15,6 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstring>
 
@@ -202,10 +202,7 @@ void mScenesManager::saveOne(int idx)
     const QByteArray image =
         ampImage(connected ? static_cast<const void *>(m_com->record()) : &working());
     // Written whole or not at all: a failed write never leaves half a scene behind.
-    QSaveFile f(name);
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    if (f.write(image) != image.size() || !f.commit()) {
+    if (!writeWholeFile(name, image)) {
         message(QMessageBox::Warning, langText("Warning"), langText("writeError"), false);
         return;
     }
@@ -245,10 +242,7 @@ void mScenesManager::saveAll()
     const QString name = askFileName(true, langText("scene.writeAll"), QStringLiteral("*.amx"));
     if (name.isEmpty())
         return;
-    QSaveFile f(name);
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    if (f.write(image) == image.size() && f.commit())
+    if (writeWholeFile(name, image))
         message(QMessageBox::Information, langText("scene.saveAllSceneToFileFinishedNote"),
                 okText(), true);
     else

@@ -2,10 +2,10 @@
 #include "SimConfig.h"
 #include "SimServer.h"
 #include "VirtualAmp.h"
+#include "WholeFile.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 #include <csignal>
 #include <cstdio>
@@ -36,11 +36,7 @@ QByteArray timestamp()
 
 bool saveState(const VirtualAmp &amp, const QString &path)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(amp.saveState());
-    return f.commit();
+    return writeWholeFile(path, amp.saveState());
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace
 {
@@ -238,6 +240,27 @@ private slots:
         int32_t eq;
         std::memcpy(&eq, f.readAll().constData() + 96 + 11 * 4, 4);
         QCOMPARE(eq, 5);
+        f.close();
+
+        // A write that fails part way (the disk fills up: files are limited to 100 bytes here)
+        // leaves the old file whole, so the next start keeps every link group.
+        const QByteArray before = [&] {
+            QFile in(path);
+            return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        }();
+        paramStore().linkX[1] = 6;
+        struct rlimit old;
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = 100;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool saved = cfg.save(path);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(!saved);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
     }
 };
 

@@ -159,6 +159,70 @@ private slots:
             other.w->findChildren<QMessageBox *>(QStringLiteral("deviceNotMatched")).isEmpty());
     }
 
+    // A unit that does not answer the information request is not taken for ours because an
+    // earlier unit in the same session was.
+    void aSilentUnitIsNotTakenForTheLastOne()
+    {
+        Window win;
+        QVERIFY(win.sync());
+        QVERIFY(win.w->masterVolume()->isEnabled());
+        win.w->service()->closeDevice();
+        win.amp().config().deviceInfo = false;
+        QString seen;
+        answerNextBox(QMessageBox::Ok, &seen);
+        QVERIFY(win.sync());
+        QTRY_COMPARE(seen, QStringLiteral("The Device is not matched"));
+        QVERIFY(!win.w->masterVolume()->isEnabled());
+    }
+
+    // "q" with nothing connected changes nothing: no box, every editor as it was.
+    void quitKeyWithoutAnAmplifier()
+    {
+        Window win;
+        win.w->show();
+        QTest::keyClick(win.w.get(), Qt::Key_Q);
+        QTest::qWait(100);
+        QVERIFY(win.w->masterVolume()->isEnabled());
+        QVERIFY(win.w->findChildren<QMessageBox *>(QStringLiteral("deviceNotMatched")).isEmpty());
+    }
+
+    // English is chosen once: the whole reload runs one time.
+    void languageMenuDeliversOnce()
+    {
+        Window win;
+        QSignalSpy picked(win.w->topBar(), &menuindex::indexSelected);
+        QMenu *language = win.w->topBar()->optionsMenu()->actions().value(0)->menu();
+        QVERIFY(language);
+        language->actions().value(0)->trigger();
+        QCOMPARE(picked.count(), 1);
+        QCOMPARE(picked.first().at(0).toInt(), 20);
+        win.w->topBar()->optionsMenu()->actions().value(1)->trigger(); // a plain entry: once too
+        QCOMPARE(picked.count(), 2);
+    }
+
+    // Closing the window by the window manager (Alt+F4, its close button, a logout) asks the
+    // same question and takes the same steps as the window's own close button.
+    void closingByAnyRoute()
+    {
+        SimConfig cfg;
+        cfg.productId = 0x0102;
+        Window win(cfg);
+        win.w->show();
+        QVERIFY(win.sync());
+        paramStore().param.chn[0].delay = 3.0f;
+        QFile::remove(ampform::snapshotPath());
+        answerNextBox(QMessageBox::No);
+        QVERIFY(!win.w->close());
+        QVERIFY(win.w->isVisible());
+        QVERIFY(win.w->service()->isOpen());
+        QCOMPARE(win.exitCode, -100);
+        answerNextBox(QMessageBox::Yes);
+        QVERIFY(win.w->close());
+        QCOMPARE(win.exitCode, 0);
+        QVERIFY(!win.w->service()->isOpen());
+        QVERIFY(QFileInfo::exists(ampform::snapshotPath()));
+    }
+
     void debugKeySequence()
     {
         Window win;

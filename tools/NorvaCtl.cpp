@@ -7,13 +7,13 @@
 #include "ProductModel.h"
 #include "SceneDescriber.h"
 #include "SceneFiles.h"
+#include "WholeFile.h"
 #include "dspctrlservice.h"
 #include "mScenesManager_com.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
@@ -265,9 +265,9 @@ bool NorvaCtl::readFile(const QString &path, QByteArray *data, qint64 maxBytes)
 // The whole image or nothing: an existing file is only replaced once the new one is complete.
 bool NorvaCtl::writeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        fail(UsageError, QStringLiteral("%1: %2").arg(path, f.errorString()));
+    QString error;
+    if (!writeWholeFile(path, bytes, &error)) {
+        fail(UsageError, QStringLiteral("%1: %2").arg(path, error));
         return false;
     }
     return true;
