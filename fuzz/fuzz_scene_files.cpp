@@ -1,5 +1,6 @@
 // Scene files and configuration files come from anywhere: decoding any bytes as any kind of
 // file must stay inside the image.
+#include "ChannelResponse.h"
 #include "LinkConfig.h"
 #include "ParamStore.h"
 #include "SceneDescriber.h"
@@ -9,6 +10,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <memory>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -25,7 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int want : {kAmpBytes, kAmxBytes, kParamBytes}) {
         QByteArray sized(want, '\0');
         sized.replace(0, std::min(want, int(size)), bytes.left(want));
-        describeText(describeImage(sized, guessImageKind(QString(), want), &error));
+        const ImageKind kind = guessImageKind(QString(), want);
+        describeText(describeImage(sized, kind, &error));
+        // Every channel the file holds, drawn as norva-ctl curve draws it (a narrow graph
+        // keeps the run short; the math is the same per column).
+        std::vector<gcsx_chn> chn;
+        for (int scene : {0, 1, int(uint8_t(size ? data[0] : 0) % 12)})
+            if (channelsOfImage(sized, kind, scene, &chn, &error))
+                for (const gcsx_chn &c : chn)
+                    channelResponseCsv(c, 200);
     }
     gcsx_scene scene;
     parseAmp(bytes, &scene);

@@ -2,6 +2,7 @@
 // can look at: output, exit codes, files, and exactly what reached the amplifier.
 #include "SceneFiles.h"
 #include "SimRig.h"
+#include "eqwin_axis.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -377,10 +378,70 @@ private slots:
             u.amp().isPresent() && u.amp().mode() == VirtualAmp::Mode::Amplifier, 2000);
     }
 
+    // One channel's response from each kind of file, at the graph's plot columns.
+    void curveOfAChannel()
+    {
+        QTemporaryDir dir;
+        gcsx_param p = defaultParam();
+        p.model_code = 0x4800B131; // 8 outputs
+        p.chn[2].filter[17] = paramfilter{1.0f, 1000.0f, 6.0f, 1.41f, 0.0f};
+        p.chn[2].filter[kLpfIndex] = paramfilter{4.0f, 8000.0f, -3.0f, crossoverQ(0), 4.0f};
+        const QString amp = tempPath(dir, "one.amp"), dump = tempPath(dir, "dump.bin"),
+                      amx = tempPath(dir, "all.amx");
+        writeAll(amp, ampImage(&p));
+        writeAll(dump, QByteArray(reinterpret_cast<const char *>(&p), kParamBytes));
+        QByteArray all = newAmxImage(p);
+        setAmxScene(all, 3, &p);
+        finishAmxImage(all, 1u << 3, kSceneSlots);
+        writeAll(amx, all);
+
+        eqwin_axis axis;
+        axis.resize(900, 280);
+        for (const QStringList &args :
+             {QStringList{amp, QStringLiteral("3")}, QStringList{dump, QStringLiteral("3")},
+              QStringList{amx, QStringLiteral("3"), QStringLiteral("--scene"),
+                          QStringLiteral("4")}}) {
+            const Result r =
+                ctl(QString(), QStringList{QStringLiteral("curve")} + args +
+                                   QStringList{QStringLiteral("--width"), QStringLiteral("900")});
+            QCOMPARE(r.code, 0);
+            const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QCOMPARE(lines.first(), QStringLiteral("column,frequency_hz,db"));
+            QCOMPARE(lines.size(), axis.columns() + 1);
+            double nearest = 1e9, dbAt1k = 0, dbAt8k = 0, nearest8k = 1e9;
+            for (const QString &line : lines.mid(1)) {
+                const QStringList f = line.split(QLatin1Char(','));
+                QCOMPARE(f.size(), 3);
+                const double hz = f[1].toDouble(), db = f[2].toDouble();
+                if (std::abs(hz - 1000) < nearest)
+                    nearest = std::abs(hz - 1000), dbAt1k = db;
+                if (std::abs(hz - 8000) < nearest8k)
+                    nearest8k = std::abs(hz - 8000), dbAt8k = db;
+            }
+            QVERIFY2(std::abs(dbAt1k - 6.0) < 0.3, qPrintable(QString::number(dbAt1k)));
+            QVERIFY2(std::abs(dbAt8k + 3.0) < 0.5, qPrintable(QString::number(dbAt8k)));
+        }
+
+        // Anything else is refused as a usage error.
+        writeAll(tempPath(dir, "notes.txt"), "20 0\n100 -3\n");
+        const QList<QStringList> refused = {
+            {tempPath(dir, "notes.txt"), QStringLiteral("1")},
+            {amp, QStringLiteral("13")},
+            {dump, QStringLiteral("9")}, // the model has 8 outputs
+            {amx, QStringLiteral("1")},  // which scene?
+            {amx, QStringLiteral("1"), QStringLiteral("--scene"), QStringLiteral("2")}, // empty
+            {amp, QStringLiteral("1"), QStringLiteral("--scene"), QStringLiteral("1")},
+            {amp, QStringLiteral("1"), QStringLiteral("--width"), QStringLiteral("5")},
+            {tempPath(dir, "missing.amp"), QStringLiteral("1")},
+        };
+        for (const QStringList &args : refused)
+            QCOMPARE(ctl(QString(), QStringList{QStringLiteral("curve")} + args).code, 2);
+    }
+
     void helpForEveryCommand()
     {
         for (const char *cmd :
-             {"info", "dump", "scene", "backup", "restore", "show", "set", "upgrade"}) {
+             {"info", "dump", "scene", "backup", "restore", "show", "curve", "set", "upgrade"}) {
             const Result r = ctl(QString(), {QString::fromLatin1(cmd), QStringLiteral("--help")});
             QCOMPARE(r.code, 0);
             QVERIFY(r.out.startsWith(QStringLiteral("usage: norva-ctl ") + QLatin1String(cmd)));

@@ -1,5 +1,6 @@
 #include "NorvaCtl.h"
 
+#include "ChannelResponse.h"
 #include "EventWait.h"
 #include "FirmwareUpgrade.h"
 #include "HidBackend.h"
@@ -49,6 +50,8 @@ const char kUsage[] =
     "  backup FILE.amx               save every stored scene to one file\n"
     "  restore FILE.amx              store every scene of a file on the amplifier\n"
     "  show FILE [--json]            decode a .amp, .amx or dump file\n"
+    "  curve FILE CHANNEL [--scene N] [--width PX]\n"
+    "                                one channel's EQ and crossover response as CSV\n"
     "  set WHAT VALUE...             change one setting (norva-ctl set --help)\n"
     "  upgrade FILE.bin [--remote]   upgrade the amplifier's (or the remote unit's) firmware\n"
     "\n"
@@ -84,6 +87,11 @@ const CommandHelp kHelp[] = {
     {"restore", "usage: norva-ctl restore FILE.amx\nStores the file's scenes in the slots the "
                 "amplifier has.\n"},
     {"show", "usage: norva-ctl show FILE [--json]\nDecodes a .amp, .amx or 12 004-byte dump.\n"},
+    {"curve", "usage: norva-ctl curve FILE CHANNEL [--scene N] [--width PX]\n"
+              "Prints the summed EQ and crossover response of one channel of a .amp, .amx\n"
+              "(scene N, from 1, required) or dump file, as the EQ graph draws it at the plot\n"
+              "columns of a graph PX wide (default 1700): a header line\n"
+              "column,frequency_hz,db, then one line per column.\n"},
     {"set", kSetUsage},
     {"upgrade", "usage: norva-ctl upgrade FILE.bin [--remote]\nThe file name must fit the "
                 "connected model (remote unit files start with \"Remote\").\n"},
@@ -199,6 +207,8 @@ int NorvaCtl::run()
         return cmdRestore(rest);
     if (m_command == QLatin1String("show"))
         return cmdShow(rest);
+    if (m_command == QLatin1String("curve"))
+        return cmdCurve(rest);
     if (m_command == QLatin1String("set"))
         return cmdSet(rest);
     if (m_command == QLatin1String("upgrade"))
@@ -439,6 +449,42 @@ int NorvaCtl::cmdShow(const QStringList &a)
         return fail(UsageError, QStringLiteral("%1: %2").arg(files[0], error));
     out(json ? QString::fromUtf8(QJsonDocument(d).toJson(QJsonDocument::Indented))
              : describeText(d));
+    return Ok;
+}
+
+int NorvaCtl::cmdCurve(const QStringList &a)
+{
+    const QString usageText =
+        QStringLiteral("usage: norva-ctl curve FILE CHANNEL [--scene N] [--width PX]");
+    QStringList pos;
+    int scene = 0, width = 1700;
+    for (int i = 0; i < a.size(); ++i) {
+        const bool hasValue = i + 1 < a.size();
+        if (a[i] == QLatin1String("--scene") && hasValue) {
+            if (!parseInt(a[++i], 1, kSceneSlots, &scene))
+                return fail(UsageError, QStringLiteral("--scene: 1 to %1").arg(kSceneSlots));
+        } else if (a[i] == QLatin1String("--width") && hasValue) {
+            if (!parseInt(a[++i], 200, 20000, &width))
+                return fail(UsageError, QStringLiteral("--width: 200 to 20000 pixels"));
+        } else if (a[i].startsWith(QLatin1String("--"))) {
+            return fail(UsageError, usageText);
+        } else {
+            pos << a[i];
+        }
+    }
+    if (pos.size() != 2)
+        return fail(UsageError, usageText);
+    QByteArray image;
+    if (!readFile(pos[0], &image, 1 << 20))
+        return UsageError;
+    QString error;
+    std::vector<gcsx_chn> chn;
+    if (!channelsOfImage(image, guessImageKind(pos[0], int(image.size())), scene, &chn, &error))
+        return fail(UsageError, QStringLiteral("%1: %2").arg(pos[0], error));
+    int ch = 0;
+    if (!parseInt(pos[1], 1, int(chn.size()), &ch))
+        return fail(UsageError, QStringLiteral("CHANNEL: 1 to %1").arg(chn.size()));
+    out(channelResponseCsv(chn[size_t(ch - 1)], width));
     return Ok;
 }
 

@@ -33,6 +33,7 @@ private:
     int cmdBackup(const QStringList &a);
     int cmdRestore(const QStringList &a);
     int cmdShow(const QStringList &a);
+    int cmdCurve(const QStringList &a);
     int cmdSet(const QStringList &a);
     int cmdUpgrade(const QStringList &a);
 

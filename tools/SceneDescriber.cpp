@@ -186,6 +186,53 @@ QJsonObject describeImage(const QByteArray &image, ImageKind kind, QString *erro
     return {};
 }
 
+bool channelsOfImage(const QByteArray &image, ImageKind kind, int scene, std::vector<gcsx_chn> *out,
+                     QString *error)
+{
+    if (kind != ImageKind::Amx && scene != 0) {
+        *error = QStringLiteral("--scene is for .amx files");
+        return false;
+    }
+    switch (kind) {
+    case ImageKind::Amp: {
+        gcsx_scene s;
+        if (!parseAmp(image, &s))
+            break;
+        out->assign(s.chn, s.chn + kChannels);
+        return true;
+    }
+    case ImageKind::Dump: {
+        if (image.size() != kParamBytes)
+            break;
+        auto p = std::make_unique<gcsx_param>();
+        std::memcpy(p.get(), image.constData(), kParamBytes);
+        out->assign(p->chn, p->chn + outputsOf(p->model_code));
+        return true;
+    }
+    case ImageKind::Amx: {
+        auto file = std::make_unique<AmxFile>();
+        if (!parseAmx(image, file.get()))
+            break;
+        const int stored = std::clamp<int32_t>(file->slotCount, 0, kSceneSlots);
+        if (scene < 1 || scene > stored || !(file->mask & (1u << (scene - 1)))) {
+            *error = scene == 0 ? QStringLiteral("an .amx file needs --scene N")
+                                : QStringLiteral("scene %1 is not stored in this file").arg(scene);
+            return false;
+        }
+        gcsx_param tail{};
+        std::memcpy(reinterpret_cast<uint8_t *>(&tail) + kSceneBytes, file->tail, kAmxTailBytes);
+        const gcsx_chn *chn = file->scenes[size_t(scene - 1)].chn;
+        out->assign(chn, chn + outputsOf(tail.model_code));
+        return true;
+    }
+    case ImageKind::Unknown:
+        break;
+    }
+    *error = QStringLiteral("not a scene file, an all-scenes file or a parameter dump (%1 bytes)")
+                 .arg(image.size());
+    return false;
+}
+
 namespace
 {
 
