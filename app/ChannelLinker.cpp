@@ -23,7 +23,7 @@ ChannelLinker::ChannelLinker(dspctrlservice *service, QObject *parent)
 
 int ChannelLinker::outputs() const
 {
-    return std::clamp(paramStore().outputCount, 1, kChannels);
+    return shownOutputs();
 }
 
 bool ChannelLinker::sameGroup(const int32_t *groups, int a, int b)

@@ -1,6 +1,7 @@
 #include "LanguageManager.h"
 
 #include "LanguageTables.h"
+#include "gcsx_param.h"
 
 #include <QDebug>
 
@@ -81,4 +82,12 @@ int LanguageManager::tableSize(int index) const
         return m_traditional.size();
     }
     return 0;
+}
+
+QStringList speakerPositionNames()
+{
+    QStringList names;
+    for (int i = 0; i < kSpeakerPositions; ++i)
+        names << langText(speakerPositionKey(i));
+    return names;
 }

@@ -38,3 +38,6 @@ inline QString langText(const char *key)
 {
     return LanguageManager::instance()->text(QString::fromUtf8(key));
 }
+
+// The 25 speaker positions (name_type 0-24) in the current language.
+QStringList speakerPositionNames();

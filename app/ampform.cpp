@@ -11,6 +11,7 @@
 #include "ParamStore.h"
 #include "ProductModel.h"
 #include "ResourceImages.h"
+#include "WhiteText.h"
 #include "WholeFile.h"
 #include "dspctrlservice.h"
 #include "eqParam.h"
@@ -189,9 +190,7 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     m_hpf->setTitle(langText("hpf"));
     m_lpf->setTitle(langText("lpf"));
     m_masterCaption->setAlignment(Qt::AlignCenter);
-    QPalette white = m_masterCaption->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    m_masterCaption->setPalette(white);
+    setWhiteText(m_masterCaption);
 
     setGeometry(90, 60, 1366, 768);
     selectChannel(0);
@@ -729,8 +728,8 @@ void ampform::changeLanguage(int language)
     m_lpf->setTitle(langText("lpf"));
     m_hpf->retranslate();
     m_lpf->retranslate();
-    for (int i = 0; i < paramStore().outputCount; ++i)
-        m_strips[i]->refresh();
+    for (outchn_main *strip : m_strips)
+        strip->retranslate();
     m_about->refreshText();
     m_router->retranslate();
     m_delay->retranslate();

@@ -6,6 +6,7 @@
 #include "ParamStore.h"
 #include "ProductModel.h"
 #include "ResourceImages.h"
+#include "WhiteText.h"
 #include "dspctrlservice.h"
 #include "eqBtn.h"
 #include "mLabel.h"
@@ -29,14 +30,6 @@ int g_keepAliveTicks = 0; // process-wide: paces the keep-alive while synced
 const char *const kRemoteTimes[] = {"3s",  "5s",  "10s", "13s", "15s", "20s",
                                     "23s", "25s", "30s", "33s", "35s", "40s"};
 
-void whiteText(QWidget *w)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, Qt::white);
-    p.setColor(QPalette::ButtonText, Qt::white);
-    w->setPalette(p);
-}
-
 QFont barFont()
 {
     QFont f = scaledFont(22);
@@ -59,7 +52,7 @@ menuindex::menuindex(QWidget *parent, std::unique_ptr<HidBackend> backend) : QFr
     }
     m_mixCaption = new QLabel(this);
     m_mixCaption->setAlignment(Qt::AlignCenter);
-    whiteText(m_mixCaption);
+    setWhiteText(m_mixCaption, {QPalette::WindowText, QPalette::ButtonText});
     m_subSource = new QComboBox(this);
     m_subGain = new QComboBox(this);
     for (int i = 0; i < 4; ++i) {
@@ -68,16 +61,16 @@ menuindex::menuindex(QWidget *parent, std::unique_ptr<HidBackend> backend) : QFr
         m_menuButtons[i]->setIndex(i);
         m_menuButtons[i]->setObjectName(QStringLiteral("menuButtons"));
         m_menuButtons[i]->setCursor(Qt::PointingHandCursor);
-        whiteText(m_menuButtons[i]);
+        setWhiteText(m_menuButtons[i], {QPalette::WindowText, QPalette::ButtonText});
         if (i == 0)
             connect(m_menuButtons[i], &eqBtn::onclicked, this, &menuindex::slot_popupOptionsMenu);
         else
             connect(m_menuButtons[i], &eqBtn::onclicked, this, &menuindex::onclicked_slot);
     }
     m_sourceCaption = new QLabel(this);
-    whiteText(m_sourceCaption);
+    setWhiteText(m_sourceCaption, {QPalette::WindowText, QPalette::ButtonText});
     m_debug = new QLabel(this);
-    whiteText(m_debug);
+    setWhiteText(m_debug, {QPalette::WindowText, QPalette::ButtonText});
     m_source = new QComboBox(this);
     for (const char *k : {"high", "low", "bluetooth", "optical", "player"})
         m_source->addItem(langText(k));

@@ -3,6 +3,7 @@
 #include "DesignScale.h"
 #include "LanguageManager.h"
 #include "ParamStore.h"
+#include "WhiteText.h"
 #include "mLabel.h"
 #include "outchn_delay_out.h"
 #include "outchn_delay_title.h"
@@ -15,7 +16,7 @@ namespace
 {
 int shownRows()
 {
-    return std::clamp(paramStore().outputCount, 1, kChannels);
+    return shownOutputs();
 }
 } // namespace
 
@@ -25,9 +26,7 @@ outchn_delay::outchn_delay()
 {
     setUpTitleStrip(m_topBar, m_close);
     m_title->setObjectName(QStringLiteral("delayTitle"));
-    QPalette white = m_title->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    m_title->setPalette(white);
+    setWhiteText(m_title);
     QPalette bg = palette();
     bg.setColor(QPalette::Window, QColor(45, 45, 45));
     setPalette(bg);

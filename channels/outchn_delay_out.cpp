@@ -15,10 +15,6 @@ namespace
 {
 const int kWidths[6] = {139, 60, 360, 60, 79, 147};
 
-QString phaseText(float phase)
-{
-    return QString::number(double(phase), 'g', 6) + QStringLiteral("°");
-}
 } // namespace
 
 outchn_delay_out::outchn_delay_out(QWidget *parent)
@@ -46,7 +42,7 @@ outchn_delay_out::outchn_delay_out(QWidget *parent)
     m_slider->setSingleStep(2);
     m_phase->setCheckable(true);
     m_phase->setObjectName(QStringLiteral("phaseBtn"));
-    m_phase->setText(QStringLiteral("0°"));
+    m_phase->setText(phaseText(0.0f));
     m_phase->setCursor(Qt::PointingHandCursor);
 
     connect(ms, &filterinput_lineedit::valuechanged_wheel, this, &outchn_delay_out::slot_mschanged);
@@ -68,9 +64,7 @@ void outchn_delay_out::setChannel(gcsx_chn *record, int index)
 
 void outchn_delay_out::retranslate()
 {
-    m_speakerNames.clear();
-    for (int i = 0; i < kSpeakerPositions; ++i)
-        m_speakerNames << langText(speakerPositionKey(i));
+    m_speakerNames = speakerPositionNames();
     refresh();
 }
 

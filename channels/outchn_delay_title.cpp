@@ -2,6 +2,7 @@
 
 #include "DesignScale.h"
 #include "LanguageManager.h"
+#include "WhiteText.h"
 
 #include <QLabel>
 
@@ -18,9 +19,7 @@ outchn_delay_title::outchn_delay_title(QWidget *parent) : QWidget(parent)
     for (QLabel *&l : m_labels) {
         l = new QLabel(this);
         l->setAlignment(Qt::AlignCenter);
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, Qt::white);
-        l->setPalette(p);
+        setWhiteText(l);
     }
     retranslate();
 }

@@ -4,6 +4,7 @@
 #include "LanguageManager.h"
 #include "ParamStore.h"
 #include "ProductModel.h"
+#include "WhiteText.h"
 #include "filterinput_lineedit.h"
 #include "mCheckBox.h"
 #include "mVolume.h"
@@ -45,11 +46,6 @@ constexpr int digitalSourceOf(int i)
 float &digitalEnable(gcsx_in2 &in, int side)
 {
     return side == 0 ? in.enableL : in.enableR;
-}
-
-float &digitalLevel(gcsx_in2 &in, int side)
-{
-    return side == 0 ? in.levelL : in.levelR;
 }
 
 QPushButton *makeButton(QWidget *parent, const char *objectName, bool checkable)
@@ -98,10 +94,7 @@ outchn_main::outchn_main(QWidget *parent)
     }
     column->addStretch(1);
 
-    m_phaseBtn->setText(QStringLiteral("0°"));
-    m_linkXBtn->setText(QStringLiteral("Link X"));
-    m_linkEQBtn->setText(QStringLiteral("Link EQ"));
-    m_delayCaption->setText(QStringLiteral("Delay"));
+    m_phaseBtn->setText(phaseText(0.0f));
     m_delayCaption->setAlignment(Qt::AlignCenter);
     m_delay->setAlignment(Qt::AlignCenter);
     m_delay->setRange(0.0f, 10.0f);
@@ -110,10 +103,7 @@ outchn_main::outchn_main(QWidget *parent)
     m_delay->setWheelEnabled(true);
     m_delay->setKeysEnabled(true);
     for (QWidget *w : {static_cast<QWidget *>(m_delayCaption), static_cast<QWidget *>(m_delay)}) {
-        QPalette p = w->palette();
-        p.setColor(QPalette::WindowText, Qt::white);
-        p.setColor(QPalette::Text, Qt::white);
-        w->setPalette(p);
+        setWhiteText(w, {QPalette::WindowText, QPalette::Text});
     }
 
     connect(m_channelBtn, &QPushButton::clicked, this, &outchn_main::slot_clicked_btchn);
@@ -130,6 +120,7 @@ outchn_main::outchn_main(QWidget *parent)
     connect(m_linkXCheck, &QToolButton::clicked, this, &outchn_main::doLinkCheckBoxClicked);
     connect(m_linkEQCheck, &QToolButton::clicked, this, &outchn_main::doLinkCheckBoxClicked);
     applyLinkStyles();
+    retranslate();
 }
 
 QString outchn_main::linkStyle(int group)
@@ -349,7 +340,7 @@ void outchn_main::updateInLevel(int inSrc)
 void outchn_main::showPhaseText()
 {
     const float phase = m_record ? m_record->phase : 0.0f;
-    m_phaseBtn->setText(QString::number(double(phase), 'g', 6) + QStringLiteral("°"));
+    m_phaseBtn->setText(phaseText(phase));
 }
 
 void outchn_main::showChecks(int s)
@@ -380,12 +371,6 @@ void outchn_main::showChecks(int s)
 // handlers, so a refresh neither sends nor moves the selection.
 void outchn_main::refresh()
 {
-    m_speakerNames.clear();
-    for (int i = 0; i < kSpeakerPositions; ++i)
-        m_speakerNames << langText(speakerPositionKey(i));
-    m_highNames = boxNames("main.high");
-    m_lowNames = boxNames("main.low");
-    m_auxNames = boxNames("main.aux");
     if (!m_record)
         return;
 
@@ -411,9 +396,20 @@ void outchn_main::refresh()
         m_high[i]->setTitle(m_highNames.at(i));
     for (int i = 0; i < kLowBoxes; ++i)
         m_low[i]->setTitle(low.at(i));
+}
+
+// The texts of the current language, built once per language rather than on every refresh
+// (a selection change refreshes every strip).
+void outchn_main::retranslate()
+{
+    m_speakerNames = speakerPositionNames();
+    m_highNames = boxNames("main.high");
+    m_lowNames = boxNames("main.low");
+    m_auxNames = boxNames("main.aux");
     m_linkXBtn->setText(langText("main.linkx"));
     m_linkEQBtn->setText(langText("main.linkeq"));
     m_delayCaption->setText(langText("delay"));
+    refresh();
 }
 
 void outchn_main::updateVisibility()

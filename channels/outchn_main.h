@@ -29,6 +29,7 @@ public:
     void setChannelRecord(gcsx_chn *record) { m_record = record; }
 
     void refresh();
+    void retranslate();
     void updateVisibility();
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }

@@ -4,6 +4,7 @@
 #include "LanguageManager.h"
 #include "ParamStore.h"
 #include "ProductModel.h"
+#include "WhiteText.h"
 #include "mLabel.h"
 
 #include <QLabel>
@@ -15,10 +16,6 @@ const char *const kDigitalKeys[6] = {"router.btleft",     "router.btright",
                                      "router.opticleft",  "router.opticright",
                                      "router.playerleft", "router.playerright"};
 
-int outputs()
-{
-    return std::clamp(paramStore().outputCount, 1, kChannels);
-}
 } // namespace
 
 outchn_router::outchn_router()
@@ -29,9 +26,7 @@ outchn_router::outchn_router()
                                  "233,166);\nborder-radius:6px;\ncolor:white;\n}"))
 {
     setUpTitleStrip(m_topBar, m_close);
-    QPalette white = m_title->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    m_title->setPalette(white);
+    setWhiteText(m_title);
     for (int r = 0; r < outchn_router_out::kRows; ++r) {
         m_bars[r] = new QLabel(this);
         m_bars[r]->setStyleSheet(m_inactiveBar);
@@ -74,7 +69,7 @@ void outchn_router::syncTakenTypes()
 
 void outchn_router::refresh()
 {
-    for (int k = 0; k < outputs(); ++k)
+    for (int k = 0; k < shownOutputs(); ++k)
         m_columns[k]->refresh();
     syncTakenTypes();
     if (isVisible())
@@ -105,7 +100,7 @@ void outchn_router::retranslate()
 void outchn_router::updateVisibility()
 {
     for (int k = 0; k < kChannels; ++k) {
-        m_columns[k]->setVisible(k < outputs());
+        m_columns[k]->setVisible(k < shownOutputs());
         m_columns[k]->updateVisibility();
     }
     for (int r = 0; r < outchn_router_out::kRows; ++r) {
@@ -214,7 +209,7 @@ void outchn_router::resizeEvent(QResizeEvent *event)
         m_bars[r]->setGeometry(scaleRect(135, j * pitch + 23, w - 141, 46));
         centres[r] = j * pitch + 29 + 16.5;
     }
-    const double c = (w - 147) / outputs();
+    const double c = (w - 147) / shownOutputs();
     for (int k = 0; k < kChannels; ++k) {
         m_columns[k]->setRowCentres(centres);
         m_columns[k]->setGeometry(scaleRect(141 + k * c, 0, c - 6, h));

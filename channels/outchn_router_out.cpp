@@ -18,10 +18,10 @@ namespace
 {
 bool g_taken[kSpeakerPositions];
 
-float &digitalLevel(gcsx_chn &c, int idx)
+// The router numbers the digital pairs' inputs 8/9, 10/11 and 12/13.
+float &pairLevel(gcsx_chn &c, int idx)
 {
-    gcsx_in2 &in = c.in2[(idx - 8) / 2];
-    return idx % 2 == 0 ? in.levelL : in.levelR;
+    return digitalLevel(c.in2[(idx - 8) / 2], idx % 2);
 }
 } // namespace
 
@@ -50,8 +50,7 @@ outchn_router_out::outchn_router_out(QWidget *parent)
 void outchn_router_out::fillTypeList()
 {
     QStringList names;
-    for (int i = 0; i < kSpeakerPositions; ++i)
-        names << langText(speakerPositionKey(i));
+    names = speakerPositionNames();
     const QSignalBlocker block(m_types);
     m_types->clear();
     m_types->addItems(names);
@@ -72,7 +71,7 @@ bool outchn_router_out::typeTaken(int type)
 void outchn_router_out::recomputeTakenTypes(const gcsx_param &param)
 {
     std::fill(std::begin(g_taken), std::end(g_taken), false);
-    const int n = std::clamp(paramStore().outputCount, 1, kChannels);
+    const int n = shownOutputs();
     for (int i = 0; i < n; ++i) {
         const int t = param.chn[i].name_type;
         if (t > 0 && t < kSpeakerPositions)
@@ -114,7 +113,7 @@ void outchn_router_out::refresh()
         for (int i = 0; i < kCells; ++i) {
             const bool mine = i == left || i == left + 1;
             m_cells[i]->setEnabled(mine);
-            m_cells[i]->setValue(mine ? digitalLevel(*m_record, i) : -40.0f);
+            m_cells[i]->setValue(mine ? pairLevel(*m_record, i) : -40.0f);
         }
     }
     m_updating = true;
@@ -148,7 +147,7 @@ void outchn_router_out::slot_inLevelChanged(int idx, float value, int source)
         if (s == 0 || s == 1)
             m_record->in[s].InLevels[idx] = value;
     } else {
-        digitalLevel(*m_record, idx) = value;
+        pairLevel(*m_record, idx) = value;
     }
     emit inLevelChanged_chn(m_k, idx);
 }

@@ -1,5 +1,6 @@
 #include "ParamStore.h"
 
+#include <algorithm>
 #include <cstring>
 
 ParamStore &paramStore()
@@ -22,4 +23,9 @@ void initParamStore()
     std::memset(s.btlPair, 0, sizeof s.btlPair);
     s.outputCount = kChannels;
     s.inputCount = 8;
+}
+
+int shownOutputs()
+{
+    return std::clamp(paramStore().outputCount, 1, kChannels);
 }

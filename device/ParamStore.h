@@ -24,3 +24,6 @@ void initParamStore();
 
 // The store lives for the whole process. It is zero until initParamStore() runs.
 ParamStore &paramStore();
+
+// How many outputs the panels show: the output count, kept within 1-12 whatever wrote it.
+int shownOutputs();

@@ -132,3 +132,8 @@ const char *speakerPositionText(int code)
 {
     return code >= 0 && code < kSpeakerPositions ? kPositions[code].text : nullptr;
 }
+
+QString phaseText(float phase)
+{
+    return QString::number(double(phase), 'g', 6) + QStringLiteral("\u00b0");
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QMetaType>
+#include <QString>
 #include <QtGlobal>
 #include <cstddef>
 #include <cstdint>
@@ -190,6 +191,15 @@ gcsx_param defaultParam();
 gcsx_scene defaultScene();
 gcsx_subinfo defaultSubinfo();
 gcsx_devinfo defaultDevinfo();
+
+// The level of one side (0 left, 1 right) of a digital source's input pair.
+inline float &digitalLevel(gcsx_in2 &in, int side)
+{
+    return side == 0 ? in.levelL : in.levelR;
+}
+
+// A channel's phase as the panels show it ("180°").
+QString phaseText(float phase);
 
 // Writes the 31 EQ band defaults into filter[0..30] of a channel.
 void resetPeq(paramfilter *bands);

@@ -4,6 +4,7 @@
 #include "LanguageManager.h"
 #include "ParamStore.h"
 #include "SceneFiles.h"
+#include "WhiteText.h"
 #include "WholeFile.h"
 #include "dspctrlservice.h"
 #include "eqBtn.h"
@@ -53,10 +54,8 @@ mScenesManager::mScenesManager(dspctrlservice *service)
     };
     setUpTitleStrip(m_titleStrip, m_close);
     m_frame->lower();
-    QPalette white = palette();
-    white.setColor(QPalette::WindowText, Qt::white);
     for (QLabel *l : {static_cast<QLabel *>(m_title), m_position, m_status})
-        l->setPalette(white);
+        setWhiteText(l);
     m_status->hide();
     m_progress->setRange(0, 100);
     m_progress->setTextVisible(false);

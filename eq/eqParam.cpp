@@ -3,6 +3,7 @@
 #include "DesignScale.h"
 #include "LanguageManager.h"
 #include "ParamStore.h"
+#include "WhiteText.h"
 #include "filterEnable.h"
 #include "filterGain.h"
 #include "filterInput.h"
@@ -19,9 +20,7 @@ eqParam::eqParam(QWidget *parent) : QWidget(parent)
         l = new QLabel(this);
         l->setAttribute(Qt::WA_TranslucentBackground);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, Qt::white);
-        l->setPalette(p);
+        setWhiteText(l);
     }
     retranslate();
     for (int i = 0; i < kEqBands; ++i) {

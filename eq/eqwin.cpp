@@ -27,11 +27,6 @@ const float kGridFreqs[] = {20,   30,   40,   50,   60,   70,   80,    90,    10
                             300,  400,  500,  600,  700,  800,  900,   1000,  2000, 3000,
                             4000, 5000, 6000, 7000, 8000, 9000, 10000, 20000, 24000};
 
-int outputs()
-{
-    return std::clamp(paramStore().outputCount, 1, kChannels);
-}
-
 bool validChannel(int ci)
 {
     return ci >= 0 && ci < kChannels;
@@ -94,7 +89,7 @@ void eqwin::followStore()
         return;
     const ParamStore &s = paramStore();
     Drawn &d = *m_drawn;
-    const int n = outputs();
+    const int n = shownOutputs();
     bool repaint = n != d.outputs || std::memcmp(d.linkEQ, s.linkEQ, sizeof d.linkEQ) != 0 ||
                    std::memcmp(d.btlPair, s.btlPair, sizeof d.btlPair) != 0;
     d.outputs = n;
@@ -138,7 +133,7 @@ void eqwin::remember(int ci, int fi)
 void eqwin::showChannels(bool keepLayout)
 {
     for (int i = 0; i < kChannels; ++i)
-        m_buttons[i]->setVisible(i < outputs());
+        m_buttons[i]->setVisible(i < shownOutputs());
     if (!keepLayout)
         layoutContents();
     changed();
@@ -154,7 +149,7 @@ void eqwin::setParam(gcsx_param *p, int count)
 
 void eqwin::relayoutAll()
 {
-    for (int i = 0; i < outputs(); ++i)
+    for (int i = 0; i < shownOutputs(); ++i)
         m_curves[i]->layout();
     changed();
 }
@@ -257,8 +252,8 @@ void eqwin::layoutContents()
     const int w = width(), h = height();
     m_axis.resize(w, h);
     const float m = m_axis.leftMargin;
-    const float v = float(0.9 * h / outputs());
-    for (int i = 0; i < outputs(); ++i) {
+    const float v = float(0.9 * h / shownOutputs());
+    for (int i = 0; i < shownOutputs(); ++i) {
         m_buttons[i]->setGeometry(int(w - 0.95f * m), int(float(i) * v + v / 2.0f), int(m), int(v));
         // New arrays first, then the layout fills them: the curve is right without waiting for
         // anyone to ask for a relayout.
@@ -347,7 +342,7 @@ void eqwin::paintEvent(QPaintEvent *)
             Qt::AlignCenter, label);
     }
     p.scale(1, -1);
-    for (int i = 0; i < outputs(); ++i)
+    for (int i = 0; i < shownOutputs(); ++i)
         if (curveShown(i))
             drawCurve(p, *m_curves[i]);
 }

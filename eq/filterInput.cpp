@@ -1,6 +1,7 @@
 #include "filterInput.h"
 
 #include "DesignScale.h"
+#include "WhiteText.h"
 #include "filterinput_lineedit.h"
 
 #include <QDoubleValidator>
@@ -13,9 +14,7 @@ filterInput::filterInput(QWidget *parent) : QWidget(parent), m_title(new QLabel(
     setAttribute(Qt::WA_TranslucentBackground);
     m_title->setAttribute(Qt::WA_TranslucentBackground);
     m_title->setAlignment(Qt::AlignCenter);
-    QPalette white = m_title->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    m_title->setPalette(white);
+    setWhiteText(m_title);
     struct Setting {
         float step, min, max;
     };

@@ -3,6 +3,7 @@
 #include "DesignScale.h"
 #include "LanguageManager.h"
 #include "ParamStore.h"
+#include "WhiteText.h"
 #include "filterinput_lineedit.h"
 
 #include <QAbstractItemView>
@@ -18,12 +19,6 @@ namespace
 {
 const char *const kCaptionKeys[3] = {"freq", "type", "slop"};
 
-void whiteText(QLabel *label)
-{
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(p);
-}
 } // namespace
 
 mHlpf::mHlpf(QWidget *parent)
@@ -31,11 +26,11 @@ mHlpf::mHlpf(QWidget *parent)
       m_type(new QComboBox(this)), m_slope(new QComboBox(this))
 {
     m_title->setAlignment(Qt::AlignCenter);
-    whiteText(m_title);
+    setWhiteText(m_title);
     for (QLabel *&c : m_captions) {
         c = new QLabel(this);
         c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        whiteText(c);
+        setWhiteText(c);
     }
     retranslate();
     m_freq->setStep(1.0f);

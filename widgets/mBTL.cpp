@@ -1,12 +1,12 @@
 #include "mBTL.h"
 
+#include "WhiteText.h"
+
 mBTL::mBTL(QWidget *parent) : QToolButton(parent)
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, Qt::white);
-    setPalette(p);
+    setWhiteText(this);
     connect(this, &QToolButton::clicked, this, &mBTL::_doOnClicked);
 }
 

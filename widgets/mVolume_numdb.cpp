@@ -1,5 +1,6 @@
 #include "mVolume_numdb.h"
 
+#include "WhiteText.h"
 #include "mVolume_numdb_lineedit.h"
 
 #include <QDoubleValidator>
@@ -12,10 +13,7 @@ namespace
 
 void whiteText(QWidget *w)
 {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Text, Qt::white);
-    p.setColor(QPalette::WindowText, Qt::white);
-    w->setPalette(p);
+    setWhiteText(w, {QPalette::Text, QPalette::WindowText});
 }
 
 } // namespace
