@@ -15,6 +15,29 @@ void fill(QMap<QString, QString> &map, const LanguageTable &table)
                    QString::fromUtf8(table.entries[i].text));
 }
 
+// Texts of this program's own features ("norva." keys). They are English in every language
+// until translated; the amplifier tool's tables above are kept as they ship.
+const LanguageEntry kProgramTexts[] = {
+    {"norva.upgradeRunning",
+     "The firmware upgrade is running. Closing now would leave the amplifier without working "
+     "firmware: wait until it has finished."},
+    {"norva.quitDuringUpgrade",
+     "A firmware upgrade is running. Quitting now can leave the amplifier without working "
+     "firmware, waiting in its loader. Quit anyway?"},
+    {"norva.inLoader",
+     "The amplifier is waiting for firmware: its last upgrade did not finish. Choose the "
+     "firmware file for it and press Upgrade."},
+    {"norva.crcMismatch",
+     "The amplifier did not receive the firmware intact, so it was not started. It is waiting "
+     "in its loader: choose the file again and press Upgrade."},
+    {"norva.backupSaved", "The amplifier's scenes and settings were backed up to:"},
+    {"norva.backupFailed",
+     "The amplifier's scenes and settings could not be backed up. Go on without a backup?"},
+    {"norva.slotUnreadable", "Scene %1 could not be read: no file was written."},
+    {"norva.verifyFailed", "Scene %1 on the amplifier differs from what was written."},
+    {"norva.verifying", "Checking"},
+};
+
 } // namespace
 
 LanguageManager *LanguageManager::instance()
@@ -64,6 +87,9 @@ QString LanguageManager::text(const QString &key) const
     const auto it = m_current->constFind(key);
     if (it != m_current->constEnd())
         return it.value();
+    for (const LanguageEntry &e : kProgramTexts)
+        if (key == QLatin1String(e.key))
+            return QString::fromUtf8(e.text);
     qDebug().noquote() << QStringLiteral("find language field [") + key +
                               QStringLiteral("] failed!!!");
     return key;

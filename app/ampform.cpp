@@ -178,6 +178,7 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     connect(m_mute, &QPushButton::toggled, this, &ampform::slot_mute);
     connect(m_inputVolume, &InputVolume::volumeChanged, this, &ampform::slot_inmainvol_level);
     dspctrlservice *svc = service();
+    connect(m_topBar, &menuindex::loaderWaiting, this, &ampform::slot_loaderWaiting);
     connect(svc, &dspctrlservice::updateSceneParams, this, &ampform::slot_updateParamScene);
     connect(svc, &dspctrlservice::updateSceneParams, this, &ampform::slot_getVersion);
     connect(svc, &dspctrlservice::load_device_info_finish, m_topBar,
@@ -685,9 +686,7 @@ void ampform::slot_indexSelected(int index, const QString &)
     case 11:
     case 14:
         m_upgradeWin->setMode(index == 14 ? 1 : 0);
-        m_upgradeWin->setParent(this, Qt::FramelessWindowHint | Qt::Dialog);
-        m_upgradeWin->setWindowModality(Qt::ApplicationModal);
-        m_upgradeWin->show();
+        showUpgradeWindow();
         break;
     case 12:
         factoryReset();
@@ -715,6 +714,19 @@ void ampform::slot_indexSelected(int index, const QString &)
     default: // scenes, router, delay, microphone and upgrade come with their windows
         break;
     }
+}
+
+void ampform::showUpgradeWindow()
+{
+    m_upgradeWin->setParent(this, Qt::FramelessWindowHint | Qt::Dialog);
+    m_upgradeWin->setWindowModality(Qt::ApplicationModal);
+    m_upgradeWin->show();
+}
+
+void ampform::slot_loaderWaiting(int mode)
+{
+    m_upgradeWin->offerRecovery(mode);
+    showUpgradeWindow();
 }
 
 void ampform::changeLanguage(int language)
@@ -766,6 +778,15 @@ void ampform::writeSnapshot()
 
 bool ampform::confirmExit()
 {
+    if (m_upgradeWin->isRunning()) {
+        QMessageBox box(QMessageBox::Warning, langText("Warning"),
+                        langText("norva.quitDuringUpgrade"), QMessageBox::Yes | QMessageBox::No,
+                        this);
+        box.setObjectName(QStringLiteral("quitDuringUpgrade"));
+        box.setDefaultButton(QMessageBox::No);
+        if (box.exec() != QMessageBox::Yes)
+            return false;
+    }
     if (service()->productId() != 0x0102 || !m_sceneWin->sceneModified())
         return true;
     QMessageBox box(QMessageBox::Question, langText("Warning"), langText("exit.warn"),

@@ -114,6 +114,7 @@ public slots:
     void slot_device_info_changed();
     void slot_product_model_changed();
     void slot_getVersion(gcsx_param *);
+    void slot_loaderWaiting(int mode);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -126,6 +127,7 @@ private:
     // unsaved scene, then the device closed, the snapshot written and the event loop ended.
     bool confirmExit();
     void shutDown();
+    void showUpgradeWindow();
     void selectChannel(int c);
     void showChannel(int c);
     void loadEditors(int c);

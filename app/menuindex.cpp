@@ -2,6 +2,7 @@
 
 #include "DesignScale.h"
 #include "EventWait.h"
+#include "FirmwareUpgrade.h"
 #include "LanguageManager.h"
 #include "ParamStore.h"
 #include "ProductModel.h"
@@ -429,7 +430,8 @@ void menuindex::slot_Event10Ms()
             }
         }
     }
-    if (m_synced && ++g_keepAliveTicks > 64) {
+    // An upgrade owns the device: nothing may reach its loader between firmware blocks.
+    if (m_synced && !m_service->ownedExclusively() && ++g_keepAliveTicks > 64) {
         g_keepAliveTicks = 0;
         m_service->KeepAlive();
     }
@@ -438,6 +440,9 @@ void menuindex::slot_Event10Ms()
 
 void menuindex::slot_usbstatuschanged(bool)
 {
+    // Whoever closed the device, the unit behind it is no longer the one that was synced.
+    if (!m_service->isOpen())
+        m_synced = false;
     if (!m_service->autoConnect)
         return;
     if (m_service->isOpen()) {
@@ -445,12 +450,25 @@ void menuindex::slot_usbstatuschanged(bool)
         waitProcessingEvents(10);
         m_synced = m_service->syncAll();
         if (m_synced) {
+            m_loaderOffered = false;
             m_connect->setChecked(!m_deviceNotMatched);
             setConnectText();
-        } else {
-            m_service->closeDevice();
-            qDebug("dspSync failed, close usb!");
+            return;
         }
+        // A unit that fails the sync may be sitting in its loader after an upgrade that did
+        // not finish: then it can be flashed directly, and cycling open and close helps no one.
+        const int loader = FirmwareUpgrade::loaderWaiting(m_service);
+        if (loader >= 0) {
+            qDebug("the unit waits in its firmware loader (mode %d)", loader);
+            if (!m_loaderOffered) {
+                m_loaderOffered = true;
+                m_service->autoConnect = false;
+                emit loaderWaiting(loader);
+                return;
+            }
+        }
+        m_service->closeDevice();
+        qDebug("dspSync failed, close usb!");
     } else {
         m_connect->setChecked(false);
         setConnectText();

@@ -60,6 +60,9 @@ signals:
     void moveWin(QPoint pos);
     void indexSelected(int index, QString text);
     void inSourceChanged();
+    // The unit answers only its firmware loader (mode 0 the amplifier's, 1 the remote unit's):
+    // an upgrade did not finish and it waits for firmware.
+    void loaderWaiting(int mode);
 
 public slots:
     void onclicked_slot(int i, const QString &title);
@@ -104,6 +107,8 @@ private:
     QMenu *m_remoteTime;
     QTimer *m_timer;
     int m_connectTick = 0;
+    // A unit waiting in its loader is offered for recovery once, until it is unplugged.
+    bool m_loaderOffered = false;
     bool m_synced = false;
     bool m_deviceNotMatched = false;
     int m_lastAnalogSub = 0;

@@ -61,33 +61,94 @@ bool FirmwareUpgrade::requestWithRetries(uint32_t code, const char *name, const 
     return false;
 }
 
+bool FirmwareUpgrade::fail(Result r)
+{
+    m_result = r;
+    return false;
+}
+
+bool FirmwareUpgrade::leavesUnitInLoader(Result r)
+{
+    return r == Result::LoaderSilent || r == Result::BlocksFailed || r == Result::ChecksumQuery ||
+           r == Result::ChecksumMismatch || r == Result::AppInfoFailed;
+}
+
+int FirmwareUpgrade::loaderWaiting(dspctrlservice *service)
+{
+    for (int mode : {0, 1}) {
+        uint8_t status[6];
+        if (service->RequestCmdData(iapCodes(mode).getStatus, status, sizeof status))
+            return mode;
+    }
+    return -1;
+}
+
+QString FirmwareUpgrade::checkImage(int mode, const QString &fileName, qint64 size)
+{
+    const QString name = fileName.section(QLatin1Char('/'), -1);
+    if (!name.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive))
+        return QStringLiteral("not a firmware file (*.bin)");
+    if (size <= 0 || size > kImageMax)
+        return QStringLiteral("a firmware image holds 1 to %1 bytes").arg(kImageMax);
+    // The loaders take their own images only: a remote unit's file never goes to the
+    // amplifier's loader, nor the other way round.
+    if ((mode == 1) != name.startsWith(QLatin1String("Remote")))
+        return mode == 1 ? QStringLiteral("Error remote firware file")
+                         : QStringLiteral("a remote unit's firmware is not for the amplifier");
+    return QString();
+}
+
 bool FirmwareUpgrade::run(int mode, const QByteArray &image)
 {
+    m_result = Result::Done;
     if (image.isEmpty() || image.size() > kImageMax)
-        return false;
+        return fail(Result::BadImage);
     const IapCodes codes = iapCodes(mode);
-    const auto *bytes = reinterpret_cast<const uint8_t *>(image.constData());
-    const int size = int(image.size());
     m_service->autoConnect = false;
     dspctrlservice::Transfer transfer(m_service, "upgrade");
     if (!transfer.ok())
         return false;
+    const dspctrlservice::Exclusive owner(m_service);
 
     if (!waitForOpen()) {
         qDebug("Usb Not Connected!!!");
-        return false;
+        return fail(Result::NoDevice);
     }
     qDebug("Reset device ...");
     if (!m_service->RequestCmdData(codes.reset, nullptr, 0)) {
         qDebug("CmdCode_Iap_Reset failed !");
-        return false;
+        return fail(Result::ResetFailed);
     }
     qDebug("CmdCode_Iap_Reset OK!!!");
     m_service->closeDevice();
     waitProcessingEvents(1000);
     if (!waitForOpen())
-        return false;
+        return fail(Result::LoaderSilent);
+    return flash(mode, image);
+}
 
+bool FirmwareUpgrade::recover(int mode, const QByteArray &image)
+{
+    m_result = Result::Done;
+    if (image.isEmpty() || image.size() > kImageMax)
+        return fail(Result::BadImage);
+    m_service->autoConnect = false;
+    dspctrlservice::Transfer transfer(m_service, "recovery");
+    if (!transfer.ok())
+        return false;
+    const dspctrlservice::Exclusive owner(m_service);
+    if (!waitForOpen())
+        return fail(Result::NoDevice);
+    qDebug("recovering a unit waiting in its loader");
+    return flash(mode, image);
+}
+
+// From the loader's status to the application record.
+bool FirmwareUpgrade::flash(int mode, const QByteArray &image)
+{
+    const IapCodes codes = iapCodes(mode);
+    const auto *bytes = reinterpret_cast<const uint8_t *>(image.constData());
+    const int size = int(image.size());
     qDebug("Waiting device ready to upgrade ...");
     bool ready = false;
     for (int attempt = 0; attempt < 31 && !ready; ++attempt) {
@@ -98,14 +159,14 @@ bool FirmwareUpgrade::run(int mode, const QByteArray &image)
     }
     if (!ready) {
         qDebug("CmdCode_Iap_GetStatus failed !");
-        return false;
+        return fail(Result::LoaderSilent);
     }
     qDebug("CmdCode_Iap_GetStatus OK!!!");
     qDebug("start upgrading, app size:%d ......", size);
 
     if (!WriteFirmware(mode, bytes, size)) {
         qDebug("WriteFirmware failed!");
-        return false;
+        return fail(Result::BlocksFailed);
     }
     qDebug("WriteFirmware OK!!! codecrc=%X", m_codecrc);
 
@@ -116,7 +177,7 @@ bool FirmwareUpgrade::run(int mode, const QByteArray &image)
     const uint32_t crc1 = imageChecksum(bytes, size);
     IapAppInfo got{};
     if (!requestWithRetries(codes.getCrc, "CmdCode_Iap_GetCrc", &info, &got))
-        return false;
+        return fail(Result::ChecksumQuery);
     qDebug("CmdCode_Iap_GetCrc crc1=%X, got crc=%X,codecrc=%X,recv codelen=%d", crc1, got.crc,
            m_codecrc, int(got.codelen));
     // A loader holding other bytes than the file must not be told the image is complete:
@@ -124,7 +185,7 @@ bool FirmwareUpgrade::run(int mode, const QByteArray &image)
     if (got.crc != crc1) {
         qDebug("CmdCode_Iap_GetCrc mismatch: the device holds crc %X, the file has %X", got.crc,
                crc1);
-        return false;
+        return fail(Result::ChecksumMismatch);
     }
     emit progressChanged(96);
 
@@ -132,7 +193,7 @@ bool FirmwareUpgrade::run(int mode, const QByteArray &image)
     emit progressChanged(98);
     qDebug("Upgrade success!");
     if (!requestWithRetries(codes.sendAppinfo, "CmdCode_Iap_SendAppinfo", &info, &got))
-        return false;
+        return fail(Result::AppInfoFailed);
     qDebug("CmdCode_Iap_SendAppinfo OK!");
     emit progressChanged(100);
     qDebug("CodeCrc=%X,info.crc=%X", m_codecrc, info.crc);

@@ -26,19 +26,47 @@ public:
     // to show ("Error remote firware file" / "Error firware file").
     static QString checkFileName(int mode, const QString &fileName);
 
+    // Why the last run() or recover() ended.
+    enum class Result {
+        Done,
+        BadImage,         // empty, larger than the loader's buffer
+        NoDevice,         // nothing to open
+        ResetFailed,      // the amplifier did not go into its loader
+        LoaderSilent,     // the loader did not answer its status request
+        BlocksFailed,     // a firmware block was not taken
+        ChecksumQuery,    // the loader did not report what it holds
+        ChecksumMismatch, // it holds other bytes than the file: not started, waits in its loader
+        AppInfoFailed,    // the loader did not take the application record
+    };
+
     // Steps from waiting for the device to the application record. The image must be
     // 1 to kImageMax bytes. True when the loader took the image.
     bool run(int mode, const QByteArray &image);
+    // The same for a unit already waiting in its loader (an upgrade that did not finish, a
+    // power loss during one): no reset, no sync, straight to the blocks.
+    bool recover(int mode, const QByteArray &image);
+    Result result() const { return m_result; }
+    // Whether the unit is likely left in its loader after a failure of this kind.
+    static bool leavesUnitInLoader(Result r);
+
+    // The loader answers its status request: the unit waits for firmware of mode 0 (the
+    // amplifier) or 1 (the remote unit). -1 when neither loader answers.
+    static int loaderWaiting(dspctrlservice *service);
+    // "" when a file can be a firmware image for mode (by its size and name), else why not.
+    static QString checkImage(int mode, const QString &fileName, qint64 size);
     bool WriteFirmware(int mode, const uint8_t *image, int size);
 
 signals:
     void progressChanged(int percent);
 
 private:
+    bool fail(Result r);
+    bool flash(int mode, const QByteArray &image);
     bool waitForOpen();
     bool requestWithRetries(uint32_t code, const char *name, const void *info, void *reply);
 
     dspctrlservice *m_service;
     uint32_t m_seq = 0;
     uint32_t m_codecrc = 0;
+    Result m_result = Result::Done;
 };

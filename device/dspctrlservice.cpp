@@ -79,6 +79,8 @@ bool dspctrlservice::isOpen()
 
 bool dspctrlservice::openDevice()
 {
+    if (refusedByOwner("open"))
+        return usb.isOpen();
     usb.openDevice();
     m_open = usb.isOpen();
     return m_open;
@@ -86,6 +88,8 @@ bool dspctrlservice::openDevice()
 
 void dspctrlservice::closeDevice()
 {
+    if (refusedByOwner("close"))
+        return;
     usb.closeDevice();
     m_open = false;
     qDebug("USB HID Closed!!!");
@@ -140,10 +144,33 @@ dspctrlservice::Transfer::~Transfer()
         --m_s->m_transferDepth;
 }
 
+dspctrlservice::Exclusive::Exclusive(dspctrlservice *s)
+    : m_s(s), m_savedBase(s->m_exclusiveWaitBase)
+{
+    if (s->m_exclusiveDepth++ == 0)
+        s->m_exclusiveWaitBase = eventWaitDepth();
+}
+
+dspctrlservice::Exclusive::~Exclusive()
+{
+    if (--m_s->m_exclusiveDepth == 0)
+        m_s->m_exclusiveWaitBase = m_savedBase;
+}
+
+bool dspctrlservice::refusedByOwner(const char *what) const
+{
+    if (m_exclusiveDepth == 0 || eventWaitDepth() <= m_exclusiveWaitBase)
+        return false;
+    qDebug("the upgrade owns the device, %s refused", what);
+    return true;
+}
+
 // ---- packet layer -----------------------------------------------------------------------
 
 bool dspctrlservice::WriteReadData(const CommPacket &packet, CommPacket *reply)
 {
+    if (refusedByOwner("exchange"))
+        return false;
     CommPacket r{};
     const bool ok = usb.Com_WriteReadData(reinterpret_cast<const uint32_t *>(&packet), kPacketWords,
                                           reinterpret_cast<uint32_t *>(&r), kPacketWords);
@@ -693,7 +720,7 @@ bool dspctrlservice::RequestSubInfo(gcsx_subinfo *dst)
 
 bool dspctrlservice::syncAll()
 {
-    if (!m_open)
+    if (!m_open || refusedByOwner("sync"))
         return false;
     Transfer t(this, "syncAll");
     if (!t.ok())

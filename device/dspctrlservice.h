@@ -103,6 +103,23 @@ public:
         bool m_ok;
     };
 
+    // An upgrade holds one of these while it owns the device: from inside its waits nothing
+    // else reaches the device (no keep-alive, no sync, no parameter write, no open or close),
+    // since a loader that gets a stray packet between firmware blocks may be left unbootable.
+    class Exclusive
+    {
+    public:
+        explicit Exclusive(dspctrlservice *s);
+        ~Exclusive();
+        Exclusive(const Exclusive &) = delete;
+        Exclusive &operator=(const Exclusive &) = delete;
+
+    private:
+        dspctrlservice *m_s;
+        int m_savedBase;
+    };
+    bool ownedExclusively() const { return m_exclusiveDepth > 0; }
+
     // The transport, for tests and the connection logic above it.
     USBAPI usb;
     // Reply time-outs; tests shorten them.
@@ -152,4 +169,8 @@ private:
     int m_paintedWidth = -1;
     int m_transferDepth = 0;
     int m_transferWaitBase = 0;
+    int m_exclusiveDepth = 0;
+    int m_exclusiveWaitBase = 0;
+    // True when the caller runs inside a wait of the exclusive owner (and is not the owner).
+    bool refusedByOwner(const char *what) const;
 };

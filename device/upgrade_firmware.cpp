@@ -7,9 +7,11 @@
 #include "eqBtn.h"
 #include "mLabel.h"
 
+#include <QCloseEvent>
 #include <QDebug>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -33,6 +35,8 @@ upgrade_firmware::upgrade_firmware(dspctrlservice *service)
     m_upgrade->setObjectName(QStringLiteral("menuButtons"));
     m_upgrade->setIndex(1);
     m_progress->setRange(0, 100);
+    m_status->setWordWrap(true);
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     connect(m_browse, &eqBtn::onclicked, this, &upgrade_firmware::slot_onBroswer);
     connect(m_upgrade, &eqBtn::onclicked, this, &upgrade_firmware::slot_onUpgrae);
     connect(m_progress, &QProgressBar::valueChanged, this, &upgrade_firmware::slot_progressChanged);
@@ -43,8 +47,17 @@ upgrade_firmware::upgrade_firmware(dspctrlservice *service)
     setMode(0);
 }
 
+void upgrade_firmware::offerRecovery(int mode)
+{
+    setMode(mode);
+    m_recover = true;
+    m_progress->setValue(0);
+    m_status->setText(langText("norva.inLoader"));
+}
+
 void upgrade_firmware::setMode(int mode)
 {
+    m_recover = false;
     if (mode != m_mode) {
         m_path->clear();
         m_progress->setValue(0);
@@ -85,7 +98,10 @@ void upgrade_firmware::slot_onBroswer(int, const QString &)
         return;
     QStringList parts = path.split(QLatin1Char('/'));
     const QString name = parts.takeLast();
-    const QString problem = FirmwareUpgrade::checkFileName(m_mode, name);
+    // A unit in its loader has told us no model: the file is checked for what it can be.
+    const QString problem = m_recover
+                                ? FirmwareUpgrade::checkImage(m_mode, name, QFileInfo(path).size())
+                                : FirmwareUpgrade::checkFileName(m_mode, name);
     if (!problem.isEmpty()) {
         if (m_mode == 0 && debugMode()) {
             QMessageBox ask(QMessageBox::Question, QStringLiteral("warning"),
@@ -108,11 +124,15 @@ void upgrade_firmware::slot_onBroswer(int, const QString &)
 
 void upgrade_firmware::slot_onUpgrae(int, const QString &)
 {
+    if (m_running)
+        return;
+    m_running = true;
     m_browse->setEnabled(false);
     m_upgrade->setEnabled(false);
     upgrade();
     m_browse->setEnabled(true);
     m_upgrade->setEnabled(true);
+    m_running = false;
     m_service->closeDevice();
 }
 
@@ -140,7 +160,20 @@ void upgrade_firmware::upgrade()
     qDebug("open binfilesize = %d,readbytes=%d,binfilebytes[0]=%2X", int(f.size()),
            int(image.size()), unsigned(uint8_t(image.isEmpty() ? 0 : image[0])));
     f.close();
-    m_engine->run(m_mode, image);
+    const bool recovering = m_recover;
+    if (recovering ? m_engine->recover(m_mode, image) : m_engine->run(m_mode, image)) {
+        m_recover = false;
+        return;
+    }
+    const FirmwareUpgrade::Result why = m_engine->result();
+    if (FirmwareUpgrade::leavesUnitInLoader(why)) {
+        // Whatever happened, the unit now waits in its loader: say so, and offer the file
+        // again straight to the loader.
+        m_recover = true;
+        m_status->setText(langText(why == FirmwareUpgrade::Result::ChecksumMismatch
+                                       ? "norva.crcMismatch"
+                                       : "norva.inLoader"));
+    }
 }
 
 void upgrade_firmware::slot_progressChanged(int v)
@@ -162,9 +195,27 @@ void upgrade_firmware::slot_updateProgress(int nProgress)
 
 void upgrade_firmware::slot_onclose(int, const QString &)
 {
-    close();
+    if (!close())
+        return;
     qDebug("onclose");
     m_service->autoConnect = true;
+}
+
+// Closing mid-upgrade would hand the device back to auto-connect while the unit sits in its
+// loader with half an image: the window stays and says why.
+void upgrade_firmware::closeEvent(QCloseEvent *event)
+{
+    if (!m_running) {
+        MoveableWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    QMessageBox *box = new QMessageBox(QMessageBox::Warning, langText("Warning"),
+                                       langText("norva.upgradeRunning"), QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("upgradeRunning"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Not exec(): the upgrade's own waits must not be nested inside a second event loop.
+    box->open();
 }
 
 void upgrade_firmware::showEvent(QShowEvent *event)
@@ -189,5 +240,6 @@ void upgrade_firmware::resizeEvent(QResizeEvent *event)
     m_browse->setGeometry(scaleRect(675, 161, 130, 35));
     m_progress->setGeometry(scaleRect(160, 261, 500, 30));
     m_upgrade->setGeometry(scaleRect(675, 259, 130, 35));
-    m_status->setGeometry(scaleRect(160, 301, 200, 35));
+    // Room for the longer messages about a unit waiting in its loader.
+    m_status->setGeometry(scaleRect(160, 301, 645, 150));
 }

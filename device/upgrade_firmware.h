@@ -21,6 +21,10 @@ public:
     explicit upgrade_firmware(dspctrlservice *service);
 
     void setMode(int mode);
+    // The unit waits in its loader (mode 0 the amplifier's, 1 the remote unit's): the window
+    // says so and the next upgrade goes straight to the blocks, without a reset or a sync.
+    void offerRecovery(int mode);
+    bool recovering() const { return m_recover; }
     int mode() const { return m_mode; }
     void retranslate();
 
@@ -29,6 +33,8 @@ public:
     eqBtn *upgradeButton() const { return m_upgrade; }
     QProgressBar *progressBar() const { return m_progress; }
     QLabel *statusLabel() const { return m_status; }
+    // True while the upgrade sequence runs: the window cannot be closed then.
+    bool isRunning() const { return m_running; }
 
     // The open-file dialog (caption, folder, filter); tests replace it.
     std::function<QString(const QString &caption, const QString &dir, const QString &filter)>
@@ -45,6 +51,7 @@ public slots:
     void Event10Ms() {}
 
 protected:
+    void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -64,6 +71,8 @@ private:
     QProgressBar *m_progress;
     QLabel *m_status;
     int m_mode = 0;
+    bool m_running = false;
+    bool m_recover = false;
     dspctrlservice *m_service;
     FirmwareUpgrade *m_engine;
 };

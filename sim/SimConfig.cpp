@@ -128,6 +128,11 @@ bool parseSimArguments(const QStringList &args, SimConfig *cfg, SimDaemonOptions
                 return fail(QStringLiteral("--refuse-open takes no value"));
             continue;
         }
+        if (opt == QLatin1String("--in-loader")) {
+            if (!flag(&cfg->startInLoader))
+                return fail(QStringLiteral("--in-loader takes no value"));
+            continue;
+        }
         if (opt == QLatin1String("--karaoke")) {
             if (!flag(&cfg->karaoke))
                 return fail(QStringLiteral("--karaoke takes no value"));
@@ -219,6 +224,7 @@ QString simUsage()
         "  --state FILE        load the amplifier's state at start, save it on exit\n"
         "  --log FILE          every request and reply, one hex line each\n"
         "  --reboot-ms MS      how long a reset keeps the device away (default 1500)\n"
+        "  --in-loader         start in the firmware loader (an upgrade that did not finish)\n"
         "faults (N = request number from 1; N, N+ or N-M; repeatable):\n"
         "  --no-reply N  --short-reply N  --bad-crc N  --wrong-code N\n"
         "  --wrong-addr N  --wrong-slot N\n"

@@ -39,6 +39,8 @@ struct SimConfig {
     bool refuseOpen = false;
     int replyDelayMs = 0;
     int rebootMs = 1500; // how long a reset keeps the device away
+    // Starts answering only its firmware loader, as a unit whose upgrade did not finish.
+    bool startInLoader = false;
 };
 
 // "N" (that request), "N+" (from N on) or "N-M" (inclusive). False on anything else.

@@ -32,6 +32,15 @@ VirtualAmp::VirtualAmp(const SimConfig &config)
     m_slots.fill(defaultScene());
     m_subinfo.present = 1;
     m_subinfo.sub_tag = kSubTag;
+    if (config.startInLoader)
+        enterLoader(Mode::Loader);
+}
+
+void VirtualAmp::enterLoader(Mode mode)
+{
+    m_mode = mode;
+    m_image.assign(size_t(kIapImageMax), 0);
+    m_imageWords = 0;
 }
 
 int VirtualAmp::sceneSlots() const
@@ -74,6 +83,10 @@ bool VirtualAmp::isPresent()
             return false;
         m_unplugged = false;
         emitLog(QStringLiteral("plugged in again"));
+        // Power was lost: a loader starts again with an empty image, and the application it
+        // was replacing is gone.
+        if (m_mode != Mode::Amplifier)
+            enterLoader(m_mode);
     }
     if (m_rebooting) {
         if (now < m_absentUntil)

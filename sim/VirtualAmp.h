@@ -94,6 +94,7 @@ private:
     void applyFaults(const CommPacket &req, CommPacket &reply, std::vector<uint8_t> &bytes,
                      bool *noReply);
     void beginReboot(Mode into, int ms);
+    void enterLoader(Mode mode);
     void emitLog(const QString &line) const;
     bool channelOk(uint32_t ci) const { return ci < uint32_t(kChannels); }
     bool slotOk(uint32_t s) const { return s < uint32_t(sceneSlots()); }

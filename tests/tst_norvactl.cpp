@@ -378,6 +378,46 @@ private slots:
             u.amp().isPresent() && u.amp().mode() == VirtualAmp::Mode::Amplifier, 2000);
     }
 
+    // A unit waiting in its loader: a plain upgrade cannot sync it, --recover flashes it and
+    // refuses what cannot be a firmware image before sending anything.
+    void recoverAUnitInItsLoader()
+    {
+        SimConfig cfg;
+        cfg.startInLoader = true;
+        cfg.rebootMs = 200;
+        Unit u(cfg);
+        QTemporaryDir dir;
+        QByteArray image(2000, '\0');
+        for (int i = 0; i < image.size(); ++i)
+            image[i] = char(i * 7);
+        const QString file = tempPath(dir, "Brisa-3_APP_V1.2.4.bin");
+        writeAll(file, image);
+        Result r = ctl(u.device(), {QStringLiteral("upgrade"), file});
+        QCOMPARE(r.code, 1);
+
+        writeAll(tempPath(dir, "car.amx"), image);
+        writeAll(tempPath(dir, "Remote_V1.bin"), image);
+        for (const char *wrong : {"car.amx", "Remote_V1.bin"}) {
+            r = ctl(u.device(),
+                    {QStringLiteral("upgrade"), tempPath(dir, wrong), QStringLiteral("--recover")});
+            QCOMPARE(r.code, 2);
+        }
+        QCOMPARE(u.amp().countOf(CmdCode_Iap_WriteApp), 0u);
+
+        r = ctl(u.device(), {QStringLiteral("upgrade"), file, QStringLiteral("--recover")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(u.amp().countOf(CmdCode_Iap_Reset), 0u);
+        QCOMPARE(u.amp().countOf(CmdCode_Iap_WriteApp), 63u); // 2000 bytes: 63 blocks
+        QTRY_VERIFY_WITH_TIMEOUT(
+            u.amp().isPresent() && u.amp().mode() == VirtualAmp::Mode::Amplifier, 2000);
+        QCOMPARE(u.amp().version(), 0x010204u);
+
+        // A unit that is not in its loader is not "recovered".
+        r = ctl(u.device(), {QStringLiteral("upgrade"), file, QStringLiteral("--recover")});
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.err.contains(QStringLiteral("not waiting in its loader")));
+    }
+
     // One channel's response from each kind of file, at the graph's plot columns.
     void curveOfAChannel()
     {

@@ -1,5 +1,6 @@
 // The firmware upgrade window inside the main window, against the virtual amplifier's loader:
 // choosing a file that fits the model, and an upgrade with its progress and status.
+#include "LanguageManager.h"
 #include "MainWindowBench.h"
 #include "eqBtn.h"
 #include "upgrade_firmware.h"
@@ -10,6 +11,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace
 {
@@ -102,6 +104,127 @@ private slots:
         // Switching to the remote unit starts afresh.
         win.w->slot_indexSelected(14, QString());
         QVERIFY(win.u->pathField()->text().isEmpty());
+    }
+
+    // While the upgrade owns the device nothing else reaches the loader (no keep-alive, no
+    // sync), the window cannot be closed and quitting asks first.
+    void theUpgradeOwnsTheDevice()
+    {
+        SimConfig cfg;
+        cfg.rebootMs = 100;
+        Upgrade win(cfg);
+        win.w->show();
+        QVERIFY(win.sync());
+        win.w->slot_indexSelected(11, QString());
+        win.browse(win.file(QStringLiteral("Brisa-3_APP_V1.2.4.bin"), 40000));
+        win.amp().clearHistory();
+        bool windowClosed = true, quit = true;
+        QString refusal, question;
+        QTimer::singleShot(400, [&] {
+            QVERIFY(win.u->isRunning());
+            answerNextBox(QMessageBox::Ok, &refusal);
+            windowClosed = win.u->close();
+            answerNextBox(QMessageBox::No, &question);
+            quit = win.w->close();
+        });
+        win.u->upgradeButton()->click();
+        QCOMPARE(win.u->progressBar()->value(), 100);
+        QVERIFY(!windowClosed);
+        QVERIFY(!quit);
+        QCOMPARE(win.exitCode, -100);
+        QVERIFY(win.u->isVisible());
+        QTRY_COMPARE(refusal, langText("norva.upgradeRunning"));
+        QCOMPARE(question, langText("norva.quitDuringUpgrade"));
+        QCOMPARE(win.amp().countOf(CmdCode_KeepAlive), 0u);
+        QCOMPARE(win.amp().countOf(CmdCode_DeviceInfo), 0u);
+        // Finished: the window closes again.
+        QVERIFY(win.u->close());
+    }
+
+    // A unit that answers only its loader is recognised when it is plugged in and can be
+    // flashed straight away, with a file checked for what it can be (no model to match).
+    void aUnitWaitingInItsLoader()
+    {
+        SimConfig cfg;
+        cfg.startInLoader = true;
+        cfg.rebootMs = 100;
+        Upgrade win(cfg);
+        win.w->show();
+        QTRY_VERIFY_WITH_TIMEOUT(win.u->isVisible() && win.u->recovering(), 5000);
+        QCOMPARE(win.u->statusLabel()->text(), langText("norva.inLoader"));
+        QCOMPARE(win.u->mode(), 0);
+        QVERIFY(!win.w->service()->autoConnect); // no open-fail-close cycle meanwhile
+
+        QString seen;
+        for (const char *wrong : {"notes.txt", "Remote_V1.0.bin"}) {
+            answerNextBox(QMessageBox::Ok, &seen);
+            win.browse(win.file(QString::fromLatin1(wrong)));
+            QTRY_VERIFY(!seen.isEmpty());
+            QVERIFY(win.u->pathField()->text().isEmpty());
+            seen.clear();
+        }
+        win.browse(win.file(QStringLiteral("Brisa-3_APP_V1.2.4.bin"), 5000));
+        win.amp().clearHistory();
+        win.u->upgradeButton()->click();
+        QCOMPARE(win.u->progressBar()->value(), 100);
+        QCOMPARE(win.amp().countOf(CmdCode_Iap_Reset), 0u); // it was in its loader already
+        QVERIFY(!win.u->recovering());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            win.w->service()->isOpen() && paramStore().param.version == 0x010204u, 10000);
+        QVERIFY(win.amp().mode() == VirtualAmp::Mode::Amplifier);
+    }
+
+    // Power lost in the middle of the blocks: the unit comes back in its loader with nothing,
+    // the window says so, and the same file goes straight to the loader.
+    void anUpgradeInterruptedByAPowerLoss()
+    {
+        SimConfig cfg;
+        cfg.rebootMs = 100;
+        Upgrade win(cfg);
+        QVERIFY(win.sync());
+        win.w->slot_indexSelected(11, QString());
+        win.browse(win.file(QStringLiteral("Brisa-3_APP_V1.2.4.bin"), 20000));
+        win.amp().config().unplugAfter = win.amp().requestCount() + 300;
+        win.amp().config().replugMs = 300;
+        win.u->upgradeButton()->click();
+        QVERIFY(win.u->progressBar()->value() < 96);
+        QVERIFY(win.u->recovering());
+        QCOMPARE(win.u->statusLabel()->text(), langText("norva.inLoader"));
+        QTest::qWait(400);
+        QVERIFY(win.amp().mode() == VirtualAmp::Mode::Loader);
+
+        win.amp().config().unplugAfter = 0;
+        win.u->upgradeButton()->click();
+        QCOMPARE(win.u->progressBar()->value(), 100);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            win.w->service()->isOpen() && paramStore().param.version == 0x010204u, 10000);
+    }
+
+    // A loader that holds other bytes than the file is not told to start them; the window says
+    // what happened and that the unit waits for the recovery path.
+    void aChecksumMismatchLeavesTheUnitWaiting()
+    {
+        SimConfig cfg;
+        cfg.rebootMs = 100;
+        Upgrade win(cfg);
+        QVERIFY(win.sync());
+        win.w->slot_indexSelected(11, QString());
+        win.browse(win.file(QStringLiteral("Brisa-3_APP_V1.2.4.bin"), 3200));
+        // One block arrives damaged in the loader (a bit flipped on the way in).
+        win.amp().onRequest = [&win](const CommPacket &req) {
+            if (req.CmdCode == CmdCode_Iap_WriteApp && req.data[0] == 8 * 50) {
+                auto &damaged = const_cast<CommPacket &>(req); // the amplifier's own copy
+                damaged.data[5] ^= 1u;
+                FillCrc(damaged);
+            }
+        };
+        win.u->upgradeButton()->click();
+        win.amp().onRequest = nullptr;
+        QCOMPARE(win.amp().countOf(CmdCode_Iap_SendAppinfo), 0u);
+        QCOMPARE(win.u->statusLabel()->text(), langText("norva.crcMismatch"));
+        QVERIFY(win.u->recovering());
+        win.u->upgradeButton()->click();
+        QCOMPARE(win.u->progressBar()->value(), 100);
     }
 
     void upgradeThroughTheWindow()

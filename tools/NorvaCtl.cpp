@@ -53,7 +53,8 @@ const char kUsage[] =
     "  curve FILE CHANNEL [--scene N] [--width PX]\n"
     "                                one channel's EQ and crossover response as CSV\n"
     "  set WHAT VALUE...             change one setting (norva-ctl set --help)\n"
-    "  upgrade FILE.bin [--remote]   upgrade the amplifier's (or the remote unit's) firmware\n"
+    "  upgrade FILE.bin [--remote] [--recover]\n"
+    "                                upgrade the amplifier's (or the remote unit's) firmware\n"
     "\n"
     "--device NAME: demo, sim:PATH, or none for a real amplifier (also NORVA_DEVICE).\n"
     "Slots, channels and bands count from 1. Exit codes: 0 done, 1 the amplifier failed,\n"
@@ -93,8 +94,10 @@ const CommandHelp kHelp[] = {
               "columns of a graph PX wide (default 1700): a header line\n"
               "column,frequency_hz,db, then one line per column.\n"},
     {"set", kSetUsage},
-    {"upgrade", "usage: norva-ctl upgrade FILE.bin [--remote]\nThe file name must fit the "
-                "connected model (remote unit files start with \"Remote\").\n"},
+    {"upgrade", "usage: norva-ctl upgrade FILE.bin [--remote] [--recover]\nThe file name must fit "
+                "the connected model (remote unit files start with \"Remote\").\n"
+                "--recover flashes a unit waiting in its loader after an upgrade that did not\n"
+                "finish: no sync and no model check, the file must be a .bin image.\n"},
 };
 
 bool parseNumber(const QString &text, double lo, double hi, double *value)
@@ -639,8 +642,10 @@ int NorvaCtl::cmdUpgrade(const QStringList &a)
 {
     QStringList files = a;
     const bool remote = files.removeAll(QStringLiteral("--remote")) > 0;
+    const bool recover = files.removeAll(QStringLiteral("--recover")) > 0;
     if (files.size() != 1)
-        return fail(UsageError, QStringLiteral("usage: norva-ctl upgrade FILE.bin [--remote]"));
+        return fail(UsageError,
+                    QStringLiteral("usage: norva-ctl upgrade FILE.bin [--remote] [--recover]"));
     const int mode = remote ? 1 : 0;
     const QString path = files[0];
     QByteArray image;
@@ -649,6 +654,8 @@ int NorvaCtl::cmdUpgrade(const QStringList &a)
     if (image.isEmpty())
         return fail(UsageError, QStringLiteral("%1: empty file").arg(path));
     const QString fileName = QFileInfo(path).fileName();
+    if (recover)
+        return recoverFromLoader(mode, path, image);
     // A remote-unit file is recognised by its name alone: refuse before touching anything.
     if (mode == 1 && !FirmwareUpgrade::checkFileName(1, fileName).isEmpty())
         return fail(UsageError, QStringLiteral("%1: Error remote firware file").arg(fileName));
@@ -673,6 +680,59 @@ int NorvaCtl::cmdUpgrade(const QStringList &a)
         err(QStringLiteral("\n"));
     m_service->closeDevice();
     if (!ok)
-        return fail(DeviceError, QStringLiteral("upgrade failed at %1%").arg(percent));
+        return upgradeFailed(int(upgrade.result()), percent);
     return Ok;
+}
+
+int NorvaCtl::upgradeFailed(int result, int percent)
+{
+    const auto r = FirmwareUpgrade::Result(result);
+    QString text = QStringLiteral("upgrade failed at %1%").arg(percent);
+    if (r == FirmwareUpgrade::Result::ChecksumMismatch)
+        text += QStringLiteral(": the amplifier did not receive the image intact, so it was not "
+                               "started");
+    if (FirmwareUpgrade::leavesUnitInLoader(r))
+        text += QStringLiteral("; the unit waits in its loader: run norva-ctl upgrade FILE.bin "
+                               "--recover");
+    return fail(DeviceError, text);
+}
+
+// A unit that answers only its loader: no sync (it cannot answer one) and so no model to check
+// the file name against; the file is checked for what it can be instead.
+int NorvaCtl::recoverFromLoader(int mode, const QString &path, const QByteArray &image)
+{
+    const QString problem = FirmwareUpgrade::checkImage(mode, path, image.size());
+    if (!problem.isEmpty())
+        return fail(UsageError, QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), problem));
+    m_service = std::make_unique<dspctrlservice>();
+    bool open = false;
+    for (int attempt = 0; attempt < 30 && !open; ++attempt) {
+        open = m_service->openDevice();
+        if (!open)
+            waitProcessingEvents(100);
+    }
+    if (!open)
+        return fail(DeviceError, QStringLiteral("no amplifier found"));
+    const int waiting = FirmwareUpgrade::loaderWaiting(m_service.get());
+    if (waiting != mode) {
+        m_service->closeDevice();
+        return fail(DeviceError, waiting < 0
+                                     ? QStringLiteral("the unit is not waiting in its loader (use "
+                                                      "norva-ctl upgrade without --recover)")
+                                     : QStringLiteral("the unit waits for %1 firmware")
+                                           .arg(waiting == 1 ? QStringLiteral("remote unit")
+                                                             : QStringLiteral("amplifier")));
+    }
+    FirmwareUpgrade upgrade(m_service.get());
+    int percent = 0;
+    QObject::connect(&upgrade, &FirmwareUpgrade::progressChanged, [&percent](int p) {
+        percent = p;
+        if (::isatty(STDERR_FILENO))
+            err(QStringLiteral("\rrecovering %1%").arg(p, 3));
+    });
+    const bool ok = upgrade.recover(mode, image);
+    if (::isatty(STDERR_FILENO))
+        err(QStringLiteral("\n"));
+    m_service->closeDevice();
+    return ok ? Ok : upgradeFailed(int(upgrade.result()), percent);
 }

@@ -36,6 +36,8 @@ private:
     int cmdCurve(const QStringList &a);
     int cmdSet(const QStringList &a);
     int cmdUpgrade(const QStringList &a);
+    int recoverFromLoader(int mode, const QString &path, const QByteArray &image);
+    int upgradeFailed(int result, int percent);
 
     bool readFile(const QString &path, QByteArray *out, qint64 maxBytes);
     bool writeFile(const QString &path, const QByteArray &bytes);
