@@ -178,6 +178,9 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     connect(m_mute, &QPushButton::toggled, this, &ampform::slot_mute);
     connect(m_inputVolume, &InputVolume::volumeChanged, this, &ampform::slot_inmainvol_level);
     dspctrlservice *svc = service();
+    m_upgradeWin->backUp = [this](QString *savedTo) {
+        return m_sceneWin->backUpBeforeRisk(savedTo);
+    };
     connect(m_topBar, &menuindex::loaderWaiting, this, &ampform::slot_loaderWaiting);
     connect(svc, &dspctrlservice::updateSceneParams, this, &ampform::slot_updateParamScene);
     connect(svc, &dspctrlservice::updateSceneParams, this, &ampform::slot_getVersion);
@@ -756,10 +759,13 @@ void ampform::factoryReset()
                     QMessageBox::Ok | QMessageBox::Cancel, this);
     box.setObjectName(QStringLiteral("factoryReset"));
     box.setDefaultButton(QMessageBox::Ok);
-    if (box.exec() != QMessageBox::Ok || !service()->FactoryReset())
+    if (box.exec() != QMessageBox::Ok)
+        return;
+    QString savedTo;
+    if (!m_sceneWin->backUpBeforeRisk(&savedTo) || !service()->FactoryReset())
         return;
     box.setWindowTitle(langText("Tips"));
-    box.setText(langText("main.restoreOK"));
+    box.setText(mScenesManager::withBackupNote(langText("main.restoreOK"), savedTo));
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
     m_sceneWin->readSceneSlotAndShow(0);

@@ -61,6 +61,7 @@ void USBAPI::openDevice()
     qDebug("Manufacturer String: %s\n", qPrintable(m_device->manufacturer()));
     qDebug("Product String: %s\n", qPrintable(m_device->product()));
     const QString serial = m_device->serialNumber();
+    m_serial = serial;
     qDebug("Serial Number String: (%d) %s\n", int(serial.size()), qPrintable(serial));
     qDebug("Indexed String 1: %s\n", qPrintable(m_device->indexedString(1)));
     m_device->setNonblocking(true);
@@ -80,6 +81,7 @@ void USBAPI::closeDevice()
     m_device.reset();
     m_backend->exit();
     m_productId = 0;
+    m_serial.clear();
     qDebug("usb disconnected!");
     emit UsbHidStatusChanged(false);
 }

@@ -32,6 +32,8 @@ public:
     void closeDevice();
     bool isOpen() const { return m_device != nullptr; }
     int productId() const { return m_productId; }
+    // The serial number the open device reported ("" when none, or closed).
+    QString serialNumber() const { return m_serial; }
 
     // One direct exchange: `words` words of packet out, at most `replyWords` words back.
     bool Com_WriteReadData(const uint32_t *packet, int words, uint32_t *reply, int replyWords);
@@ -60,6 +62,7 @@ private:
     std::deque<std::unique_ptr<Buffer>> m_pending;
     QTimer m_pollTimer;
     int m_productId = 0;
+    QString m_serial;
     int m_directTimeoutMs = kDirectTimeoutMs;
     int m_queuedTimeoutMs = kQueuedTimeoutMs;
 };

@@ -4,6 +4,7 @@
 #include "LanguageManager.h"
 #include "ParamStore.h"
 #include "SceneFiles.h"
+#include "TuneBackup.h"
 #include "WhiteText.h"
 #include "WholeFile.h"
 #include "dspctrlservice.h"
@@ -30,6 +31,13 @@ gcsx_param &working()
 QString okText()
 {
     return langText("OK") + QStringLiteral("!!!");
+}
+
+// The language texts are built to be joined ("Save Scene File " + "OK!!!"): the whole sentence
+// goes in the box's body, where it can be read, not half of it in the title.
+QString doneText(const char *key)
+{
+    return langText(key) + okText();
 }
 
 } // namespace
@@ -129,6 +137,32 @@ void mScenesManager::setButtonsEnabled(bool on)
         b->setEnabled(on);
 }
 
+bool mScenesManager::backUpBeforeRisk(QString *savedTo)
+{
+    savedTo->clear();
+    TuneBackup backup(m_service, m_com);
+    QString error;
+    if (backup.make(&error)) {
+        *savedTo = backup.folder();
+        return true;
+    }
+    qDebug("backup failed: %s", qPrintable(error));
+    QMessageBox box(QMessageBox::Warning, langText("Warning"),
+                    langText("norva.backupFailed") + QStringLiteral("\n\n") + error,
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("backupFailed"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString mScenesManager::withBackupNote(const QString &text, const QString &savedTo)
+{
+    if (savedTo.isEmpty())
+        return text;
+    return text + QStringLiteral("\n\n") + langText("norva.backupSaved") + QLatin1Char('\n') +
+           savedTo;
+}
+
 int mScenesManager::message(QMessageBox::Icon icon, const QString &title, const QString &text,
                             bool withCancel)
 {
@@ -205,7 +239,8 @@ void mScenesManager::saveOne(int idx)
         message(QMessageBox::Warning, langText("Warning"), langText("writeError"), false);
         return;
     }
-    message(QMessageBox::Information, langText("scene.saveSceneToFileNote"), okText(), true);
+    message(QMessageBox::Information, langText("Tips"), doneText("scene.saveSceneToFileNote"),
+            false);
 }
 
 void mScenesManager::loadOne(int idx)
@@ -220,7 +255,9 @@ void mScenesManager::loadOne(int idx)
         message(QMessageBox::Warning, langText("Warning"), langText("Inactive file"), false);
         return;
     }
-    message(QMessageBox::Information, langText("scene.loadSceneFromFileNote"), okText(), true);
+    if (message(QMessageBox::Information, langText("Tips"), doneText("scene.loadSceneFromFileNote"),
+                true) != QMessageBox::Ok)
+        return;
     std::memcpy(&working(), &scene, kSceneBytes);
     if (m_service->usbStatus() && m_com->storeWorkingInSlot(idx))
         m_com->recallScene(idx);
@@ -236,14 +273,23 @@ void mScenesManager::showStatus(const char *actionKey, int slot)
 
 void mScenesManager::saveAll()
 {
-    const QByteArray image = m_com->saveAllImage([this](int n) { showStatus("scene.read", n); });
+    std::vector<int> failed;
+    const QByteArray image =
+        m_com->saveAllImage([this](int n) { showStatus("scene.read", n); }, &failed);
     m_status->hide();
+    // A file with default scenes in place of the unreadable ones would overwrite the real
+    // scenes when loaded: none is written, and the slot is named.
+    if (!failed.empty()) {
+        message(QMessageBox::Warning, langText("Warning"),
+                langText("norva.slotUnreadable").arg(failed.front() + 1), false);
+        return;
+    }
     const QString name = askFileName(true, langText("scene.writeAll"), QStringLiteral("*.amx"));
     if (name.isEmpty())
         return;
     if (writeWholeFile(name, image))
-        message(QMessageBox::Information, langText("scene.saveAllSceneToFileFinishedNote"),
-                okText(), true);
+        message(QMessageBox::Information, langText("Tips"),
+                doneText("scene.saveAllSceneToFileFinishedNote"), false);
     else
         message(QMessageBox::Warning, langText("Warning"), langText("writeError"), false);
 }
@@ -263,9 +309,21 @@ void mScenesManager::loadAll()
         m_status->hide();
         return;
     }
-    message(QMessageBox::Information, langText("scene.readAll"), okText(), true);
+    if (message(QMessageBox::Information, langText("Tips"), doneText("scene.readAll"), true) !=
+        QMessageBox::Ok) {
+        m_status->hide();
+        return;
+    }
+    QString savedTo;
+    if (!backUpBeforeRisk(&savedTo)) {
+        m_status->hide();
+        return;
+    }
     m_com->loadAll(file, [this](int n) { showStatus("scene.write", n); });
     m_status->hide();
+    if (!savedTo.isEmpty())
+        message(QMessageBox::Information, langText("Tips"),
+                withBackupNote(langText("scene.LoadAllSceneFromFileFinishedNote"), savedTo), false);
 }
 
 // ---- showing ----------------------------------------------------------------------------------

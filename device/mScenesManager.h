@@ -29,6 +29,12 @@ public:
     void refreshScenes();
     bool sceneModified();
     bool readSceneSlotAndShow(int idx);
+    // Backs the tune up before an operation that can lose it. True when the operation may go
+    // on: the backup was made (*savedTo says where) or, when it could not be, the user chose
+    // to go on without one.
+    bool backUpBeforeRisk(QString *savedTo);
+    // A message followed by where the backup went (when one was made).
+    static QString withBackupNote(const QString &text, const QString &savedTo);
 
     int selectedSlot() const { return m_selected; }
     eqBtn *slotButton(int i) const { return m_slots[i]; }

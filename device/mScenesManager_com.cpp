@@ -173,10 +173,11 @@ bool mScenesManager_com::readAndShow(int idx)
     return true;
 }
 
-QByteArray mScenesManager_com::saveAllImage(const std::function<void(int)> &status, int *failed)
+QByteArray mScenesManager_com::saveAllImage(const std::function<void(int)> &status,
+                                            std::vector<int> *failed)
 {
     if (failed)
-        *failed = 0;
+        failed->clear();
     const gcsx_param &w = paramStore().param;
     QByteArray image = newAmxImage(w);
     const int count = slotCount();
@@ -188,7 +189,7 @@ QByteArray mScenesManager_com::saveAllImage(const std::function<void(int)> &stat
         if (readSceneSlot(n))
             setAmxScene(image, n, &m_record);
         else if (failed)
-            ++*failed;
+            failed->push_back(n);
     }
     finishAmxImage(image, paramStore().param.scene_mask, count);
     return image;

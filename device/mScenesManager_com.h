@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <functional>
+#include <vector>
 
 class dspctrlservice;
 
@@ -35,8 +36,10 @@ public:
     bool readAndShow(int idx);        // read; caller takes record()'s scene part
 
     // Save all: reads every stored slot; status(n) is called before slot n is read. A slot
-    // whose read fails keeps the default scene in the image and counts in *failed.
-    QByteArray saveAllImage(const std::function<void(int)> &status, int *failed = nullptr);
+    // whose read fails keeps the default scene in the image and is listed in *failed (from 0):
+    // such an image is no backup, and callers write none.
+    QByteArray saveAllImage(const std::function<void(int)> &status,
+                            std::vector<int> *failed = nullptr);
     // Load all: writes the file's stored slots the model has; status(n) before slot n.
     // Returns how many writes failed.
     int loadAll(const AmxFile &file, const std::function<void(int)> &status);

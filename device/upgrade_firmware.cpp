@@ -161,8 +161,15 @@ void upgrade_firmware::upgrade()
            int(image.size()), unsigned(uint8_t(image.isEmpty() ? 0 : image[0])));
     f.close();
     const bool recovering = m_recover;
+    // A unit in its loader has no tune left to read; any other is backed up first.
+    QString savedTo;
+    if (!recovering && backUp && !backUp(&savedTo))
+        return;
     if (recovering ? m_engine->recover(m_mode, image) : m_engine->run(m_mode, image)) {
         m_recover = false;
+        if (!savedTo.isEmpty())
+            m_status->setText(m_status->text() + QLatin1Char('\n') + langText("norva.backupSaved") +
+                              QLatin1Char('\n') + savedTo);
         return;
     }
     const FirmwareUpgrade::Result why = m_engine->result();

@@ -41,6 +41,9 @@ public:
         askFileName;
     // Whether the main window is in debug mode, where an unrecognised file may still be used.
     std::function<bool()> debugMode;
+    // Backs the tune up before an upgrade (see mScenesManager::backUpBeforeRisk); none when
+    // unset.
+    std::function<bool(QString *savedTo)> backUp;
 
 public slots:
     void slot_onBroswer(int idx, const QString &text);

@@ -4,6 +4,7 @@
 
 #include "ParamStore.h"
 #include "SimRig.h"
+#include "TuneBackup.h"
 #include "ampform.h"
 #include "dspctrlservice.h"
 #include "filterinput_lineedit.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -51,6 +53,7 @@ void answerNextBox(QMessageBox::StandardButton button, QString *seenText = nullp
 struct Window {
     explicit Window(const SimConfig &cfg = SimConfig()) : rig(false, {cfg})
     {
+        TuneBackup::setRootDir(backups.path());
         initParamStore();
         w = std::make_unique<ampform>(rig.backend());
         w->exitProcess = [this](int code) { exitCode = code; };
@@ -62,6 +65,7 @@ struct Window {
         return w->service()->isOpen() && paramStore().param.version != 0;
     }
     VirtualAmp &amp() { return rig.amp(); }
+    QTemporaryDir backups;
     SimRig rig;
     std::unique_ptr<ampform> w;
     int exitCode = -100;

@@ -11,10 +11,10 @@
 #include "outchn_main.h"
 
 #include <QSignalSpy>
-#include <limits>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 
 namespace
 {

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -25,6 +26,9 @@ Result ctl(const QString &device, const QStringList &args)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("NORVA_DEVICE"), device);
     env.remove(QStringLiteral("NORVA_DEBUG"));
+    // Backups go to the test's own data folder, never the user's.
+    static QTemporaryDir data;
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(NORVA_CTL_PATH), args);
     if (!p.waitForFinished(60000))
@@ -319,8 +323,22 @@ private slots:
         QCOMPARE(d[QStringLiteral("stored")].toArray().size(), 2);
 
         Unit b;
-        QCOMPARE(ctl(b.device(), {QStringLiteral("restore"), path}).code, 0);
-        QCOMPARE(b.amp().param().scene_mask, (1u << 1) | (1u << 8));
+        b.amp().slot(4).chn[2].delay = 1.5f;
+        b.amp().param().scene_mask = 1u << 4;
+        Result r = ctl(b.device(), {QStringLiteral("restore"), path});
+        QCOMPARE(r.code, 0);
+        // What b held was backed up first, and the path printed.
+        QVERIFY(r.out.startsWith(QStringLiteral("backup: ")));
+        const QString folder = r.out.mid(8).trimmed();
+        auto held = std::make_unique<AmxFile>();
+        QVERIFY(parseAmx(readAll(folder + QStringLiteral("/scenes.amx")), held.get()));
+        QCOMPARE(held->mask, 1u << 4);
+        QCOMPARE(held->scenes[4].chn[2].delay, 1.5f);
+        QCOMPARE(readAll(folder + QStringLiteral("/parameters.dump")).size(), kParamBytes);
+        QCOMPARE(b.amp().param().scene_mask, (1u << 1) | (1u << 4) | (1u << 8));
+        r = ctl(b.device(), {QStringLiteral("restore"), path, QStringLiteral("--no-backup")});
+        QCOMPARE(r.code, 0);
+        QVERIFY(!r.out.contains(QStringLiteral("backup")));
         QCOMPARE(b.amp().slot(1).chn[0].volOut, -31.0f);
         QCOMPARE(b.amp().slot(8).chn[11].filter[kLpfIndex].freq, 4000.0f);
     }

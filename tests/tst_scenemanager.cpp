@@ -1,5 +1,6 @@
 // The scene manager window inside the main window, against the virtual amplifier: slot states
 // and colours, the slot operations, and the scene files.
+#include "LanguageManager.h"
 #include "MainWindowBench.h"
 #include "SceneFiles.h"
 #include "eqBtn.h"
@@ -15,6 +16,16 @@
 
 namespace
 {
+
+// Every backup folder made for the fixture's amplifier, oldest first.
+QStringList backupFolders(Window &win)
+{
+    QDir dir(TuneBackup::rootDir() + QLatin1Char('/') + TuneBackup::amplifierKey(win.w->service()));
+    QStringList out;
+    for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        out << dir.filePath(name);
+    return out;
+}
 
 struct Scenes : Window {
     explicit Scenes(const SimConfig &cfg = SimConfig()) : Window(cfg)
@@ -162,10 +173,80 @@ private slots:
         QCOMPARE(amx.slotCount, 10);
         QCOMPARE(amx.scenes[2].chn[0].volOut, -22.0f);
         win.amp().slot(2).chn[0].volOut = 0.0f;
+        QString done;
         answerNextBox(QMessageBox::Ok);
+        answerNextBox(QMessageBox::Ok, &done);
         win.run(7);
         QCOMPARE(win.amp().slot(2).chn[0].volOut, -22.0f);
         QVERIFY(!win.m->statusLabel()->isVisible());
+        // What the amplifier held was backed up first, and the last box says where.
+        const QStringList backups = backupFolders(win);
+        QCOMPARE(backups.size(), 1);
+        QTRY_VERIFY(done.contains(backups.first()));
+        QFile backup(backups.first() + QStringLiteral("/scenes.amx"));
+        QVERIFY(backup.open(QIODevice::ReadOnly));
+        QVERIFY(parseAmx(backup.readAll(), &amx));
+        QCOMPARE(amx.scenes[2].chn[0].volOut, 0.0f);
+        QCOMPARE(amx.mask, 0b111u); // slots 1 and 3, and 2 loaded from the file above
+        QCOMPARE(QFileInfo(backups.first() + QStringLiteral("/parameters.dump")).size(),
+                 qint64(kParamBytes));
+    }
+
+    // A slot that cannot be read: Save All writes no file and names the slot; a backup before
+    // a restore is refused, and the restore goes on only if the user says so.
+    void lostSlotsAreNoBackup()
+    {
+        Scenes win;
+        win.storeTwoScenes();
+        QVERIFY(win.sync());
+        win.amp().onRequest = [](const CommPacket &req) {
+            if (req.CmdCode == CmdCode_Scene_TransIdx && req.data[0] == 2)
+                const_cast<CommPacket &>(req).Crc ^= 1u; // damaged on the way: refused
+        };
+        QTemporaryDir dir;
+        win.fileName = dir.filePath(QStringLiteral("all.amx"));
+        QString seen;
+        answerNextBox(QMessageBox::Ok, &seen);
+        win.run(6);
+        QTRY_COMPARE(seen, langText("norva.slotUnreadable").arg(3));
+        QVERIFY(!QFileInfo::exists(win.fileName));
+
+        // Load All of a good file: the backup fails, the user declines, nothing is written.
+        {
+            QFile f(win.fileName);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QByteArray image = newAmxImage(paramStore().param);
+            setAmxScene(image, 0, &paramStore().param);
+            finishAmxImage(image, 1u, 10);
+            f.write(image);
+        }
+        win.amp().clearHistory();
+        answerNextBox(QMessageBox::Ok);
+        answerNextBox(QMessageBox::No, &seen);
+        win.run(7);
+        QTRY_VERIFY(seen.startsWith(langText("norva.backupFailed")));
+        QCOMPARE(win.amp().countOf(CmdCode_FxParam_TransferWrite), 0u);
+        QVERIFY(backupFolders(win).isEmpty());
+        win.amp().onRequest = nullptr;
+    }
+
+    // Backups are kept per amplifier, the newest twenty.
+    void backupsAreKeptTwentyDeep()
+    {
+        Scenes win;
+        QVERIFY(win.sync());
+        const QString amp =
+            TuneBackup::rootDir() + QLatin1Char('/') + TuneBackup::amplifierKey(win.w->service());
+        for (int i = 0; i < 25; ++i)
+            QVERIFY(QDir().mkpath(
+                amp + QStringLiteral("/2020-01-01_00-00-%1").arg(i, 2, 10, QLatin1Char('0'))));
+        QString savedTo;
+        QVERIFY(win.m->backUpBeforeRisk(&savedTo));
+        const QStringList kept = backupFolders(win);
+        QCOMPARE(kept.size(), TuneBackup::kKeep);
+        QVERIFY(kept.contains(savedTo));
+        QVERIFY(!kept.contains(amp + QStringLiteral("/2020-01-01_00-00-05")));
+        QVERIFY(kept.contains(amp + QStringLiteral("/2020-01-01_00-00-24")));
     }
 
     void sixSlotModel()

@@ -164,9 +164,9 @@ private slots:
     {
         SceneBench b(false, SimConfig());
         QVERIFY(b.connectAndSync());
-        int failed = -1;
+        std::vector<int> failed{-1};
         const QByteArray image = b.scenes.saveAllImage(nullptr, &failed);
-        QCOMPARE(failed, 0);
+        QVERIFY(failed.empty());
         AmxFile f;
         QVERIFY(parseAmx(image, &f));
         QCOMPARE(f.mask, 0u);
@@ -187,10 +187,10 @@ private slots:
         b.amp().param().scene_mask = (1u << 2) | (1u << 7);
         QVERIFY(b.connectAndSync());
         QList<int> announced;
-        int failed = -1;
+        std::vector<int> failed{-1};
         const QByteArray image = b.scenes.saveAllImage([&](int n) { announced << n; }, &failed);
         QCOMPARE(announced, (QList<int>{2, 7}));
-        QCOMPARE(failed, 0);
+        QVERIFY(failed.empty());
         AmxFile f;
         QVERIFY(parseAmx(image, &f));
         QCOMPARE(f.mask, (1u << 2) | (1u << 7));

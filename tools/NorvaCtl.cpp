@@ -8,6 +8,7 @@
 #include "ProductModel.h"
 #include "SceneDescriber.h"
 #include "SceneFiles.h"
+#include "TuneBackup.h"
 #include "WholeFile.h"
 #include "dspctrlservice.h"
 #include "mScenesManager_com.h"
@@ -85,8 +86,9 @@ const CommandHelp kHelp[] = {
     {"scene", "usage: norva-ctl scene recall SLOT | read SLOT FILE.amp | write SLOT FILE.amp |\n"
               "       delete SLOT\nSlots count from 1 to the model's number of slots.\n"},
     {"backup", "usage: norva-ctl backup FILE.amx\nReads every stored scene into one file.\n"},
-    {"restore", "usage: norva-ctl restore FILE.amx\nStores the file's scenes in the slots the "
-                "amplifier has.\n"},
+    {"restore", "usage: norva-ctl restore FILE.amx [--no-backup]\nStores the file's scenes in the "
+                "slots the amplifier has, after backing up what it holds\n(the path is "
+                "printed; --no-backup skips it).\n"},
     {"show", "usage: norva-ctl show FILE [--json]\nDecodes a .amp, .amx or 12 004-byte dump.\n"},
     {"curve", "usage: norva-ctl curve FILE CHANNEL [--scene N] [--width PX]\n"
               "Prints the summed EQ and crossover response of one channel of a .amp, .amx\n"
@@ -94,8 +96,9 @@ const CommandHelp kHelp[] = {
               "columns of a graph PX wide (default 1700): a header line\n"
               "column,frequency_hz,db, then one line per column.\n"},
     {"set", kSetUsage},
-    {"upgrade", "usage: norva-ctl upgrade FILE.bin [--remote] [--recover]\nThe file name must fit "
-                "the connected model (remote unit files start with \"Remote\").\n"
+    {"upgrade", "usage: norva-ctl upgrade FILE.bin [--remote] [--recover] [--no-backup]\nThe file "
+                "name must fit the connected model (remote unit files start with \"Remote\").\n"
+                "The amplifier's scenes and settings are backed up first (--no-backup skips it).\n"
                 "--recover flashes a unit waiting in its loader after an upgrade that did not\n"
                 "finish: no sync and no model check, the file must be a .bin image.\n"},
 };
@@ -403,22 +406,41 @@ int NorvaCtl::cmdBackup(const QStringList &a)
     if (const int rc = connectAndSync())
         return rc;
     startProgress(QStringLiteral("saving"));
-    int failed = 0;
+    std::vector<int> failed;
     const QByteArray image = m_scenes->saveAllImage(
         [this](int n) { m_progressWhat = QStringLiteral("reading slot %1").arg(n + 1); }, &failed);
     stopProgress();
     // A backup missing a scene would be found out only when it is needed: write none.
-    if (failed > 0)
-        return fail(DeviceError, QStringLiteral("%1 stored scene(s) could not be read; no file "
-                                                "written")
-                                     .arg(failed));
+    if (!failed.empty())
+        return fail(
+            DeviceError,
+            QStringLiteral("scene %1 could not be read; no file written").arg(failed.front() + 1));
     return writeFile(a[0], image) ? Ok : UsageError;
 }
 
-int NorvaCtl::cmdRestore(const QStringList &a)
+// Before an operation that can lose the tune: a backup under the user's data folder, its path
+// printed. A command line cannot ask whether to go on without one, so it stops instead.
+int NorvaCtl::backUpFirst()
 {
+    TuneBackup backup(m_service.get(), m_scenes.get());
+    QString error;
+    startProgress(QStringLiteral("backing up"));
+    const bool ok = backup.make(&error);
+    stopProgress();
+    if (!ok)
+        return fail(DeviceError, QStringLiteral("backup failed (%1); nothing was changed. "
+                                                "--no-backup goes on without one")
+                                     .arg(error));
+    out(QStringLiteral("backup: %1\n").arg(backup.folder()));
+    return Ok;
+}
+
+int NorvaCtl::cmdRestore(const QStringList &args)
+{
+    QStringList a = args;
+    const bool noBackup = a.removeAll(QStringLiteral("--no-backup")) > 0;
     if (a.size() != 1)
-        return fail(UsageError, QStringLiteral("usage: norva-ctl restore FILE.amx"));
+        return fail(UsageError, QStringLiteral("usage: norva-ctl restore FILE.amx [--no-backup]"));
     QByteArray image;
     if (!readFile(a[0], &image, 1 << 20))
         return UsageError;
@@ -427,6 +449,9 @@ int NorvaCtl::cmdRestore(const QStringList &a)
         return fail(UsageError, QStringLiteral("%1: Inactive file").arg(a[0]));
     if (const int rc = connectAndSync())
         return rc;
+    if (!noBackup)
+        if (const int rc = backUpFirst())
+            return rc;
     startProgress(QStringLiteral("restoring"));
     const int failed = m_scenes->loadAll(
         *file, [this](int n) { m_progressWhat = QStringLiteral("writing slot %1").arg(n + 1); });
@@ -643,9 +668,10 @@ int NorvaCtl::cmdUpgrade(const QStringList &a)
     QStringList files = a;
     const bool remote = files.removeAll(QStringLiteral("--remote")) > 0;
     const bool recover = files.removeAll(QStringLiteral("--recover")) > 0;
+    const bool noBackup = files.removeAll(QStringLiteral("--no-backup")) > 0;
     if (files.size() != 1)
-        return fail(UsageError,
-                    QStringLiteral("usage: norva-ctl upgrade FILE.bin [--remote] [--recover]"));
+        return fail(UsageError, QStringLiteral("usage: norva-ctl upgrade FILE.bin [--remote] "
+                                               "[--recover] [--no-backup]"));
     const int mode = remote ? 1 : 0;
     const QString path = files[0];
     QByteArray image;
@@ -668,6 +694,9 @@ int NorvaCtl::cmdUpgrade(const QStringList &a)
                         QStringLiteral("%1: %2 (the name must contain %3)")
                             .arg(fileName, problem, FirmwareUpgrade::expectedNamePart()));
     }
+    if (!noBackup)
+        if (const int rc = backUpFirst())
+            return rc;
     FirmwareUpgrade upgrade(m_service.get());
     int percent = 0;
     QObject::connect(&upgrade, &FirmwareUpgrade::progressChanged, [&percent, this](int p) {

@@ -36,6 +36,7 @@ private:
     int cmdCurve(const QStringList &a);
     int cmdSet(const QStringList &a);
     int cmdUpgrade(const QStringList &a);
+    int backUpFirst();
     int recoverFromLoader(int mode, const QString &path, const QByteArray &image);
     int upgradeFailed(int result, int percent);
 

@@ -23,6 +23,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("NORVA_DEBUG"))
         qInstallMessageHandler(quiet);
     QApplication app(argc, argv);
+    // The window's names: backups made here land beside the window's own.
+    QCoreApplication::setOrganizationName(QStringLiteral("KELT"));
+    QCoreApplication::setApplicationName(QStringLiteral("AMP"));
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
