@@ -36,6 +36,7 @@ const LanguageEntry kProgramTexts[] = {
     {"norva.slotUnreadable", "Scene %1 could not be read: no file was written."},
     {"norva.verifyFailed", "Scene %1 on the amplifier differs from what was written."},
     {"norva.verifying", "Checking"},
+    {"norva.slotWriteFailed", "Scene %1 could not be written to the amplifier."},
 };
 
 } // namespace

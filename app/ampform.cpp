@@ -236,7 +236,8 @@ void ampform::repairVolumes()
         const float v = working().chn[i].volOut;
         if (!std::isfinite(v) || v < -40.0f || v > 0.0f) {
             working().chn[i].volOut = -6.0f;
-            service()->SenOutChnVol(i);
+            if (service()->SenOutChnVol(i))
+                m_sceneWin->companion()->acceptRepair(i);
         }
     }
 }

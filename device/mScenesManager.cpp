@@ -65,6 +65,8 @@ mScenesManager::mScenesManager(dspctrlservice *service)
     for (QLabel *l : {static_cast<QLabel *>(m_title), m_position, m_status})
         setWhiteText(l);
     m_status->hide();
+    // The read-back after a write is part of the progress the user watches.
+    m_com->onVerify = [this](int n) { showStatus("norva.verifying", n); };
     m_progress->setRange(0, 100);
     m_progress->setTextVisible(false);
     for (int i = 0; i < kSceneSlots; ++i) {
@@ -163,6 +165,14 @@ QString mScenesManager::withBackupNote(const QString &text, const QString &saved
            savedTo;
 }
 
+// A write that failed, or whose read-back differs from what was sent, names its slot.
+void mScenesManager::reportWriteFailure(int slot)
+{
+    const char *key =
+        m_com->lastMismatch() == slot ? "norva.verifyFailed" : "norva.slotWriteFailed";
+    message(QMessageBox::Warning, langText("Warning"), langText(key).arg(slot + 1), false);
+}
+
 int mScenesManager::message(QMessageBox::Icon icon, const QString &title, const QString &text,
                             bool withCancel)
 {
@@ -186,7 +196,9 @@ void mScenesManager::slot_opsclick(int index, const QString &)
             emit paramChanged(m_com->record());
         break;
     case 2:
-        m_com->storeWorkingInSlot(sel);
+        if (!m_com->storeWorkingInSlot(sel))
+            reportWriteFailure(sel);
+        m_status->hide();
         break;
     case 3:
         if (message(QMessageBox::Question, langText("scene.Caution"), langText("scene.deleteinfo"),
@@ -223,17 +235,19 @@ void mScenesManager::slot_opsclick(int index, const QString &)
 void mScenesManager::saveOne(int idx)
 {
     const bool connected = m_service->usbStatus();
+    QByteArray image;
     if (connected) {
         qDebug("dspctrl is connected");
-        if (!m_com->readSceneSlot(idx))
+        image = m_com->slotImage(idx);
+        if (image.isEmpty())
             return;
+    } else {
+        image = ampImage(&working());
     }
     const QString name =
         askFileName(true, langText("scene.saveSceneToFile"), QStringLiteral("*.amp"));
     if (name.isEmpty())
         return;
-    const QByteArray image =
-        ampImage(connected ? static_cast<const void *>(m_com->record()) : &working());
     // Written whole or not at all: a failed write never leaves half a scene behind.
     if (!writeWholeFile(name, image)) {
         message(QMessageBox::Warning, langText("Warning"), langText("writeError"), false);
@@ -319,8 +333,14 @@ void mScenesManager::loadAll()
         m_status->hide();
         return;
     }
-    m_com->loadAll(file, [this](int n) { showStatus("scene.write", n); });
+    std::vector<int> failed;
+    m_com->loadAll(
+        file, [this](int n) { showStatus("scene.write", n); }, &failed);
     m_status->hide();
+    if (!failed.empty()) {
+        reportWriteFailure(failed.front());
+        return;
+    }
     if (!savedTo.isEmpty())
         message(QMessageBox::Information, langText("Tips"),
                 withBackupNote(langText("scene.LoadAllSceneFromFileFinishedNote"), savedTo), false);

@@ -68,6 +68,7 @@ private:
     void saveAll();
     void loadAll();
     void showStatus(const char *actionKey, int slot);
+    void reportWriteFailure(int slot);
     int message(QMessageBox::Icon icon, const QString &title, const QString &text, bool withCancel);
 
     QString m_stored;

@@ -8,12 +8,38 @@
 #include <QDebug>
 #include <QString>
 #include <cstring>
+#include <memory>
+
+namespace
+{
+// Reads of other slots go through the one transfer buffer; what it held before is put back.
+class KeepRecord
+{
+public:
+    explicit KeepRecord(gcsx_param &r) : m_r(r), m_saved(std::make_unique<gcsx_param>(r)) {}
+    ~KeepRecord() { m_r = *m_saved; }
+    KeepRecord(const KeepRecord &) = delete;
+    KeepRecord &operator=(const KeepRecord &) = delete;
+
+private:
+    gcsx_param &m_r;
+    std::unique_ptr<gcsx_param> m_saved;
+};
+} // namespace
 
 mScenesManager_com::mScenesManager_com(dspctrlservice *service)
-    : m_service(service), m_record(defaultParam())
+    : m_service(service), m_record(defaultParam()), m_playing(defaultScene())
 {
-    connect(service, &dspctrlservice::updateSceneParams, this,
-            [this](gcsx_param *p) { std::memcpy(&m_record, p, kSceneBytes); });
+    connect(service, &dspctrlservice::updateSceneParams, this, [this](gcsx_param *p) {
+        std::memcpy(&m_record, p, kSceneBytes);
+        std::memcpy(&m_playing, p, kSceneBytes);
+    });
+}
+
+void mScenesManager_com::acceptRepair(int ci)
+{
+    if (ci >= 0 && ci < kChannels)
+        m_playing.chn[ci].volOut = paramStore().param.chn[ci].volOut;
 }
 
 int mScenesManager_com::slotCount()
@@ -61,9 +87,12 @@ bool mScenesManager_com::recallScene(int idx)
         return false;
     }
     waitProcessingEvents(1000);
-    if (m_service->productId() == 0x0101)
-        return m_service->RequestAllParam(&m_record);
-    return readPairsInto(idx, kTailBytes + kChannelPairs * kPairBytes);
+    const bool ok = m_service->productId() == 0x0101
+                        ? m_service->RequestAllParam(&m_record)
+                        : readPairsInto(idx, kTailBytes + kChannelPairs * kPairBytes);
+    if (ok)
+        std::memcpy(&m_playing, &m_record, kSceneBytes);
+    return ok;
 }
 
 bool mScenesManager_com::readSceneSlot(int idx)
@@ -84,6 +113,39 @@ bool mScenesManager_com::readSceneSlot(int idx)
 }
 
 bool mScenesManager_com::writeSceneSlot(int idx, gcsx_param *src)
+{
+    m_mismatch = -1;
+    if (!writeSlotOnly(idx, src))
+        return false;
+    if (!verifyWrites)
+        return true;
+    if (onVerify)
+        onVerify(idx);
+    if (readsBack(idx, *src))
+        return true;
+    m_mismatch = idx;
+    return false;
+}
+
+// What the slot holds now against what was written: the whole scene, or on product id 0x0102
+// the channel records, which is what its pairs carry.
+bool mScenesManager_com::readsBack(int idx, const gcsx_param &written)
+{
+    const KeepRecord keep(m_record);
+    if (!readSceneSlot(idx)) {
+        qDebug("read-back of slot %d failed", idx);
+        return false;
+    }
+    const size_t bytes =
+        m_service->productId() == 0x0102 ? sizeof(gcsx_chn) * kChannels : size_t(kSceneBytes);
+    if (std::memcmp(&m_record, &written, bytes) != 0) {
+        qDebug("slot %d differs from what was written", idx);
+        return false;
+    }
+    return true;
+}
+
+bool mScenesManager_com::writeSlotOnly(int idx, gcsx_param *src)
 {
     if (idx < 0 || idx > 9 || !waitForDevice())
         return false;
@@ -129,7 +191,7 @@ bool mScenesManager_com::deleteSceneSlot(int idx)
 bool mScenesManager_com::sceneModified()
 {
     const auto *a = reinterpret_cast<const uint8_t *>(&paramStore().param);
-    const auto *b = reinterpret_cast<const uint8_t *>(&m_record);
+    const auto *b = reinterpret_cast<const uint8_t *>(&m_playing);
     for (int i = 0; i < kSceneBytes; ++i) {
         if (a[i] != b[i]) {
             qDebug("tttttt %02X %02X at %d, %d bytes after", a[i], b[i], i, kSceneBytes - i - 1);
@@ -154,6 +216,7 @@ bool mScenesManager_com::storeWorkingInSlot(int idx)
         return false;
     w.scene_mask |= 1u << idx;
     w.scene_index = idx;
+    std::memcpy(&m_playing, &w, kSceneBytes);
     return true;
 }
 
@@ -170,6 +233,8 @@ bool mScenesManager_com::readAndShow(int idx)
     if (!readSceneSlot(idx))
         return false;
     qDebug("readScene OK! SceneIndex(idx) = %d", idx);
+    // The window now shows this scene as the current one.
+    std::memcpy(&m_playing, &m_record, kSceneBytes);
     return true;
 }
 
@@ -178,6 +243,7 @@ QByteArray mScenesManager_com::saveAllImage(const std::function<void(int)> &stat
 {
     if (failed)
         failed->clear();
+    const KeepRecord keep(m_record);
     const gcsx_param &w = paramStore().param;
     QByteArray image = newAmxImage(w);
     const int count = slotCount();
@@ -195,8 +261,17 @@ QByteArray mScenesManager_com::saveAllImage(const std::function<void(int)> &stat
     return image;
 }
 
-int mScenesManager_com::loadAll(const AmxFile &file, const std::function<void(int)> &status)
+QByteArray mScenesManager_com::slotImage(int idx)
 {
+    const KeepRecord keep(m_record);
+    return readSceneSlot(idx) ? ampImage(&m_record) : QByteArray();
+}
+
+int mScenesManager_com::loadAll(const AmxFile &file, const std::function<void(int)> &status,
+                                std::vector<int> *failedSlots)
+{
+    if (failedSlots)
+        failedSlots->clear();
     int failed = 0;
     const int count = std::min<int64_t>(file.slotCount, slotCount());
     for (int n = 0; n < count; ++n) {
@@ -206,10 +281,13 @@ int mScenesManager_com::loadAll(const AmxFile &file, const std::function<void(in
             status(n);
         gcsx_param scene = defaultParam();
         std::memcpy(&scene, &file.scenes[size_t(n)], kSceneBytes);
-        if (writeSceneSlot(n, &scene))
+        if (writeSceneSlot(n, &scene)) {
             qDebug("writeScene idx=%d ok", n);
-        else
+        } else {
             ++failed;
+            if (failedSlots)
+                failedSlots->push_back(n);
+        }
         // The slot is marked even when the write failed: the user sees it as stored and can
         // write it again.
         paramStore().param.scene_mask |= 1u << n;

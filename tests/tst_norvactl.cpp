@@ -305,6 +305,33 @@ private slots:
         QCOMPARE(u.writes(), 0u);
     }
 
+    // scene write reads the slot back: a slot that does not keep what it was sent is exit 1,
+    // named; --no-verify does not look.
+    void sceneWriteIsVerified()
+    {
+        Unit u;
+        QTemporaryDir dir;
+        const QString file = tempPath(dir, "one.amp");
+        gcsx_param p = defaultParam();
+        p.chn[1].delay = 2.0f;
+        writeAll(file, ampImage(&p));
+        int selects = 0;
+        VirtualAmp &amp = u.amp();
+        amp.onRequest = [&](const CommPacket &req) {
+            if (req.CmdCode == CmdCode_Scene_TransIdx && ++selects == 2)
+                amp.slot(int(req.data[0])).chn[1].delay = 3.0f;
+        };
+        Result r = ctl(u.device(), {QStringLiteral("scene"), QStringLiteral("write"),
+                                    QStringLiteral("3"), file});
+        QCOMPARE(r.code, 1);
+        QVERIFY(r.err.contains(QStringLiteral("slot 3 reads back differently")));
+        selects = 0;
+        r = ctl(u.device(), {QStringLiteral("scene"), QStringLiteral("write"), QStringLiteral("3"),
+                             file, QStringLiteral("--no-verify")});
+        QCOMPARE(r.code, 0);
+        amp.onRequest = nullptr;
+    }
+
     void backupAndRestore()
     {
         Unit a;

@@ -230,6 +230,33 @@ private slots:
         win.amp().onRequest = nullptr;
     }
 
+    // A slot that does not keep what was written is reported by number, and the read-back shows
+    // in the status line while it runs.
+    void aWriteIsReadBack()
+    {
+        Scenes win;
+        QVERIFY(win.sync());
+        win.w->slot_indexSelected(1, QString());
+        QTest::mouseClick(win.m->slotButton(3), Qt::LeftButton);
+        QString status;
+        int selects = 0;
+        VirtualAmp &amp = win.amp();
+        amp.onRequest = [&](const CommPacket &req) {
+            if (req.CmdCode == CmdCode_Scene_TransIdx && ++selects == 2) {
+                status = win.m->statusLabel()->text();
+                amp.slot(3).chn[0].delay = 7.0f;
+            }
+        };
+        QString seen;
+        answerNextBox(QMessageBox::Ok, &seen);
+        win.run(2);
+        amp.onRequest = nullptr;
+        QTRY_COMPARE(seen, langText("norva.verifyFailed").arg(4));
+        QVERIFY(status.contains(langText("norva.verifying")));
+        QVERIFY(!win.m->statusLabel()->isVisible());
+        QVERIFY(win.m->operationButton(2)->isEnabled());
+    }
+
     // Backups are kept per amplifier, the newest twenty.
     void backupsAreKeptTwentyDeep()
     {

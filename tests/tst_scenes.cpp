@@ -38,6 +38,59 @@ class tst_scenes : public QObject
 {
     Q_OBJECT
 private slots:
+    // A written slot is read back: one that arrives damaged (its checksum still right, so the
+    // amplifier stores it) is a failure naming the slot, unless verification is off. Reads of
+    // other slots do not make the playing scene look changed.
+    void writesAreVerified_data()
+    {
+        QTest::addColumn<int>("pid");
+        QTest::newRow("0x0101") << 0x0101;
+        QTest::newRow("0x0102") << 0x0102;
+    }
+    void writesAreVerified()
+    {
+        QFETCH(int, pid);
+        SimConfig cfg;
+        cfg.productId = pid;
+        SceneBench b(false, cfg);
+        QVERIFY(b.connectAndSync());
+        paramStore().param.chn[3].volOut = -9.0f;
+        QVERIFY(b.scenes.storeWorkingInSlot(2));
+        QCOMPARE(b.scenes.lastMismatch(), -1);
+        QVERIFY(!b.scenes.sceneModified());
+
+        // The slot does not keep what it was sent (a flash write gone wrong): by the time the
+        // slot is selected again, for the read-back, it holds something else.
+        int selects = 0;
+        bool damage = true;
+        VirtualAmp &amp = b.amp();
+        amp.onRequest = [&](const CommPacket &req) {
+            if (damage && req.CmdCode == CmdCode_Scene_TransIdx && ++selects == 2) {
+                damage = false;
+                selects = 0;
+                amp.slot(int(req.data[0])).chn[3].volOut = -1.0f;
+            }
+        };
+        paramStore().param.chn[3].volOut = -12.0f;
+        QVERIFY(!b.scenes.storeWorkingInSlot(5));
+        QCOMPARE(b.scenes.lastMismatch(), 5);
+
+        damage = true;
+        b.scenes.verifyWrites = false;
+        QVERIFY(b.scenes.storeWorkingInSlot(6)); // nobody looks
+        b.amp().onRequest = nullptr;
+
+        // Reading other slots (a save, a backup) leaves the comparison alone.
+        b.scenes.verifyWrites = true;
+        QVERIFY(b.scenes.storeWorkingInSlot(2));
+        QVERIFY(!b.scenes.sceneModified());
+        QVERIFY(!b.scenes.slotImage(5).isEmpty());
+        std::vector<int> failed;
+        b.scenes.saveAllImage(nullptr, &failed);
+        QVERIFY(failed.empty());
+        QVERIFY(!b.scenes.sceneModified());
+    }
+
     void writeReadRecallDelete_data() { addPidRows(); }
     void writeReadRecallDelete()
     {
@@ -214,7 +267,7 @@ private slots:
         QCOMPARE(b.amp().param().scene_mask, 0x3Fu);
         QCOMPARE(b.amp().slot(5).chn[0].volOut, -5.0f);
         QCOMPARE(paramStore().param.scene_mask, 0x3Fu);
-        QCOMPARE(b.amp().countOf(CmdCode_Scene_TransIdx), 6u);
+        QCOMPARE(b.amp().countOf(CmdCode_Scene_TransIdx), 12u); // six writes, six read-backs
         // The unit goes back to the scene it played.
         QCOMPARE(b.amp().received().back().CmdCode, uint32_t(CmdCode_Scene_SetIndex));
     }

@@ -83,12 +83,15 @@ const CommandHelp kHelp[] = {
     {"info", "usage: norva-ctl info\nPrints key: value lines: product-id, model-code, model,\n"
              "firmware, outputs, inputs, scene, stored-scenes.\n"},
     {"dump", "usage: norva-ctl dump FILE\nWrites the parameter set (12 004 bytes) as read.\n"},
-    {"scene", "usage: norva-ctl scene recall SLOT | read SLOT FILE.amp | write SLOT FILE.amp |\n"
-              "       delete SLOT\nSlots count from 1 to the model's number of slots.\n"},
+    {"scene", "usage: norva-ctl scene recall SLOT | read SLOT FILE.amp |\n"
+              "       write SLOT FILE.amp [--no-verify] | delete SLOT\nSlots count from 1 to the "
+              "model's number of slots. A written slot is read back\nand compared (exit 1 when it "
+              "differs); --no-verify skips that.\n"},
     {"backup", "usage: norva-ctl backup FILE.amx\nReads every stored scene into one file.\n"},
-    {"restore", "usage: norva-ctl restore FILE.amx [--no-backup]\nStores the file's scenes in the "
-                "slots the amplifier has, after backing up what it holds\n(the path is "
-                "printed; --no-backup skips it).\n"},
+    {"restore", "usage: norva-ctl restore FILE.amx [--no-backup] [--no-verify]\nStores the file's "
+                "scenes in the slots the amplifier has, after backing up what it holds\n(the path "
+                "is printed; --no-backup skips it). Every slot written is read back and\ncompared "
+                "(exit 1 naming the slot when it differs; --no-verify skips that).\n"},
     {"show", "usage: norva-ctl show FILE [--json]\nDecodes a .amp, .amx or 12 004-byte dump.\n"},
     {"curve", "usage: norva-ctl curve FILE CHANNEL [--scene N] [--width PX]\n"
               "Prints the summed EQ and crossover response of one channel of a .amp, .amx\n"
@@ -354,15 +357,18 @@ int NorvaCtl::cmdDump(const QStringList &a)
     return writeFile(a[0], bytes) ? Ok : UsageError;
 }
 
-int NorvaCtl::cmdScene(const QStringList &a)
+int NorvaCtl::cmdScene(const QStringList &args)
 {
+    QStringList a = args;
+    const bool noVerify = a.removeAll(QStringLiteral("--no-verify")) > 0;
     const QString op = a.value(0);
     const bool needsFile = op == QLatin1String("read") || op == QLatin1String("write");
     const bool noFile = op == QLatin1String("recall") || op == QLatin1String("delete");
     if (!(needsFile && a.size() == 3) && !(noFile && a.size() == 2))
         return fail(
             UsageError,
-            QStringLiteral("usage: norva-ctl scene recall|read|write|delete SLOT [FILE.amp]"));
+            QStringLiteral("usage: norva-ctl scene recall|read|write|delete SLOT [FILE.amp] "
+                           "[--no-verify]"));
 
     gcsx_scene fromFile;
     if (op == QLatin1String("write")) {
@@ -389,14 +395,22 @@ int NorvaCtl::cmdScene(const QStringList &a)
         return writeFile(a[2], ampImage(m_scenes->record())) ? Ok : UsageError;
     } else if (op == QLatin1String("write")) {
         std::memcpy(&paramStore().param, &fromFile, kSceneBytes);
+        m_scenes->verifyWrites = !noVerify;
         if (!m_scenes->storeWorkingInSlot(idx))
-            return fail(DeviceError, QStringLiteral("writing slot %1 failed").arg(idx + 1));
+            return fail(DeviceError, writeFailure(idx));
     } else {
         if (!m_scenes->deleteStoredSlot(idx))
             return fail(DeviceError, QStringLiteral("deleting slot %1 failed").arg(idx + 1));
     }
     stopProgress();
     return Ok;
+}
+
+QString NorvaCtl::writeFailure(int idx) const
+{
+    return m_scenes->lastMismatch() == idx
+               ? QStringLiteral("slot %1 reads back differently from what was written").arg(idx + 1)
+               : QStringLiteral("writing slot %1 failed").arg(idx + 1);
 }
 
 int NorvaCtl::cmdBackup(const QStringList &a)
@@ -439,8 +453,10 @@ int NorvaCtl::cmdRestore(const QStringList &args)
 {
     QStringList a = args;
     const bool noBackup = a.removeAll(QStringLiteral("--no-backup")) > 0;
+    const bool noVerify = a.removeAll(QStringLiteral("--no-verify")) > 0;
     if (a.size() != 1)
-        return fail(UsageError, QStringLiteral("usage: norva-ctl restore FILE.amx [--no-backup]"));
+        return fail(UsageError, QStringLiteral("usage: norva-ctl restore FILE.amx [--no-backup] "
+                                               "[--no-verify]"));
     QByteArray image;
     if (!readFile(a[0], &image, 1 << 20))
         return UsageError;
@@ -453,11 +469,17 @@ int NorvaCtl::cmdRestore(const QStringList &args)
         if (const int rc = backUpFirst())
             return rc;
     startProgress(QStringLiteral("restoring"));
-    const int failed = m_scenes->loadAll(
-        *file, [this](int n) { m_progressWhat = QStringLiteral("writing slot %1").arg(n + 1); });
+    m_scenes->verifyWrites = !noVerify;
+    m_scenes->onVerify = [this](int n) {
+        m_progressWhat = QStringLiteral("checking slot %1").arg(n + 1);
+    };
+    std::vector<int> failed;
+    m_scenes->loadAll(
+        *file, [this](int n) { m_progressWhat = QStringLiteral("writing slot %1").arg(n + 1); },
+        &failed);
     stopProgress();
-    if (failed > 0)
-        return fail(DeviceError, QStringLiteral("%1 scene(s) could not be written").arg(failed));
+    if (!failed.empty())
+        return fail(DeviceError, writeFailure(failed.front()));
     return Ok;
 }
 

@@ -37,6 +37,7 @@ private:
     int cmdSet(const QStringList &a);
     int cmdUpgrade(const QStringList &a);
     int backUpFirst();
+    QString writeFailure(int idx) const;
     int recoverFromLoader(int mode, const QString &path, const QByteArray &image);
     int upgradeFailed(int result, int percent);
 
