@@ -237,7 +237,11 @@ private slots:
         win.browse(win.file(QStringLiteral("Brisa-3_APP_V1.2.4.bin"), 1001));
         win.u->upgradeButton()->click();
         QCOMPARE(win.u->progressBar()->value(), 100);
-        QCOMPARE(win.u->statusLabel()->text(), QStringLiteral("Update Ok!!!"));
+        // Done, and where the tune was backed up before the upgrade.
+        const QStringList status = win.u->statusLabel()->text().split(QLatin1Char('\n'));
+        QCOMPARE(status.first(), QStringLiteral("Update Ok!!!"));
+        QCOMPARE(status.value(1), langText("norva.backupSaved"));
+        QVERIFY(QFileInfo::exists(status.value(2) + QStringLiteral("/scenes.amx")));
         QVERIFY(win.u->upgradeButton()->isEnabled());
         QVERIFY(win.w->service()->autoConnect);
         // The top bar reconnects by itself and reads the new version.
