@@ -1,5 +1,7 @@
 #include "HidapiBackend.h"
 
+#include <QDir>
+
 #include <QDebug>
 #include <cerrno>
 #include <hidapi.h>
@@ -73,11 +75,27 @@ int HidapiBackend::exit()
     return hid_exit();
 }
 
+HidapiBackend::HidapiBackend()
+{
+    listNodes = [] {
+        return QDir(QStringLiteral("/dev"))
+            .entryList({QStringLiteral("hidraw*")}, QDir::System | QDir::Files, QDir::Name);
+    };
+}
+
 std::unique_ptr<HidDevice> HidapiBackend::open(uint16_t vendorId, uint16_t productId)
 {
     hid_device *h = hid_open(vendorId, productId, nullptr);
     if (!h) {
-        explainFailure(vendorId, productId);
+        const QStringList nodes = listNodes();
+        if (nodes != m_explainedFor) {
+            m_explainedFor = nodes;
+            m_explainedIds.clear();
+        }
+        if (!m_explainedIds.contains(productId)) {
+            m_explainedIds.insert(productId);
+            explainFailure(vendorId, productId);
+        }
         return nullptr;
     }
     return std::make_unique<HidapiDevice>(h);
@@ -87,6 +105,7 @@ std::unique_ptr<HidDevice> HidapiBackend::open(uint16_t vendorId, uint16_t produ
 // node this user may not open gets one hint, or the installer would see nothing at all.
 void HidapiBackend::explainFailure(uint16_t vendorId, uint16_t productId)
 {
+    ++m_explanations;
     hid_device_info *list = hid_enumerate(vendorId, productId);
     for (hid_device_info *d = list; d; d = d->next) {
         if (!d->path)

@@ -108,6 +108,19 @@ void USBAPI::awaitReply(int timeoutMs)
     }
 }
 
+// A reply that came after its exchange gave up is still waiting to be read; taken as the answer
+// to the next request it would shift every block read by one. Whatever waits goes first.
+void USBAPI::drainLateReplies()
+{
+    uint8_t late[128];
+    for (int n = 0; n < 64; ++n) {
+        const int got = m_device->read(late, sizeof late, 0);
+        if (got <= 0)
+            return;
+        qDebug("dropped a late reply, CmdCode=%X", got >= 8 ? codeOf(late) : 0u);
+    }
+}
+
 bool USBAPI::Com_WriteReadData(const uint32_t *packet, int words, uint32_t *reply, int replyWords)
 {
     if (!m_connected || !m_device) {
@@ -131,6 +144,7 @@ bool USBAPI::Com_WriteReadData(const uint32_t *packet, int words, uint32_t *repl
     uint8_t report[65] = {};
     std::memcpy(report + 1, packet, packetBytes);
     m_busy = true;
+    drainLateReplies();
     m_readCount = 0;
     const int res = m_device->write(report, sizeof report);
     if (res != int(sizeof report)) {
@@ -160,6 +174,7 @@ int USBAPI::queuedExchange(const Buffer &buf)
     if (m_busy)
         return -2;
     m_busy = true;
+    drainLateReplies();
     m_readCount = 0;
     const int res = m_device->write(buf.data(), 65);
     if (res != 65) {

@@ -61,6 +61,7 @@ private:
     bool m_connected = false;
     std::deque<std::unique_ptr<Buffer>> m_pending;
     QTimer m_pollTimer;
+    void drainLateReplies();
     int m_productId = 0;
     QString m_serial;
     int m_directTimeoutMs = kDirectTimeoutMs;

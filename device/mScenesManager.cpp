@@ -120,6 +120,8 @@ void mScenesManager::slot_onclose(int, const QString &)
 
 void mScenesManager::slot_numsclick(int i, const QString &)
 {
+    if (m_busy)
+        return;
     m_selected = std::clamp(i, 0, kSceneSlots - 1);
     refreshScenes();
 }
@@ -186,8 +188,11 @@ void mScenesManager::slot_opsclick(int index, const QString &)
 {
     const int sel = m_selected;
     // Slot operations need a selected slot; their buttons are disabled without one.
-    if (index <= 5 && (sel < 0 || sel >= kSceneSlots))
+    if (m_busy || (index <= 5 && (sel < 0 || sel >= kSceneSlots)))
         return;
+    // Busy until the operation ends, whatever runs inside its waits (a reconnect's sync
+    // refreshes this window too).
+    m_busy = true;
     setButtonsEnabled(false);
     switch (index) {
     case 0:
@@ -226,6 +231,7 @@ void mScenesManager::slot_opsclick(int index, const QString &)
     default:
         break;
     }
+    m_busy = false;
     setButtonsEnabled(true);
     refreshScenes();
 }
@@ -393,6 +399,10 @@ void mScenesManager::refreshScenes()
             style = m_empty;
         m_slots[i]->setStyleSheet(style);
         m_slots[i]->setChecked(stored(i));
+    }
+    if (m_busy) {
+        setButtonsEnabled(false);
+        return; // the operation's status line stays
     }
     m_status->hide();
 }

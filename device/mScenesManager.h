@@ -69,6 +69,7 @@ private:
     void loadAll();
     void showStatus(const char *actionKey, int slot);
     void reportWriteFailure(int slot);
+    bool m_busy = false;
     int message(QMessageBox::Icon icon, const QString &title, const QString &text, bool withCancel);
 
     QString m_stored;

@@ -115,6 +115,29 @@ private slots:
         QCOMPARE(u.writes(), 0u);
     }
 
+    // The largest scene index a record can hold is printed, not overflowed.
+    void anyStoredSceneIndex()
+    {
+        Unit u;
+        u.amp().param().scene_index = 0x7FFFFFFF;
+        Result r = ctl(u.device(), {QStringLiteral("info")});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.contains(QStringLiteral("scene: 2147483648\n")));
+        QTemporaryDir dir;
+        gcsx_param p = defaultParam();
+        p.scene_index = 0x7FFFFFFF;
+        writeAll(tempPath(dir, "dump.bin"),
+                 QByteArray(reinterpret_cast<const char *>(&p), kParamBytes));
+        r = ctl(QString(),
+                {QStringLiteral("show"), tempPath(dir, "dump.bin"), QStringLiteral("--json")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(QJsonDocument::fromJson(r.out.toUtf8())
+                     .object()[QStringLiteral("settings")]
+                     .toObject()[QStringLiteral("scene")]
+                     .toDouble(),
+                 2147483648.0);
+    }
+
     void dumpWritesTheRecordAsRead()
     {
         Unit u;

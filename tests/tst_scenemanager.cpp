@@ -257,6 +257,45 @@ private slots:
         QVERIFY(win.m->operationButton(2)->isEnabled());
     }
 
+    // The buttons stay disabled for the whole operation, even when a reconnect inside it runs a
+    // sync that refreshes the window; a second click meanwhile starts nothing.
+    void busyUntilTheOperationEnds()
+    {
+        Scenes win;
+        win.storeTwoScenes();
+        QVERIFY(win.sync());
+        QTemporaryDir dir;
+        win.fileName = dir.filePath(QStringLiteral("all.amx"));
+        bool enabledInside = false;
+        int selects = 0;
+        win.amp().onRequest = [&](const CommPacket &req) {
+            if (req.CmdCode != CmdCode_Scene_TransIdx || ++selects != 1)
+                return;
+            win.w->slot_updateParamScene(&paramStore().param); // as the nested sync does
+            enabledInside = win.m->operationButton(6)->isEnabled() ||
+                            win.m->slotButton(0)->isEnabled();
+            win.run(6); // refused while busy
+        };
+        answerNextBox(QMessageBox::Ok);
+        win.run(6);
+        win.amp().onRequest = nullptr;
+        QVERIFY(!enabledInside);
+        QCOMPARE(selects, 2); // slots 1 and 3, read once each
+        QVERIFY(win.m->operationButton(6)->isEnabled());
+    }
+
+    // A volume the program repaired at the sync is no change of the scene.
+    void aRepairIsNoChange()
+    {
+        SimConfig cfg;
+        cfg.productId = 0x0102;
+        Scenes win(cfg);
+        win.amp().param().chn[4].volOut = 9.0f;
+        QVERIFY(win.sync());
+        QCOMPARE(win.amp().param().chn[4].volOut, -6.0f);
+        QVERIFY(!win.m->sceneModified());
+    }
+
     // Backups are kept per amplifier, the newest twenty.
     void backupsAreKeptTwentyDeep()
     {

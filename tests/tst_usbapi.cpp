@@ -296,6 +296,42 @@ private slots:
         QVERIFY(t.elapsed() >= 110);
     }
 
+    // A reply that comes after its exchange gave up is never taken as the answer to the next
+    // request.
+    void aLateReplyIsDropped()
+    {
+        SimConfig cfg;
+        cfg.replyDelayMs = 150;
+        AmpBench bench(false, cfg);
+        bench.usb->setTimeouts(50, 50);
+        bench.usb->openDevice();
+        QVERIFY(!bench.exchange(NewPacket(CmdCode_KeepAlive)));
+        QTest::qWait(200); // the keep-alive's reply is waiting now
+        bench.amp().config().replyDelayMs = 0;
+        CommPacket reply;
+        QVERIFY(bench.exchange(NewPacket(CmdCode_DeviceInfo), &reply));
+        QCOMPARE(reply.CmdCode, uint32_t(CmdCode_DeviceInfo));
+    }
+
+    // With nothing plugged in, a failed open is explained (a bus enumeration) once per product
+    // id and change of the device nodes, not on every 200 ms attempt.
+    void failuresAreExplainedOncePerChange()
+    {
+        HidapiBackend hid;
+        QStringList nodes{QStringLiteral("hidraw0")};
+        hid.listNodes = [&nodes] { return nodes; };
+        hid.init();
+        for (int i = 0; i < 5; ++i)
+            for (uint16_t pid : {0x0101, 0x0102})
+                QVERIFY(!hid.open(0x2018, pid));
+        QCOMPARE(hid.explanations(), 2);
+        nodes << QStringLiteral("hidraw1"); // something was plugged in
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!hid.open(0x2018, 0x0101));
+        QCOMPARE(hid.explanations(), 3);
+        hid.exit();
+    }
+
     void deviceNames_data()
     {
         QTest::addColumn<QStringList>("args");

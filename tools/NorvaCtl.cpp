@@ -342,7 +342,7 @@ int NorvaCtl::cmdInfo()
             .arg(versionPatch(p.version)));
     out(QStringLiteral("outputs: %1\n").arg(derivedOutputCount()));
     out(QStringLiteral("inputs: %1\n").arg(derivedInputCount()));
-    out(QStringLiteral("scene: %1\n").arg(p.scene_index + 1));
+    out(QStringLiteral("scene: %1\n").arg(qint64(p.scene_index) + 1)); // any int32, no overflow
     out(QStringLiteral("stored-scenes: %1\n").arg(stored.join(QLatin1Char(','))));
     return Ok;
 }

@@ -97,7 +97,7 @@ QJsonObject tailObject(const uint8_t *tail)
     o[QStringLiteral("master_mute")] = !(p.on_output > 0);
     o[QStringLiteral("input_volume")] = number(p.vol_input);
     o[QStringLiteral("source")] = p.in_source;
-    o[QStringLiteral("scene")] = p.scene_index + 1;
+    o[QStringLiteral("scene")] = double(qint64(p.scene_index) + 1); // any int32, no overflow
     o[QStringLiteral("model_code")] = hexCode(p.model_code);
     return o;
 }
