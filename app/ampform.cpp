@@ -51,11 +51,6 @@ namespace
 
 ampform *g_instance = nullptr;
 
-gcsx_param &working()
-{
-    return paramStore().param;
-}
-
 bool validChannel(int c)
 {
     return c >= 0 && c < kChannels;

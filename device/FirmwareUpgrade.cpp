@@ -23,13 +23,16 @@ QString FirmwareUpgrade::expectedNamePart()
     return prefix + QString::number(versionMinor(paramStore().param.version));
 }
 
+bool FirmwareUpgrade::isRemoteFileName(const QString &fileName)
+{
+    return fileName.section(QLatin1Char('/'), -1).startsWith(QLatin1String("Remote"));
+}
+
 QString FirmwareUpgrade::checkFileName(int mode, const QString &fileName)
 {
     const QString name = fileName.section(QLatin1Char('/'), -1);
     if (mode == 1)
-        return name.left(6) == QLatin1String("Remote")
-                   ? QString()
-                   : QStringLiteral("Error remote firware file");
+        return isRemoteFileName(name) ? QString() : QStringLiteral("Error remote firware file");
     const QString expected = expectedNamePart();
     if (!expected.isEmpty() && !name.contains(expected))
         return QStringLiteral("Error firware file");
@@ -38,12 +41,7 @@ QString FirmwareUpgrade::checkFileName(int mode, const QString &fileName)
 
 bool FirmwareUpgrade::waitForOpen()
 {
-    for (int attempt = 0; attempt < 30; ++attempt) {
-        if (m_service->openDevice())
-            return true;
-        waitProcessingEvents(100);
-    }
-    return false;
+    return m_service->openWithin3s();
 }
 
 bool FirmwareUpgrade::requestWithRetries(uint32_t code, const char *name, const void *info,
@@ -92,7 +90,7 @@ QString FirmwareUpgrade::checkImage(int mode, const QString &fileName, qint64 si
         return QStringLiteral("a firmware image holds 1 to %1 bytes").arg(kImageMax);
     // The loaders take their own images only: a remote unit's file never goes to the
     // amplifier's loader, nor the other way round.
-    if ((mode == 1) != name.startsWith(QLatin1String("Remote")))
+    if ((mode == 1) != isRemoteFileName(name))
         return mode == 1 ? QStringLiteral("Error remote firware file")
                          : QStringLiteral("a remote unit's firmware is not for the amplifier");
     return QString();
@@ -105,7 +103,7 @@ bool FirmwareUpgrade::run(int mode, const QByteArray &image)
         return fail(Result::BadImage);
     const IapCodes codes = iapCodes(mode);
     m_service->autoConnect = false;
-    dspctrlservice::Transfer transfer(m_service, "upgrade");
+    dspctrlservice::TransferGuard transfer(m_service, "upgrade");
     if (!transfer.ok())
         return false;
     const dspctrlservice::Exclusive owner(m_service);
@@ -133,7 +131,7 @@ bool FirmwareUpgrade::recover(int mode, const QByteArray &image)
     if (image.isEmpty() || image.size() > kImageMax)
         return fail(Result::BadImage);
     m_service->autoConnect = false;
-    dspctrlservice::Transfer transfer(m_service, "recovery");
+    dspctrlservice::TransferGuard transfer(m_service, "recovery");
     if (!transfer.ok())
         return false;
     const dspctrlservice::Exclusive owner(m_service);

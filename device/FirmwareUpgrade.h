@@ -25,6 +25,8 @@ public:
     // "" when a file of this name fits the mode and the connected model, else the message
     // to show ("Error remote firware file" / "Error firware file").
     static QString checkFileName(int mode, const QString &fileName);
+    // A remote unit's firmware file is known by its name: it starts with "Remote".
+    static bool isRemoteFileName(const QString &fileName);
 
     // Why the last run() or recover() ended.
     enum class Result {

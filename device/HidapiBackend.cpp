@@ -1,8 +1,7 @@
 #include "HidapiBackend.h"
 
-#include <QDir>
-
 #include <QDebug>
+#include <QDir>
 #include <cerrno>
 #include <hidapi.h>
 #include <unistd.h>

@@ -25,5 +25,11 @@ void initParamStore();
 // The store lives for the whole process. It is zero until initParamStore() runs.
 ParamStore &paramStore();
 
+// The working copy of the parameter set every panel edits and every send reads.
+inline gcsx_param &working()
+{
+    return paramStore().param;
+}
+
 // How many outputs the panels show: the output count, kept within 1-12 whatever wrote it.
 int shownOutputs();

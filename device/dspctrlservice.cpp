@@ -23,11 +23,6 @@ uint32_t fbits(float f)
     return u;
 }
 
-gcsx_param &working()
-{
-    return paramStore().param;
-}
-
 } // namespace
 
 dspctrlservice *dspctrlservice::instance()
@@ -86,6 +81,16 @@ bool dspctrlservice::openDevice()
     return m_open;
 }
 
+bool dspctrlservice::openWithin3s()
+{
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        if (openDevice())
+            return true;
+        waitProcessingEvents(100);
+    }
+    return false;
+}
+
 void dspctrlservice::closeDevice()
 {
     if (refusedByOwner("close"))
@@ -127,7 +132,8 @@ int dspctrlservice::barWidth() const
 
 // ---- transfer guard ---------------------------------------------------------------------
 
-dspctrlservice::Transfer::Transfer(dspctrlservice *s, const char *what) : m_s(s), m_ok(true)
+dspctrlservice::TransferGuard::TransferGuard(dspctrlservice *s, const char *what)
+    : m_s(s), m_ok(true)
 {
     if (s->m_transferDepth > 0 && eventWaitDepth() > s->m_transferWaitBase) {
         qDebug("transfer running, %s refused", what);
@@ -138,7 +144,7 @@ dspctrlservice::Transfer::Transfer(dspctrlservice *s, const char *what) : m_s(s)
         s->m_transferWaitBase = eventWaitDepth();
 }
 
-dspctrlservice::Transfer::~Transfer()
+dspctrlservice::TransferGuard::~TransferGuard()
 {
     if (m_ok)
         --m_s->m_transferDepth;
@@ -541,23 +547,51 @@ bool dspctrlservice::blockAccepted(BlockResult result, const CommPacket &reply, 
     return false;
 }
 
-// Reads `bytes` bytes of a record in blocks into dst. transportLine: logged after a transport
-// failure (nullptr: nothing). progressOut: the 0..1 progress member to update, if any;
-// byteProgress: count accepted bytes into the byte progress.
-bool dspctrlservice::readRecord(uint32_t code, uint8_t *dst, int bytes, const char *transportLine,
-                                const char *codeSuffix, float *progressOut, bool byteProgress)
+// Reads `bytes` bytes of a record in blocks into dst.
+bool dspctrlservice::readRecord(uint32_t code, uint8_t *dst, int bytes, const BlockLog &log,
+                                BlockProgress progress)
 {
     for (int k = 0; k < blockCount(bytes); ++k) {
         const CommPacket req = makeBlockRequest(code, k);
         CommPacket r;
-        if (!blockAccepted(blockExchange(req, &r, false), r, code, transportLine, codeSuffix))
+        if (!blockAccepted(blockExchange(req, &r, false), r, code, log.transportLine,
+                           log.codeSuffix))
             return false;
         const int n = blockBytes(bytes, k);
         std::memcpy(dst + k * kBlockBytes, &r.data[2], size_t(n));
         const int soFar = k * kBlockBytes + n;
-        if (progressOut)
-            *progressOut = float(soFar) / float(bytes);
-        if (byteProgress)
+        if (progress == BlockProgress::Fraction)
+            m_progress = float(soFar) / float(bytes);
+        else if (progress == BlockProgress::Bytes)
+            m_rate.add(uint32_t(n));
+        if (soFar < bytes)
+            waitProcessingEvents(1);
+    }
+    return true;
+}
+
+// Writes `bytes` bytes of a record from src in blocks. With echo, the blocks the device sends
+// back are collected there, and every block but the last must come back at its own address.
+bool dspctrlservice::writeRecord(uint32_t code, const void *src, int bytes, const BlockLog &log,
+                                 BlockProgress progress, uint8_t *echo)
+{
+    const int blocks = blockCount(bytes);
+    for (int k = 0; k < blocks; ++k) {
+        const CommPacket req = makeBlockRequest(code, k, src, bytes);
+        CommPacket r;
+        if (!blockAccepted(blockExchange(req, &r, false), r, code, log.transportLine,
+                           log.codeSuffix))
+            return false;
+        const int n = blockBytes(bytes, k);
+        if (echo) {
+            if (k < blocks - 1 && r.data[0] != req.data[0])
+                return false;
+            std::memcpy(echo + k * kBlockBytes, &r.data[2], size_t(n));
+        }
+        const int soFar = k * kBlockBytes + n;
+        if (progress == BlockProgress::Fraction)
+            m_progress = float(soFar) / float(bytes);
+        else if (progress == BlockProgress::Bytes)
             m_rate.add(uint32_t(n));
         if (soFar < bytes)
             waitProcessingEvents(1);
@@ -568,11 +602,11 @@ bool dspctrlservice::readRecord(uint32_t code, uint8_t *dst, int bytes, const ch
 bool dspctrlservice::RequestAllParam(gcsx_param *dst)
 {
     qDebug("scenesize=%d", kParamBytes);
-    Transfer t(this, "RequestAllParam");
+    TransferGuard t(this, "RequestAllParam");
     if (!t.ok())
         return false;
     if (!readRecord(CmdCode_FxParam_ReadAll, m_transfer.data(), kParamBytes,
-                    "RequestAllParam ... 0", "", &m_progress, false))
+                    {"RequestAllParam ... 0", ""}, BlockProgress::Fraction))
         return false;
     const auto *rec = reinterpret_cast<const gcsx_param *>(m_transfer.data());
     qDebug("version=%X", rec->version);
@@ -582,12 +616,12 @@ bool dspctrlservice::RequestAllParam(gcsx_param *dst)
 
 bool dspctrlservice::ReadParamWithoutScene(void *tail)
 {
-    Transfer t(this, "ReadParamWithoutScene");
+    TransferGuard t(this, "ReadParamWithoutScene");
     if (!t.ok())
         return false;
     uint8_t *stage = m_transfer.data() + kSceneBytes;
-    if (!readRecord(CmdCode_FxParam_ReadWithoutScene, stage, kTailBytes, nullptr, "", nullptr,
-                    true))
+    if (!readRecord(CmdCode_FxParam_ReadWithoutScene, stage, kTailBytes, {nullptr, ""},
+                    BlockProgress::Bytes))
         return false;
     uint32_t version;
     std::memcpy(&version, stage + offsetof(gcsx_param, version) - kSceneBytes, 4);
@@ -599,12 +633,13 @@ bool dspctrlservice::ReadParamWithoutScene(void *tail)
 bool dspctrlservice::ReadSceneTrans(void *dst)
 {
     qDebug("scenesize=%d", kSceneBytes);
-    Transfer t(this, "ReadSceneTrans");
+    TransferGuard t(this, "ReadSceneTrans");
     if (!t.ok())
         return false;
     std::vector<uint8_t> buf(size_t(kSceneBytes), 0);
-    if (!readRecord(CmdCode_FxParam_TransferRead, buf.data(), kSceneBytes, "RequestAllParam ... 0",
-                    ":CmdCode_FxParam_TransferRead", &m_progress, false))
+    if (!readRecord(CmdCode_FxParam_TransferRead, buf.data(), kSceneBytes,
+                    {"RequestAllParam ... 0", ":CmdCode_FxParam_TransferRead"},
+                    BlockProgress::Fraction))
         return false;
     std::memcpy(dst, buf.data(), kSceneBytes);
     return true;
@@ -613,39 +648,29 @@ bool dspctrlservice::ReadSceneTrans(void *dst)
 bool dspctrlservice::WriteSceneCurr(const void *src)
 {
     qDebug("scenesize=%d", kSceneBytes);
-    Transfer t(this, "WriteSceneCurr");
+    TransferGuard t(this, "WriteSceneCurr");
     if (!t.ok())
         return false;
-    const int bytes = kSceneBytes;
-    for (int k = 0; k < blockCount(bytes); ++k) {
-        const CommPacket req = makeBlockRequest(CmdCode_FxParam_TransferWrite, k, src, bytes);
-        CommPacket r;
-        if (!blockAccepted(blockExchange(req, &r, false), r, CmdCode_FxParam_TransferWrite,
-                           "RequestAllParam ... 0", ""))
-            return false;
-        const int soFar = k * kBlockBytes + blockBytes(bytes, k);
-        m_progress = float(soFar) / float(bytes);
-        if (soFar >= bytes) {
-            qDebug("WriteSceneCurr-> OK!");
-            return true;
-        }
-        waitProcessingEvents(1);
-    }
-    return false;
+    if (!writeRecord(CmdCode_FxParam_TransferWrite, src, kSceneBytes, {"RequestAllParam ... 0", ""},
+                     BlockProgress::Fraction, nullptr))
+        return false;
+    qDebug("WriteSceneCurr-> OK!");
+    return true;
 }
 
 bool dspctrlservice::ReadScenePair(int slot, int pair, gcsx_param *dst)
 {
     if (slot < 0 || slot > 9 || pair < 0 || pair > 5)
         return false;
-    Transfer t(this, "ReadScenePair");
+    TransferGuard t(this, "ReadScenePair");
     if (!t.ok())
         return false;
     const uint32_t sel[2] = {uint32_t(slot), uint32_t(pair)};
     if (!SetParamChecked(CmdCode_ScenePair_SelectRead, sel, sizeof sel))
         return false;
     std::vector<uint8_t> buf(2000, 0);
-    if (!readRecord(CmdCode_ScenePair_Read, buf.data(), kPairBytes, nullptr, "", nullptr, true))
+    if (!readRecord(CmdCode_ScenePair_Read, buf.data(), kPairBytes, {nullptr, ""},
+                    BlockProgress::Bytes))
         return false;
     gcsx_chnpair rec;
     std::memcpy(&rec, buf.data(), kPairBytes);
@@ -660,7 +685,7 @@ bool dspctrlservice::WriteScenePair(int slot, int pair, gcsx_param *src)
 {
     if (slot < 0 || slot > 9 || pair < 0 || pair > 5)
         return false;
-    Transfer t(this, "WriteScenePair");
+    TransferGuard t(this, "WriteScenePair");
     if (!t.ok())
         return false;
     const uint32_t sel[2] = {uint32_t(slot), uint32_t(pair)};
@@ -672,20 +697,9 @@ bool dspctrlservice::WriteScenePair(int slot, int pair, gcsx_param *src)
     rec.chn[0] = src->chn[2 * pair];
     rec.chn[1] = src->chn[2 * pair + 1];
     std::vector<uint8_t> echo(2000, 0);
-    const int blocks = blockCount(kPairBytes);
-    for (int k = 0; k < blocks; ++k) {
-        const CommPacket req = makeBlockRequest(CmdCode_ScenePair_Write, k, &rec, kPairBytes);
-        CommPacket r;
-        if (!blockAccepted(blockExchange(req, &r, false), r, CmdCode_ScenePair_Write, nullptr, ""))
-            return false;
-        if (k < blocks - 1 && r.data[0] != req.data[0])
-            return false;
-        const int n = blockBytes(kPairBytes, k);
-        std::memcpy(echo.data() + k * kBlockBytes, &r.data[2], size_t(n));
-        m_rate.add(uint32_t(n));
-        if (k < blocks - 1)
-            waitProcessingEvents(1);
-    }
+    if (!writeRecord(CmdCode_ScenePair_Write, &rec, kPairBytes, {nullptr, ""}, BlockProgress::Bytes,
+                     echo.data()))
+        return false;
     gcsx_chnpair back;
     std::memcpy(&back, echo.data(), kPairBytes);
     if (back.slot != slot || back.pair != pair)
@@ -697,7 +711,7 @@ bool dspctrlservice::WriteScenePair(int slot, int pair, gcsx_param *src)
 
 bool dspctrlservice::RequestSubInfo(gcsx_subinfo *dst)
 {
-    Transfer t(this, "RequestSubInfo");
+    TransferGuard t(this, "RequestSubInfo");
     if (!t.ok())
         return false;
     CommPacket q = NewPacket(CmdCode_SubInfo_Read);
@@ -711,8 +725,8 @@ bool dspctrlservice::RequestSubInfo(gcsx_subinfo *dst)
     // nothing lands past the record.
     const int bytes = (n < 1 || n > kSubinfoWords) ? kSubinfoBytes : 4 * n;
     std::vector<uint8_t> buf(size_t(kSubinfoBytes), 0);
-    if (!readRecord(CmdCode_SubInfo_Read, buf.data(), bytes, "Request Q7 Param ... 0", "", nullptr,
-                    false))
+    if (!readRecord(CmdCode_SubInfo_Read, buf.data(), bytes, {"Request Q7 Param ... 0", ""},
+                    BlockProgress::None))
         return false;
     std::memcpy(dst, buf.data(), size_t(bytes));
     return true;
@@ -722,7 +736,7 @@ bool dspctrlservice::syncAll()
 {
     if (!m_open || refusedByOwner("sync"))
         return false;
-    Transfer t(this, "syncAll");
+    TransferGuard t(this, "syncAll");
     if (!t.ok())
         return false;
     ParamStore &store = paramStore();

@@ -35,6 +35,8 @@ public:
     void usbcon(bool s);
     bool isOpen();
     bool openDevice();
+    // Opens the device, giving one that is still starting up 3 s: 30 tries, 100 ms apart.
+    bool openWithin3s();
     void closeDevice();
     bool usbStatus() const { return m_usbStatus; }
     int productId() const { return usb.productId(); }
@@ -89,14 +91,14 @@ public:
 
     // A multi-packet operation holds one of these for its whole run; a second one started
     // from inside a wait of the first is refused (ok() false, and logged).
-    class Transfer
+    class TransferGuard
     {
     public:
-        Transfer(dspctrlservice *s, const char *what);
-        ~Transfer();
+        TransferGuard(dspctrlservice *s, const char *what);
+        ~TransferGuard();
         bool ok() const { return m_ok; }
-        Transfer(const Transfer &) = delete;
-        Transfer &operator=(const Transfer &) = delete;
+        TransferGuard(const TransferGuard &) = delete;
+        TransferGuard &operator=(const TransferGuard &) = delete;
 
     private:
         dspctrlservice *m_s;
@@ -144,8 +146,19 @@ private:
     BlockResult blockExchange(const CommPacket &req, CommPacket *reply, bool testAddr);
     bool blockAccepted(BlockResult result, const CommPacket &reply, uint32_t code,
                        const char *transportLine, const char *codeSuffix);
-    bool readRecord(uint32_t code, uint8_t *dst, int bytes, const char *transportLine,
-                    const char *codeSuffix, float *progressOut, bool byteProgress);
+    // What a failed block logs: a line after a transport failure (nullptr: none), and what
+    // follows the command codes when the reply's code is wrong.
+    struct BlockLog {
+        const char *transportLine;
+        const char *codeSuffix;
+    };
+    // Which progress a record transfer moves: none, the 0..1 fraction of the 0x0101 bar, or the
+    // byte count of the 0x0102 bar.
+    enum class BlockProgress { None, Fraction, Bytes };
+    bool readRecord(uint32_t code, uint8_t *dst, int bytes, const BlockLog &log,
+                    BlockProgress progress);
+    bool writeRecord(uint32_t code, const void *src, int bytes, const BlockLog &log,
+                     BlockProgress progress, uint8_t *echo);
     bool paramsReady() const;
     int barWidth() const;
     bool exchangeParam(uint32_t code, const void *payload, int bytes, bool checkCrc);

@@ -23,11 +23,6 @@
 namespace
 {
 
-gcsx_param &working()
-{
-    return paramStore().param;
-}
-
 QString okText()
 {
     return langText("OK") + QStringLiteral("!!!");
@@ -197,7 +192,7 @@ void mScenesManager::slot_opsclick(int index, const QString &)
     switch (index) {
     case 0:
     case 1:
-        if (m_com->recallIntoWorking(sel))
+        if (m_com->makeCurrentAndRecall(sel))
             emit paramChanged(m_com->record());
         break;
     case 2:

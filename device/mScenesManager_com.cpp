@@ -49,11 +49,8 @@ int mScenesManager_com::slotCount()
 
 bool mScenesManager_com::waitForDevice()
 {
-    for (int attempt = 0; attempt < 30; ++attempt) {
-        if (m_service->openDevice())
-            return true;
-        waitProcessingEvents(100);
-    }
+    if (m_service->openWithin3s())
+        return true;
     qDebug("Usb Not Connected!!!");
     return false;
 }
@@ -75,7 +72,7 @@ bool mScenesManager_com::recallScene(int idx)
 {
     if (idx < 0 || idx > 9 || !waitForDevice())
         return false;
-    dspctrlservice::Transfer t(m_service, "recallScene");
+    dspctrlservice::TransferGuard t(m_service, "recallScene");
     if (!t.ok())
         return false;
     if (!m_service->SetSceneIndex(idx)) {
@@ -99,7 +96,7 @@ bool mScenesManager_com::readSceneSlot(int idx)
 {
     if (idx < 0 || idx > 9 || !waitForDevice())
         return false;
-    dspctrlservice::Transfer t(m_service, "readSceneSlot");
+    dspctrlservice::TransferGuard t(m_service, "readSceneSlot");
     if (!t.ok())
         return false;
     if (!m_service->SetSceneTransIdx(idx)) {
@@ -149,7 +146,7 @@ bool mScenesManager_com::writeSlotOnly(int idx, gcsx_param *src)
 {
     if (idx < 0 || idx > 9 || !waitForDevice())
         return false;
-    dspctrlservice::Transfer t(m_service, "writeSceneSlot");
+    dspctrlservice::TransferGuard t(m_service, "writeSceneSlot");
     if (!t.ok())
         return false;
     if (!m_service->SetSceneTransIdx(idx)) {
@@ -201,7 +198,7 @@ bool mScenesManager_com::sceneModified()
     return false;
 }
 
-bool mScenesManager_com::recallIntoWorking(int idx)
+bool mScenesManager_com::makeCurrentAndRecall(int idx)
 {
     if (idx < 0 || idx > 9)
         return false;

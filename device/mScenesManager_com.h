@@ -41,10 +41,10 @@ public:
     bool sceneModified();
 
     // What the scene manager does around them, on the working copy.
-    bool recallIntoWorking(int idx);  // scene_index := idx, recall; caller takes record()
-    bool storeWorkingInSlot(int idx); // write; then the slot's mask bit and scene_index
-    bool deleteStoredSlot(int idx);   // delete; then clear the slot's mask bit
-    bool readAndShow(int idx);        // read; caller takes record()'s scene part
+    bool makeCurrentAndRecall(int idx); // scene_index := idx, recall; caller takes record()
+    bool storeWorkingInSlot(int idx);   // write; then the slot's mask bit and scene_index
+    bool deleteStoredSlot(int idx);     // delete; then clear the slot's mask bit
+    bool readAndShow(int idx);          // read; caller takes record()'s scene part
 
     // Save all: reads every stored slot; status(n) is called before slot n is read. A slot
     // whose read fails keeps the default scene in the image and is listed in *failed (from 0):

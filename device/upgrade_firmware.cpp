@@ -139,8 +139,7 @@ void upgrade_firmware::slot_onUpgrae(int, const QString &)
 void upgrade_firmware::upgrade()
 {
     m_service->autoConnect = false;
-    const QString name = m_path->text().split(QLatin1Char('/')).last();
-    if (m_mode == 1 && !name.startsWith(QLatin1String("Remote"))) {
+    if (m_mode == 1 && !FirmwareUpgrade::isRemoteFileName(m_path->text())) {
         tip(langText("not remote file"));
         return;
     }

@@ -272,8 +272,8 @@ private slots:
             if (req.CmdCode != CmdCode_Scene_TransIdx || ++selects != 1)
                 return;
             win.w->slot_updateParamScene(&paramStore().param); // as the nested sync does
-            enabledInside = win.m->operationButton(6)->isEnabled() ||
-                            win.m->slotButton(0)->isEnabled();
+            enabledInside =
+                win.m->operationButton(6)->isEnabled() || win.m->slotButton(0)->isEnabled();
             win.run(6); // refused while busy
         };
         answerNextBox(QMessageBox::Ok);

@@ -122,7 +122,7 @@ private slots:
         // Recall makes it the unit's current scene; the whole record comes back.
         amp.param().chn[0].volOut = 0.0f; // the unit plays something else meanwhile
         amp.param().scene_index = 0;
-        QVERIFY(b.scenes.recallIntoWorking(4));
+        QVERIFY(b.scenes.makeCurrentAndRecall(4));
         QCOMPARE(amp.param().scene_index, 4);
         QCOMPARE(b.scenes.record()->chn[0].volOut, -7.0f);
         QCOMPARE(b.scenes.record()->model_code, 0x8C00AA01u);

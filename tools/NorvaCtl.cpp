@@ -236,13 +236,7 @@ int NorvaCtl::connectAndSync()
         std::memcpy(&paramStore().param, p, kParamBytes);
     });
     // A unit that is still starting up gets the same 3 s as the scene operations give it.
-    bool open = false;
-    for (int attempt = 0; attempt < 30 && !open; ++attempt) {
-        open = m_service->openDevice();
-        if (!open)
-            waitProcessingEvents(100);
-    }
-    if (!open)
+    if (!m_service->openWithin3s())
         return fail(DeviceError, QStringLiteral("no amplifier found"));
     startProgress(QStringLiteral("reading"));
     const bool ok = m_service->syncAll();
@@ -386,7 +380,7 @@ int NorvaCtl::cmdScene(const QStringList &args)
 
     startProgress(op);
     if (op == QLatin1String("recall")) {
-        if (!m_scenes->recallIntoWorking(idx))
+        if (!m_scenes->makeCurrentAndRecall(idx))
             return fail(DeviceError, QStringLiteral("recalling slot %1 failed").arg(idx + 1));
     } else if (op == QLatin1String("read")) {
         if (!m_scenes->readAndShow(idx))
@@ -756,13 +750,7 @@ int NorvaCtl::recoverFromLoader(int mode, const QString &path, const QByteArray 
     if (!problem.isEmpty())
         return fail(UsageError, QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), problem));
     m_service = std::make_unique<dspctrlservice>();
-    bool open = false;
-    for (int attempt = 0; attempt < 30 && !open; ++attempt) {
-        open = m_service->openDevice();
-        if (!open)
-            waitProcessingEvents(100);
-    }
-    if (!open)
+    if (!m_service->openWithin3s())
         return fail(DeviceError, QStringLiteral("no amplifier found"));
     const int waiting = FirmwareUpgrade::loaderWaiting(m_service.get());
     if (waiting != mode) {
