@@ -138,8 +138,10 @@ private slots:
         QTemporaryDir dir;
         win.fileName = dir.filePath(QStringLiteral("one.amp"));
         win.m->slotButton(0)->click();
-        answerNextBox(QMessageBox::Ok);
+        QString saved;
+        answerNextBox(QMessageBox::Ok, &saved);
         win.run(4); // slot 1 to a file
+        QCOMPARE(saved, QStringLiteral("Save Scene File OK!!!")); // the whole sentence, readable
         QFile one(win.fileName);
         QVERIFY(one.open(QIODevice::ReadOnly));
         QByteArray image = one.readAll();
