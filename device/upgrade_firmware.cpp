@@ -57,8 +57,9 @@ void upgrade_firmware::offerRecovery(int mode)
 
 void upgrade_firmware::setMode(int mode)
 {
-    m_recover = false;
+    // A unit waiting in its loader still waits when the window is opened again from the menu.
     if (mode != m_mode) {
+        m_recover = false;
         m_path->clear();
         m_progress->setValue(0);
         m_status->clear();
