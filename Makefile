@@ -44,6 +44,8 @@ bench: build
 	$(BUILD_DIR)/release/bench/bench_sync
 	QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} $(BUILD_DIR)/release/bench/bench_startup
 	$(BUILD_DIR)/release/bench/bench_eqgraph
+	QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} $(BUILD_DIR)/release/bench/bench_idle
+	QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} $(BUILD_DIR)/release/bench/bench_idle --no-amplifier
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -26,8 +26,6 @@
 namespace
 {
 
-int g_keepAliveTicks = 0; // process-wide: paces the keep-alive while synced
-
 const char *const kRemoteTimes[] = {"3s",  "5s",  "10s", "13s", "15s", "20s",
                                     "23s", "25s", "30s", "33s", "35s", "40s"};
 
@@ -115,10 +113,16 @@ menuindex::menuindex(QWidget *parent, std::unique_ptr<HidBackend> backend) : QFr
     // both would run every language change twice.
     connect(m_options, &QMenu::triggered, this, &menuindex::slot_options_menu_clicked);
 
-    m_timer = new QTimer(this);
-    m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, &menuindex::slot_Event10Ms);
-    m_timer->start(10);
+    // Two timers that run only while they have work: attempts to open every 200 ms while
+    // nothing is connected, a keep-alive about every 650 ms while synced. An idle program
+    // connected to its amplifier wakes up less than twice a second.
+    m_connectTimer = new QTimer(this);
+    m_connectTimer->setInterval(kConnectMs);
+    connect(m_connectTimer, &QTimer::timeout, this, &menuindex::slot_tryConnect);
+    m_connectTimer->start();
+    m_keepAliveTimer = new QTimer(this);
+    m_keepAliveTimer->setInterval(kKeepAliveMs);
+    connect(m_keepAliveTimer, &QTimer::timeout, this, &menuindex::slot_keepAlive);
 
     retranslate();
     m_subSource->raise();
@@ -417,38 +421,48 @@ void menuindex::updateRemoteChecks()
 
 // ---- connection -------------------------------------------------------------------------
 
-void menuindex::slot_Event10Ms()
+void menuindex::slot_tryConnect()
 {
-    m_timer->stop();
-    if (m_service->autoConnect) {
-        m_connectTick += 10;
-        if (m_connectTick >= 200) {
-            m_connectTick = 0;
-            if (!m_service->isOpen() && !m_service->openDevice()) {
-                m_timer->start(10);
-                return;
-            }
-        }
+    if (m_service->isOpen()) {
+        m_connectTimer->stop();
+        return;
     }
+    if (m_service->autoConnect)
+        m_service->openDevice();
+}
+
+void menuindex::slot_keepAlive()
+{
     // An upgrade owns the device: nothing may reach its loader between firmware blocks.
-    if (m_synced && !m_service->ownedExclusively() && ++g_keepAliveTicks > 64) {
-        g_keepAliveTicks = 0;
+    if (m_synced && !m_service->ownedExclusively())
         m_service->KeepAlive();
-    }
-    m_timer->start(10);
+}
+
+void menuindex::setSynced(bool on)
+{
+    m_synced = on;
+    if (on)
+        m_keepAliveTimer->start();
+    else
+        m_keepAliveTimer->stop();
 }
 
 void menuindex::slot_usbstatuschanged(bool)
 {
-    // Whoever closed the device, the unit behind it is no longer the one that was synced.
-    if (!m_service->isOpen())
-        m_synced = false;
+    // Whoever closed the device, the unit behind it is no longer the one that was synced, and
+    // the attempts to open one start again.
+    if (!m_service->isOpen()) {
+        setSynced(false);
+        m_connectTimer->start();
+    } else {
+        m_connectTimer->stop();
+    }
     if (!m_service->autoConnect)
         return;
     if (m_service->isOpen()) {
         m_connect->setEnabled(false);
         waitProcessingEvents(10);
-        m_synced = m_service->syncAll();
+        setSynced(m_service->syncAll());
         if (m_synced) {
             m_loaderOffered = false;
             m_connect->setChecked(!m_deviceNotMatched);
@@ -472,7 +486,7 @@ void menuindex::slot_usbstatuschanged(bool)
     } else {
         m_connect->setChecked(false);
         setConnectText();
-        m_synced = false;
+        setSynced(false);
     }
 }
 

@@ -24,6 +24,8 @@ class menuindex : public QFrame
 {
     Q_OBJECT
 public:
+    static constexpr int kConnectMs = 200;   // an attempt to open while disconnected
+    static constexpr int kKeepAliveMs = 650; // a keep-alive while synced
     // backend: the device to talk to; nullptr uses the process's configured device.
     explicit menuindex(QWidget *parent, std::unique_ptr<HidBackend> backend = nullptr);
     ~menuindex() override;
@@ -52,6 +54,8 @@ public:
     QLabel *mixCaption() const { return m_mixCaption; }
     eqBtn *menuButton(int i) const { return m_menuButtons[i]; }
     bool isSynced() const { return m_synced; }
+    const QTimer *connectTimer() const { return m_connectTimer; }
+    const QTimer *keepAliveTimer() const { return m_keepAliveTimer; }
     int lastAnalogSubSource() const { return m_lastAnalogSub; }
     int lastDigitalSubSource() const { return m_lastDigitalSub; }
 
@@ -75,7 +79,8 @@ public slots:
     void slot_updateSubInfo();
     void slot_options_menu_clicked(QAction *pAction);
     void slot_popupOptionsMenu(int i, const QString &title);
-    void slot_Event10Ms();
+    void slot_tryConnect();
+    void slot_keepAlive();
     void slot_device_info_changed();
     void doRemoutMsClicked();
 
@@ -105,8 +110,9 @@ private:
     QMenu *m_options;
     QMenu *m_language;
     QMenu *m_remoteTime;
-    QTimer *m_timer;
-    int m_connectTick = 0;
+    void setSynced(bool on);
+    QTimer *m_connectTimer;
+    QTimer *m_keepAliveTimer;
     // A unit waiting in its loader is offered for recovery once, until it is unplugged.
     bool m_loaderOffered = false;
     bool m_synced = false;

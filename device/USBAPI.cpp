@@ -26,9 +26,10 @@ USBAPI::USBAPI() : USBAPI(HidBackend::createDefault()) {}
 
 USBAPI::USBAPI(std::unique_ptr<HidBackend> backend) : m_backend(std::move(backend))
 {
+    // The queue is drained every 100 ms while it holds something; an empty queue keeps no
+    // timer running.
     m_pollTimer.setInterval(100);
     connect(&m_pollTimer, &QTimer::timeout, this, &USBAPI::doTimeOut);
-    m_pollTimer.start();
 }
 
 USBAPI::~USBAPI()
@@ -137,6 +138,8 @@ bool USBAPI::Com_WriteReadData(const uint32_t *packet, int words, uint32_t *repl
         buf->fill(0);
         std::memcpy(buf->data() + 1, packet, packetBytes);
         m_pending.push_back(std::move(buf));
+        if (!m_pollTimer.isActive())
+            m_pollTimer.start();
         qDebug("was Busy");
         return false;
     }
@@ -212,5 +215,6 @@ void USBAPI::doTimeOut()
             break;
         }
     }
-    m_pollTimer.start();
+    if (!m_pending.empty())
+        m_pollTimer.start();
 }

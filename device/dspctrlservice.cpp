@@ -41,9 +41,9 @@ dspctrlservice::dspctrlservice(QWidget *parent, std::unique_ptr<HidBackend> back
     qRegisterMetaType<gcsx_scene *>();
     qRegisterMetaType<paramfilter *>();
     connect(&usb, &USBAPI::UsbHidStatusChanged, this, &dspctrlservice::slot_usbstatuschanged);
+    // The bar is repainted every 10 ms while a transfer runs, and not at all otherwise.
     m_repaintTimer.setInterval(10);
     connect(&m_repaintTimer, &QTimer::timeout, this, &dspctrlservice::Event10Ms);
-    m_repaintTimer.start();
 }
 
 dspctrlservice::~dspctrlservice()
@@ -140,14 +140,18 @@ dspctrlservice::TransferGuard::TransferGuard(dspctrlservice *s, const char *what
         m_ok = false;
         return;
     }
-    if (s->m_transferDepth++ == 0)
+    if (s->m_transferDepth++ == 0) {
         s->m_transferWaitBase = eventWaitDepth();
+        s->m_repaintTimer.start();
+    }
 }
 
 dspctrlservice::TransferGuard::~TransferGuard()
 {
-    if (m_ok)
-        --m_s->m_transferDepth;
+    if (m_ok && --m_s->m_transferDepth == 0) {
+        m_s->m_repaintTimer.stop();
+        m_s->Event10Ms(); // the bar as the transfer left it
+    }
 }
 
 dspctrlservice::Exclusive::Exclusive(dspctrlservice *s)

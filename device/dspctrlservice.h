@@ -88,6 +88,8 @@ public:
     int progressPercent() const;
     RateOfProgress *rateOfProgress() { return &m_rate; }
     float progress() const { return m_progress; }
+    // Whether the bar is being repainted on its 10 ms clock (only while a transfer runs).
+    bool repainting() const { return m_repaintTimer.isActive(); }
 
     // A multi-packet operation holds one of these for its whole run; a second one started
     // from inside a wait of the first is refused (ok() false, and logged).

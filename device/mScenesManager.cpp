@@ -84,9 +84,9 @@ mScenesManager::mScenesManager(dspctrlservice *service)
         connect(m_ops[i], &eqBtn::onclicked, this, &mScenesManager::slot_opsclick);
     }
     connect(m_close, &mLabel::onclicked, this, &mScenesManager::slot_onclose);
+    // The progress bar follows the service every 33 ms while an operation runs.
     m_poll.setInterval(33);
     connect(&m_poll, &QTimer::timeout, this, &mScenesManager::slot_Event10Ms);
-    m_poll.start();
 }
 
 mScenesManager::~mScenesManager()
@@ -188,6 +188,7 @@ void mScenesManager::slot_opsclick(int index, const QString &)
     // Busy until the operation ends, whatever runs inside its waits (a reconnect's sync
     // refreshes this window too).
     m_busy = true;
+    m_poll.start();
     setButtonsEnabled(false);
     switch (index) {
     case 0:
@@ -227,6 +228,8 @@ void mScenesManager::slot_opsclick(int index, const QString &)
         break;
     }
     m_busy = false;
+    m_poll.stop();
+    slot_Event10Ms();
     setButtonsEnabled(true);
     refreshScenes();
 }

@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -221,6 +222,43 @@ private slots:
         QCOMPARE(win.exitCode, 0);
         QVERIFY(!win.w->service()->isOpen());
         QVERIFY(QFileInfo::exists(ampform::snapshotPath()));
+    }
+
+    // The connection timers run only while they have work, at the pace they always had: open
+    // attempts every 200 ms while disconnected, a keep-alive every 650 ms while synced, the
+    // progress bar's 10 ms repaint while a transfer runs.
+    void timersRunOnlyWhileTheyHaveWork()
+    {
+        SimConfig cfg;
+        cfg.refuseOpen = true;
+        Window win(cfg);
+        menuindex *bar = win.w->topBar();
+        const QTimer *connect = bar->connectTimer(), *keep = bar->keepAliveTimer();
+        QVERIFY(connect->isActive());
+        QCOMPARE(connect->interval(), 200);
+        QVERIFY(!keep->isActive());
+        QVERIFY(!win.w->service()->repainting());
+
+        bool repaintingDuringSync = false;
+        win.amp().onRequest = [&](const CommPacket &) {
+            repaintingDuringSync = repaintingDuringSync || win.w->service()->repainting();
+        };
+        win.amp().config().refuseOpen = false; // plugged in: the next attempt opens and syncs
+        QTRY_VERIFY_WITH_TIMEOUT(bar->isSynced(), 5000);
+        win.amp().onRequest = nullptr;
+        QVERIFY(repaintingDuringSync);
+        QVERIFY(!win.w->service()->repainting());
+        QVERIFY(!connect->isActive());
+        QVERIFY(keep->isActive());
+        QCOMPARE(keep->interval(), 650);
+        win.amp().clearHistory();
+        QSignalSpy ticks(keep, &QTimer::timeout);
+        QVERIFY(ticks.wait(2000));
+        QCOMPARE(win.amp().countOf(CmdCode_KeepAlive), uint64_t(ticks.count()));
+
+        win.w->service()->closeDevice();
+        QVERIFY(connect->isActive());
+        QVERIFY(!keep->isActive());
     }
 
     void debugKeySequence()

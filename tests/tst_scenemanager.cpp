@@ -140,7 +140,7 @@ private slots:
         win.m->slotButton(0)->click();
         QString saved;
         answerNextBox(QMessageBox::Ok, &saved);
-        win.run(4); // slot 1 to a file
+        win.run(4);                                               // slot 1 to a file
         QCOMPARE(saved, QStringLiteral("Save Scene File OK!!!")); // the whole sentence, readable
         QFile one(win.fileName);
         QVERIFY(one.open(QIODevice::ReadOnly));
