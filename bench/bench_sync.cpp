@@ -33,10 +33,11 @@ void measure(const char *what, std::unique_ptr<HidBackend> backend, int runs)
         std::printf("%-28s no device\n", what);
         return;
     }
-    double totalMs = 0, floorMs = 0, cpuMs = 0;
+    double totalMs = 0, floorMs = 0, cpuMs = 0, spentMs = 0;
     int ok = 0;
     for (int i = 0; i < runs; ++i) {
         const long long waits0 = eventWaitRequestedMs();
+        const long long spent0 = eventWaitSpentMs();
         const double cpu0 = processCpuMs();
         QElapsedTimer t;
         t.start();
@@ -44,9 +45,12 @@ void measure(const char *what, std::unique_ptr<HidBackend> backend, int runs)
         totalMs += double(t.nsecsElapsed()) / 1e6;
         cpuMs += processCpuMs() - cpu0;
         floorMs += double(eventWaitRequestedMs() - waits0);
+        spentMs += double(eventWaitSpentMs() - spent0);
     }
-    std::printf("%-28s %d/%d ok  sync %7.1f ms  floor %5.0f ms  ratio %4.2f  CPU %6.1f ms\n", what,
-                ok, runs, totalMs / runs, floorMs / runs, totalMs / floorMs, cpuMs / runs);
+    std::printf("%-28s %d/%d ok  sync %7.1f ms  floor %5.0f ms  ratio %4.2f  waits %5.0f ms  "
+                "CPU %6.1f ms\n",
+                what, ok, runs, totalMs / runs, floorMs / runs, totalMs / floorMs, spentMs / runs,
+                cpuMs / runs);
     std::fflush(stdout);
 }
 

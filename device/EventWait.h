@@ -11,3 +11,5 @@ int eventWaitDepth();
 // Milliseconds of waiting asked for since the process started (benchmarks use it as the floor
 // a protocol run cannot go below).
 long long eventWaitRequestedMs();
+// Milliseconds actually spent in those waits (the benchmarks compare it with the floor).
+long long eventWaitSpentMs();
