@@ -14,6 +14,38 @@
 namespace
 {
 
+const char kUsage[] =
+    "usage: norva [OPTIONS]\n"
+    "Tunes a NORVA car-audio or karaoke DSP amplifier over USB.\n"
+    "\n"
+    "  --device NAME         demo, sim:PATH[,PATH], or none for a real amplifier\n"
+    "                        (also NORVA_DEVICE)\n"
+    "  --screenshot FILE     render the window to a PNG and exit\n"
+    "  --after-sync          with --screenshot: wait until the amplifier is read\n"
+    "  --window NAME         with --screenshot: scenes, router, delay, microphone or upgrade\n"
+    "  --print-geometry      with --screenshot: print where the window is\n"
+    "  --help, -h            this text\n"
+    "  --version             the program's version\n";
+
+// Answered before any window system is touched, so they work without a display.
+bool answeredFromTheCommandLine(int argc, char **argv, int *code)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            *code = 0;
+            return true;
+        }
+        if (a == "--version") {
+            std::puts("norva " NORVA_VERSION);
+            *code = 0;
+            return true;
+        }
+    }
+    return false;
+}
+
 // The floating windows --window can open, by the top-bar command that opens them.
 int windowCommand(const QString &name)
 {
@@ -71,6 +103,9 @@ void scheduleScreenshot(ampform *w, const QString &file, bool afterSync, bool pr
 
 int main(int argc, char **argv)
 {
+    int code = 0;
+    if (answeredFromTheCommandLine(argc, argv, &code))
+        return code;
     SingleInstance app(argc, argv, QStringLiteral("kelt strand node"));
     QCoreApplication::setOrganizationName(QStringLiteral("KELT"));
     QCoreApplication::setApplicationName(QStringLiteral("AMP"));

@@ -231,5 +231,6 @@ QString simUsage()
         "  --unplug-after N    drop off after answering request N\n"
         "  --replug-ms MS      come back that long after unplugging\n"
         "  --refuse-open       never accept a host\n"
-        "  --delay MS          wait before every reply\n");
+        "  --delay MS          wait before every reply\n"
+        "  --version           the program's version\n");
 }

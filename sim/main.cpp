@@ -50,6 +50,10 @@ int main(int argc, char **argv)
         std::fputs(qPrintable(simUsage()), stdout);
         return 0;
     }
+    if (args.contains(QLatin1String("--version"))) {
+        std::puts("norva-sim " NORVA_VERSION);
+        return 0;
+    }
 
     SimConfig cfg;
     SimDaemonOptions opts;

@@ -527,6 +527,30 @@ private slots:
         QCOMPARE(win.w->currentChannel(), 1);
     }
 
+    // --help and --version answer without a display, and --help names every option.
+    void helpAndVersionWithoutADisplay()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        for (const QString &arg : {QStringLiteral("--help"), QStringLiteral("--version")}) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral(NORVA_PATH), {arg});
+            QVERIFY(p.waitForFinished(20000));
+            QCOMPARE(p.exitCode(), 0);
+            const QString out = QString::fromUtf8(p.readAllStandardOutput());
+            if (arg == QLatin1String("--version")) {
+                QCOMPARE(out, QStringLiteral("norva " NORVA_VERSION "\n"));
+                continue;
+            }
+            for (const char *option : {"--device", "--screenshot", "--after-sync", "--window",
+                                       "--print-geometry", "--version"})
+                QVERIFY2(out.contains(QLatin1String(option)), option);
+        }
+    }
+
     void theProgram()
     {
         // Started as a user starts it, on a 1920 x 1080 X screen: a screenshot after the demo

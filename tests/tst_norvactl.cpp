@@ -548,6 +548,9 @@ private slots:
 
     void helpForEveryCommand()
     {
+        const Result v = ctl(QString(), {QStringLiteral("--version")});
+        QCOMPARE(v.code, 0);
+        QCOMPARE(v.out, QStringLiteral("norva-ctl " NORVA_VERSION "\n"));
         for (const char *cmd :
              {"info", "dump", "scene", "backup", "restore", "show", "curve", "set", "upgrade"}) {
             const Result r = ctl(QString(), {QString::fromLatin1(cmd), QStringLiteral("--help")});

@@ -135,6 +135,15 @@ private slots:
         QVERIFY(err.startsWith("norva-sim: "));
     }
 
+    void version()
+    {
+        QProcess p;
+        p.start(QStringLiteral(NORVA_SIM_PATH), {QStringLiteral("--version")});
+        QVERIFY(p.waitForFinished(5000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardOutput(), QByteArray("norva-sim " NORVA_VERSION "\n"));
+    }
+
     void helloAndExchange_data()
     {
         QTest::addColumn<QString>("pid");

@@ -58,6 +58,7 @@ const char kUsage[] =
     "                                upgrade the amplifier's (or the remote unit's) firmware\n"
     "\n"
     "--device NAME: demo, sim:PATH, or none for a real amplifier (also NORVA_DEVICE).\n"
+    "--version: the program's version.\n"
     "Slots, channels and bands count from 1. Exit codes: 0 done, 1 the amplifier failed,\n"
     "2 a usage or file error. NORVA_DEBUG=1 shows the debug log.\n";
 
@@ -190,6 +191,10 @@ int NorvaCtl::run()
         if (m_args[i].startsWith(QLatin1String("--device=")))
             continue;
         rest << m_args[i];
+    }
+    if (!rest.isEmpty() && rest.first() == QLatin1String("--version")) {
+        out(QStringLiteral("norva-ctl " NORVA_VERSION "\n"));
+        return Ok;
     }
     if (rest.isEmpty() || rest.first() == QLatin1String("--help") ||
         rest.first() == QLatin1String("-h") || rest.first() == QLatin1String("help"))
