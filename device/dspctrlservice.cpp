@@ -563,15 +563,22 @@ bool dspctrlservice::readRecord(uint32_t code, uint8_t *dst, int bytes, const Bl
             return false;
         const int n = blockBytes(bytes, k);
         std::memcpy(dst + k * kBlockBytes, &r.data[2], size_t(n));
-        const int soFar = k * kBlockBytes + n;
-        if (progress == BlockProgress::Fraction)
-            m_progress = float(soFar) / float(bytes);
-        else if (progress == BlockProgress::Bytes)
-            m_rate.add(uint32_t(n));
-        if (soFar < bytes)
-            waitProcessingEvents(1);
+        blockDone(k, n, bytes, progress);
     }
     return true;
+}
+
+// A block of a record went through: the progress moves, and the protocol's 1 ms pause comes
+// before the next block.
+void dspctrlservice::blockDone(int k, int n, int bytes, BlockProgress progress)
+{
+    const int soFar = k * kBlockBytes + n;
+    if (progress == BlockProgress::Fraction)
+        m_progress = float(soFar) / float(bytes);
+    else if (progress == BlockProgress::Bytes)
+        m_rate.add(uint32_t(n));
+    if (soFar < bytes)
+        waitProcessingEvents(1);
 }
 
 // Writes `bytes` bytes of a record from src in blocks. With echo, the blocks the device sends
@@ -592,13 +599,7 @@ bool dspctrlservice::writeRecord(uint32_t code, const void *src, int bytes, cons
                 return false;
             std::memcpy(echo + k * kBlockBytes, &r.data[2], size_t(n));
         }
-        const int soFar = k * kBlockBytes + n;
-        if (progress == BlockProgress::Fraction)
-            m_progress = float(soFar) / float(bytes);
-        else if (progress == BlockProgress::Bytes)
-            m_rate.add(uint32_t(n));
-        if (soFar < bytes)
-            waitProcessingEvents(1);
+        blockDone(k, n, bytes, progress);
     }
     return true;
 }

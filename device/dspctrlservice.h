@@ -161,6 +161,7 @@ private:
                     BlockProgress progress);
     bool writeRecord(uint32_t code, const void *src, int bytes, const BlockLog &log,
                      BlockProgress progress, uint8_t *echo);
+    void blockDone(int k, int n, int bytes, BlockProgress progress);
     bool paramsReady() const;
     int barWidth() const;
     bool exchangeParam(uint32_t code, const void *payload, int bytes, bool checkCrc);

@@ -718,20 +718,25 @@ int NorvaCtl::cmdUpgrade(const QStringList &a)
     if (!noBackup)
         if (const int rc = backUpFirst())
             return rc;
+    return runUpgrade(mode, image, false);
+}
+
+// The sequence with its progress on a terminal; a unit in its loader gets recover().
+int NorvaCtl::runUpgrade(int mode, const QByteArray &image, bool recover)
+{
     FirmwareUpgrade upgrade(m_service.get());
     int percent = 0;
-    QObject::connect(&upgrade, &FirmwareUpgrade::progressChanged, [&percent, this](int p) {
+    const QString what = recover ? QStringLiteral("recovering") : QStringLiteral("upgrading");
+    QObject::connect(&upgrade, &FirmwareUpgrade::progressChanged, [&percent, &what](int p) {
         percent = p;
         if (::isatty(STDERR_FILENO))
-            err(QStringLiteral("\rupgrading %1%").arg(p, 3));
+            err(QStringLiteral("\r%1 %2%").arg(what).arg(p, 3));
     });
-    const bool ok = upgrade.run(mode, image);
+    const bool ok = recover ? upgrade.recover(mode, image) : upgrade.run(mode, image);
     if (::isatty(STDERR_FILENO))
         err(QStringLiteral("\n"));
     m_service->closeDevice();
-    if (!ok)
-        return upgradeFailed(int(upgrade.result()), percent);
-    return Ok;
+    return ok ? Ok : upgradeFailed(int(upgrade.result()), percent);
 }
 
 int NorvaCtl::upgradeFailed(int result, int percent)
@@ -767,16 +772,5 @@ int NorvaCtl::recoverFromLoader(int mode, const QString &path, const QByteArray 
                                            .arg(waiting == 1 ? QStringLiteral("remote unit")
                                                              : QStringLiteral("amplifier")));
     }
-    FirmwareUpgrade upgrade(m_service.get());
-    int percent = 0;
-    QObject::connect(&upgrade, &FirmwareUpgrade::progressChanged, [&percent](int p) {
-        percent = p;
-        if (::isatty(STDERR_FILENO))
-            err(QStringLiteral("\rrecovering %1%").arg(p, 3));
-    });
-    const bool ok = upgrade.recover(mode, image);
-    if (::isatty(STDERR_FILENO))
-        err(QStringLiteral("\n"));
-    m_service->closeDevice();
-    return ok ? Ok : upgradeFailed(int(upgrade.result()), percent);
+    return runUpgrade(mode, image, true);
 }

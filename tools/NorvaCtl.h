@@ -40,6 +40,7 @@ private:
     QString writeFailure(int idx) const;
     int recoverFromLoader(int mode, const QString &path, const QByteArray &image);
     int upgradeFailed(int result, int percent);
+    int runUpgrade(int mode, const QByteArray &image, bool recover);
 
     bool readFile(const QString &path, QByteArray *out, qint64 maxBytes);
     bool writeFile(const QString &path, const QByteArray &bytes);
