@@ -5,6 +5,7 @@
 #include "HidBackend.h"
 #include "MainLayout.h"
 #include "ParamStore.h"
+#include "ProcessCpu.h"
 #include "SingleInstance.h"
 #include "ampform.h"
 #include "dspctrlservice.h"
@@ -13,18 +14,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
-#include <ctime>
 #include <sys/resource.h>
 
 namespace
 {
-
-double cpuMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
 
 long wakeUps()
 {
@@ -35,11 +28,11 @@ long wakeUps()
 
 void idleFor(QCoreApplication &app, int ms, const char *what)
 {
-    const double cpu0 = cpuMs();
+    const double cpu0 = processCpuMs();
     const long wake0 = wakeUps();
     QTimer::singleShot(ms, [] { QCoreApplication::quit(); });
     app.exec();
-    const double cpu = cpuMs() - cpu0;
+    const double cpu = processCpuMs() - cpu0;
     const long wakes = wakeUps() - wake0;
     std::printf("%-28s %6.1f wake-ups/s  %6.1f ms CPU in %d s\n", what, double(wakes) * 1000.0 / ms,
                 cpu, ms / 1000);

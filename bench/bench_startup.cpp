@@ -4,6 +4,7 @@
 #include "HidBackend.h"
 #include "MainLayout.h"
 #include "ParamStore.h"
+#include "ProcessCpu.h"
 #include "SingleInstance.h"
 #include "ampform.h"
 #include "dspctrlservice.h"
@@ -13,18 +14,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
-#include <ctime>
 #include <unistd.h>
 
 namespace
 {
-
-double cpuMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
 
 long rssKb()
 {
@@ -76,10 +69,10 @@ int main(int argc, char **argv)
     app.exec();
     const long rss = rssKb();
 
-    const double cpu0 = cpuMs();
+    const double cpu0 = processCpuMs();
     QTimer::singleShot(10000, [] { QCoreApplication::quit(); });
     app.exec();
-    const double idle = cpuMs() - cpu0;
+    const double idle = processCpuMs() - cpu0;
 
     std::printf("window shown      %7.0f ms after process start\n", shown);
     std::printf("first sync done   %7.0f ms after process start\n", synced);

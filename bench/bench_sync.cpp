@@ -3,6 +3,7 @@
 // pauses between blocks put under it, their ratio, and the CPU the process used.
 #include "EventWait.h"
 #include "ParamStore.h"
+#include "ProcessCpu.h"
 #include "SimBackend.h"
 #include "SimThread.h"
 #include "SocketBackend.h"
@@ -12,17 +13,9 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <ctime>
 
 namespace
 {
-
-double processCpuMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
 
 void measure(const char *what, std::unique_ptr<HidBackend> backend, int runs)
 {

@@ -98,12 +98,23 @@ QString FirmwareUpgrade::checkImage(int mode, const QString &fileName, qint64 si
 
 bool FirmwareUpgrade::run(int mode, const QByteArray &image)
 {
+    return sequence(mode, image, true);
+}
+
+bool FirmwareUpgrade::recover(int mode, const QByteArray &image)
+{
+    return sequence(mode, image, false);
+}
+
+// The device is owned from the first packet to the last; a unit already in its loader skips
+// the reset that would put it there.
+bool FirmwareUpgrade::sequence(int mode, const QByteArray &image, bool reset)
+{
     m_result = Result::Done;
     if (image.isEmpty() || image.size() > kImageMax)
         return fail(Result::BadImage);
-    const IapCodes codes = iapCodes(mode);
     m_service->autoConnect = false;
-    dspctrlservice::TransferGuard transfer(m_service, "upgrade");
+    dspctrlservice::TransferGuard transfer(m_service, reset ? "upgrade" : "recovery");
     if (!transfer.ok())
         return false;
     const dspctrlservice::Exclusive owner(m_service);
@@ -112,8 +123,12 @@ bool FirmwareUpgrade::run(int mode, const QByteArray &image)
         qDebug("Usb Not Connected!!!");
         return fail(Result::NoDevice);
     }
+    if (!reset) {
+        qDebug("recovering a unit waiting in its loader");
+        return flash(mode, image);
+    }
     qDebug("Reset device ...");
-    if (!m_service->RequestCmdData(codes.reset, nullptr, 0)) {
+    if (!m_service->RequestCmdData(iapCodes(mode).reset, nullptr, 0)) {
         qDebug("CmdCode_Iap_Reset failed !");
         return fail(Result::ResetFailed);
     }
@@ -122,22 +137,6 @@ bool FirmwareUpgrade::run(int mode, const QByteArray &image)
     waitProcessingEvents(1000);
     if (!waitForOpen())
         return fail(Result::LoaderSilent);
-    return flash(mode, image);
-}
-
-bool FirmwareUpgrade::recover(int mode, const QByteArray &image)
-{
-    m_result = Result::Done;
-    if (image.isEmpty() || image.size() > kImageMax)
-        return fail(Result::BadImage);
-    m_service->autoConnect = false;
-    dspctrlservice::TransferGuard transfer(m_service, "recovery");
-    if (!transfer.ok())
-        return false;
-    const dspctrlservice::Exclusive owner(m_service);
-    if (!waitForOpen())
-        return fail(Result::NoDevice);
-    qDebug("recovering a unit waiting in its loader");
     return flash(mode, image);
 }
 

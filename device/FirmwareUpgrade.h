@@ -63,6 +63,7 @@ signals:
 
 private:
     bool fail(Result r);
+    bool sequence(int mode, const QByteArray &image, bool reset);
     bool flash(int mode, const QByteArray &image);
     bool waitForOpen();
     bool requestWithRetries(uint32_t code, const char *name, const void *info, void *reply);

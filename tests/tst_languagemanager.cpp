@@ -73,7 +73,8 @@ private slots:
             QVERIFY2(textOf(traditionalChineseTable(), k).isEmpty(), k);
         for (const char *k : {"router.center1", "router.center2", "router.rrhigh"})
             QVERIFY2(textOf(englishTable(), k).isEmpty(), k);
-        // Every key of every table is an English key, but the extra ones the Part names.
+        // Every key of every table is an English key, except three router keys the English
+        // table lacks.
         const QSet<QString> extras{QStringLiteral("router.center1"),
                                    QStringLiteral("router.center2"),
                                    QStringLiteral("router.rrhigh")};
