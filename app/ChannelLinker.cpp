@@ -96,10 +96,7 @@ void ChannelLinker::copyCrossover(int from, int to, int fi)
     dst.enable = src.enable;
     dst.freq = src.freq;
     emit filterChanged(to, fi);
-    if (fi == kHpfIndex)
-        m_service->SendHpf(to);
-    else
-        m_service->SendLpf(to);
+    m_service->queueFilter(to, fi);
 }
 
 void ChannelLinker::linkxCrossover(int ci, int fi)
@@ -125,7 +122,7 @@ void ChannelLinker::linkeqFilter(int ci, int fi)
             dst.G = src.G;
             dst.Q = src.Q;
             emit filterChanged(i, fi);
-            m_service->SendPeqFilter(i, fi);
+            m_service->queueFilter(i, fi);
         } else if (fi >= kHpfIndex && linkedX(ci, i)) {
             copyCrossover(ci, i, fi);
         }

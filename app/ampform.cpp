@@ -496,16 +496,14 @@ void ampform::slot_filterchanged_params(int fi, paramfilter *pf)
 {
     m_eqwin->copyFilter(m_currentChannel, fi, pf);
     if (fi >= 0 && fi < kEqBands)
-        service()->SendPeqFilter(m_currentChannel, fi);
+        service()->queueFilter(m_currentChannel, fi);
 }
 
 void ampform::slot_filterchanged_hlpf(int fi, paramfilter *pf)
 {
     m_eqwin->copyFilter(m_currentChannel, fi, pf);
-    if (fi == kHpfIndex)
-        service()->SendHpf(m_currentChannel);
-    else if (fi == kLpfIndex)
-        service()->SendLpf(m_currentChannel);
+    if (fi == kHpfIndex || fi == kLpfIndex)
+        service()->queueFilter(m_currentChannel, fi);
 }
 
 void ampform::slot_filterchanged_eqwin(int chnidx, int filteridx, paramfilter *filter)
@@ -518,13 +516,13 @@ void ampform::slot_filterchanged_eqwin(int chnidx, int filteridx, paramfilter *f
     if (filteridx >= 0 && filteridx < kEqBands) {
         if (shown)
             showBand(filteridx, pf);
-        service()->SendPeqFilter(chnidx, filteridx);
+        service()->queueFilter(chnidx, filteridx);
     } else if (filteridx == kHpfIndex) {
-        service()->SendHpf(chnidx);
+        service()->queueFilter(chnidx, filteridx);
         if (shown)
             m_hpf->setFilter(pf);
     } else if (filteridx == kLpfIndex) {
-        service()->SendLpf(chnidx);
+        service()->queueFilter(chnidx, filteridx);
         if (shown)
             m_lpf->setFilter(pf);
     }

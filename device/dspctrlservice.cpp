@@ -34,7 +34,10 @@ dspctrlservice::dspctrlservice(QWidget *parent) : dspctrlservice(parent, nullptr
 
 dspctrlservice::dspctrlservice(QWidget *parent, std::unique_ptr<HidBackend> backend)
     : QWidget(parent), usb(backend ? std::move(backend) : HidBackend::createDefault()), param{},
-      subinfo(defaultSubinfo()), m_transfer(size_t(kParamBytes), 0), m_rate(this)
+      subinfo(defaultSubinfo()), m_transfer(size_t(kParamBytes), 0), m_rate(this),
+      m_sendQueue(
+          [this](const ParamSendQueue::Key &k) { return sendFilter(k.code, k.channel, k.filter); },
+          [this] { return m_transferDepth == 0 && m_exclusiveDepth == 0; })
 {
     g_instance = this;
     qRegisterMetaType<gcsx_param *>();
@@ -103,6 +106,9 @@ void dspctrlservice::closeDevice()
 void dspctrlservice::slot_usbstatuschanged(bool s)
 {
     m_usbStatus = s;
+    // Queued edits were meant for the unit that is gone; the next one is read afresh.
+    if (!s)
+        m_sendQueue.clear();
     emit usbstatuschanged(s);
 }
 
@@ -140,6 +146,8 @@ dspctrlservice::TransferGuard::TransferGuard(dspctrlservice *s, const char *what
         m_ok = false;
         return;
     }
+    if (s->m_transferDepth == 0)
+        s->m_sendQueue.flushAll(); // the transfer starts from the tune on the screen
     if (s->m_transferDepth++ == 0) {
         s->m_transferWaitBase = eventWaitDepth();
         s->m_repaintTimer.start();
@@ -149,6 +157,7 @@ dspctrlservice::TransferGuard::TransferGuard(dspctrlservice *s, const char *what
 dspctrlservice::TransferGuard::~TransferGuard()
 {
     if (m_ok && --m_s->m_transferDepth == 0) {
+        m_s->m_sendQueue.resume();
         m_s->m_repaintTimer.stop();
         m_s->Event10Ms(); // the bar as the transfer left it
     }
@@ -157,14 +166,18 @@ dspctrlservice::TransferGuard::~TransferGuard()
 dspctrlservice::Exclusive::Exclusive(dspctrlservice *s)
     : m_s(s), m_savedBase(s->m_exclusiveWaitBase)
 {
+    if (s->m_exclusiveDepth == 0 && s->m_transferDepth == 0)
+        s->m_sendQueue.flushAll();
     if (s->m_exclusiveDepth++ == 0)
         s->m_exclusiveWaitBase = eventWaitDepth();
 }
 
 dspctrlservice::Exclusive::~Exclusive()
 {
-    if (--m_s->m_exclusiveDepth == 0)
+    if (--m_s->m_exclusiveDepth == 0) {
         m_s->m_exclusiveWaitBase = m_savedBase;
+        m_s->m_sendQueue.resume();
+    }
 }
 
 bool dspctrlservice::refusedByOwner(const char *what) const
@@ -393,6 +406,16 @@ bool dspctrlservice::SendHpf(int ci)
 bool dspctrlservice::SendLpf(int ci)
 {
     return sendFilter(CmdCode_LpfFilter, ci, kLpfIndex);
+}
+
+void dspctrlservice::queueFilter(int ci, int fi)
+{
+    if (ci < 0 || ci >= kChannels || fi < 0 || fi >= kFilters)
+        return;
+    const uint32_t code = fi < kEqBands     ? CmdCode_PeqFilter
+                          : fi == kHpfIndex ? CmdCode_HpfFilter
+                                            : CmdCode_LpfFilter;
+    m_sendQueue.post({code, ci, fi});
 }
 
 bool dspctrlservice::SendChnNameId(int ci)

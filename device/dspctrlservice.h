@@ -9,6 +9,7 @@
 #pragma once
 
 #include "CommPacket.h"
+#include "ParamSendQueue.h"
 #include "RateOfProgress.h"
 #include "USBAPI.h"
 #include "gcsx_param.h"
@@ -58,6 +59,11 @@ public:
     bool SendPeqFilter(int ci, int fi);
     bool SendHpf(int ci);
     bool SendLpf(int ci);
+    // The same filter sends for edits that may come faster than the amplifier answers (drags,
+    // the wheel, linked groups): queued, coalesced and sent in short slices, so the window
+    // never waits for a whole group's exchanges.
+    void queueFilter(int ci, int fi);
+    ParamSendQueue &sendQueue() { return m_sendQueue; }
     bool SendChnNameId(int ci);
     bool SendRemoteMs();
     bool SendSubSource(int idx);
@@ -181,6 +187,7 @@ private:
     std::vector<uint8_t> m_transfer;
     QTimer m_repaintTimer;
     RateOfProgress m_rate;
+    ParamSendQueue m_sendQueue;
 
     int m_paintedWidth = -1;
     int m_transferDepth = 0;

@@ -300,6 +300,62 @@ private slots:
         // The linked channel's curve follows on the screen too.
         QCOMPARE(g->curve(3).curve, g->curve(0).curve);
     }
+
+    // On a unit that needs 3 ms per reply a whole linked group cannot go out per mouse event.
+    // The values that wait are replaced by newer ones: the amplifier gets fewer packets than
+    // positions, never a position older than one it already has, and ends on the last one.
+    void aDragOnASlowUnitSendsOnlyTheNewest()
+    {
+        SimConfig cfg;
+        cfg.replyDelayMs = 3;
+        Graph win(cfg);
+        QVERIFY(win.sync());
+        for (int i = 0; i < kChannels; ++i)
+            paramStore().linkEQ[i] = 1;
+        constexpr int band = 17;
+        struct Sent {
+            int channel;
+            float freq, gain;
+        };
+        std::vector<Sent> sent;
+        win.amp().onRequest = [&](const CommPacket &req) {
+            if (req.CmdCode != CmdCode_PeqFilter || req.data[1] != uint32_t(band))
+                return;
+            paramfilter f;
+            std::memcpy(&f, &req.data[4], sizeof f);
+            sent.push_back({int(req.data[0]), f.freq, f.G});
+        };
+        eqwin *g = win.g();
+        const QPoint at = g->pointPosition(band);
+        press(g, at);
+        constexpr int moves = 30;
+        std::vector<std::pair<float, float>> positions; // the band after each move
+        for (int i = 1; i <= moves; ++i) {
+            move(g, at + QPoint(3 * i, (i % 2 ? -2 : 1) * i), Qt::LeftButton);
+            const paramfilter &now = working().chn[0].filter[band];
+            positions.emplace_back(now.freq, now.G);
+            QCoreApplication::processEvents();
+        }
+        release(g, at + QPoint(3 * moves, 0));
+        QTRY_COMPARE(win.w->service()->sendQueue().waiting(), 0);
+        win.amp().onRequest = nullptr;
+
+        std::vector<std::vector<long>> order(kChannels); // per channel: which move each packet sent
+        for (const Sent &p : sent) {
+            const auto it =
+                std::find(positions.begin(), positions.end(), std::make_pair(p.freq, p.gain));
+            QVERIFY2(it != positions.end(), "a value the drag never had");
+            QVERIFY(p.channel >= 0 && p.channel < kChannels);
+            order[size_t(p.channel)].push_back(it - positions.begin());
+        }
+        for (int c = 0; c < kChannels; ++c) {
+            QCOMPARE(win.held(c).filter[band].freq, positions.back().first);
+            QCOMPARE(win.held(c).filter[band].G, positions.back().second);
+            QVERIFY2(std::is_sorted(order[size_t(c)].begin(), order[size_t(c)].end()),
+                     qPrintable(QStringLiteral("channel %1 got an older position late").arg(c)));
+        }
+        QVERIFY(sent.size() < size_t(kChannels * moves));
+    }
 };
 
 QTEST_MAIN(tst_eqgraph)
