@@ -2,6 +2,7 @@
 
 #include "DesignScale.h"
 #include "LanguageManager.h"
+#include "Logging.h"
 #include "ParamStore.h"
 #include "ProductModel.h"
 #include "ResourceImages.h"
@@ -41,14 +42,24 @@ AboutForm::AboutForm()
 QString AboutForm::aboutText()
 {
     const uint32_t v = paramStore().param.version;
-    qDebug("k7->Version=%2X", v);
+    qCDebug(lcUi, "k7->Version=%2X", v);
     return QStringLiteral("Build [%1 %2]\r\n\r\nPC Version: V%3\r\n\r\nDSP Version:%4 DSP "
                           "V%5.%6.%7\r\n\r\n")
-        .arg(QStringLiteral(__DATE__), QStringLiteral(__TIME__), QLatin1String(kVersion),
-             modelDisplayName())
-        .arg(versionMajor(v))
-        .arg(versionMinor(v))
-        .arg(versionPatch(v));
+               .arg(QStringLiteral(__DATE__), QStringLiteral(__TIME__), QLatin1String(kVersion),
+                    modelDisplayName())
+               .arg(versionMajor(v))
+               .arg(versionMinor(v))
+               .arg(versionPatch(v)) +
+           logHint();
+}
+
+// How a user gets a log to send with a problem report.
+QString AboutForm::logHint()
+{
+    const QString file = Logging::currentFile();
+    if (!file.isEmpty())
+        return QStringLiteral("Log: %1").arg(file);
+    return QStringLiteral("Log for a problem report: start norva --log FILE");
 }
 
 QString AboutForm::shownText() const
@@ -71,13 +82,13 @@ void AboutForm::slot_product_model_changed()
 void AboutForm::slot_onclose(int, const QString &)
 {
     close();
-    qDebug("onclose");
+    qCDebug(lcUi, "onclose");
 }
 
 void AboutForm::slot_onOK()
 {
     close();
-    qDebug("onclose");
+    qCDebug(lcUi, "onclose");
 }
 
 void AboutForm::resizeEvent(QResizeEvent *event)

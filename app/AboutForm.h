@@ -13,11 +13,12 @@ class AboutForm : public MoveableWidget
 {
     Q_OBJECT
 public:
-    static constexpr const char *kVersion = "1.0.2";
+    static constexpr const char *kVersion = NORVA_VERSION;
 
     AboutForm();
     // "Build [date time]\r\n\r\nPC Version: V1.0.2\r\n\r\nDSP Version:<model> DSP Vx.y.z\r\n\r\n"
     static QString aboutText();
+    static QString logHint();
     void refreshText();
     QString shownText() const;
 

@@ -1,5 +1,6 @@
 #include "ChannelLinker.h"
 
+#include "Logging.h"
 #include "ParamStore.h"
 #include "dspctrlservice.h"
 
@@ -110,7 +111,7 @@ void ChannelLinker::linkxCrossover(int ci, int fi)
 
 void ChannelLinker::linkeqFilter(int ci, int fi)
 {
-    qDebug() << "void ampform::slot_linkeq_filter(int, int, float, float, float, int)";
+    qCDebug(lcUi) << "void ampform::slot_linkeq_filter(int, int, float, float, float, int)";
     if (ci < 0 || ci >= kChannels || fi < 0 || fi >= kFilters)
         return;
     for (int i = 0; i < outputs(); ++i) {

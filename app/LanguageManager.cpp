@@ -1,6 +1,7 @@
 #include "LanguageManager.h"
 
 #include "LanguageTables.h"
+#include "Logging.h"
 #include "gcsx_param.h"
 
 #include <QDebug>
@@ -78,7 +79,7 @@ void LanguageManager::setLangMap(int index)
                                                   &m_traditional};
         m_current = tables[index];
         m_settings.setValue(QStringLiteral("Start/Language"), index);
-        qDebug() << "setLangMap" << 53 << index;
+        qCDebug(lcUi) << "setLangMap" << 53 << index;
     }
     m_settings.sync();
 }
@@ -91,8 +92,8 @@ QString LanguageManager::text(const QString &key) const
     for (const LanguageEntry &e : kProgramTexts)
         if (key == QLatin1String(e.key))
             return QString::fromUtf8(e.text);
-    qDebug().noquote() << QStringLiteral("find language field [") + key +
-                              QStringLiteral("] failed!!!");
+    qCDebug(lcUi).noquote() << QStringLiteral("find language field [") + key +
+                                   QStringLiteral("] failed!!!");
     return key;
 }
 

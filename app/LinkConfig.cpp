@@ -1,11 +1,13 @@
 #include "LinkConfig.h"
 
+#include "Logging.h"
 #include "ParamStore.h"
 #include "WholeFile.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstring>
 
@@ -25,9 +27,43 @@ void setHiddenAttribute(const QString &path)
 #endif
 }
 
+QString programFilePath(QStandardPaths::StandardLocation where, const QString &name)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(where);
+    return QDir::current().filePath(name);
+#else
+    const QString dir = QStandardPaths::writableLocation(where);
+    if (dir.isEmpty())
+        return QDir::current().filePath(name);
+    QDir().mkpath(dir);
+    return QDir(dir).filePath(name);
+#endif
+}
+
 QString LinkConfig::defaultPath()
 {
-    return QDir::currentPath() + QStringLiteral("/config.dat");
+    return programFilePath(QStandardPaths::AppConfigLocation, QStringLiteral("config.dat"));
+}
+
+bool LinkConfig::takeOverOldFile(const QString &oldPath, const QString &newPath)
+{
+    if (QFileInfo(oldPath).absoluteFilePath() == QFileInfo(newPath).absoluteFilePath() ||
+        !QFileInfo(oldPath).isFile() || QFileInfo::exists(newPath))
+        return false;
+    // Copied whole, then the old one removed: a move across file systems must not leave half.
+    QFile old(oldPath);
+    if (!old.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = old.read(1 << 16); // a real one is 144 bytes
+    old.close();
+    if (!writeWholeFile(newPath, bytes)) {
+        qCWarning(lcConfig, "could not move %s to %s", qPrintable(oldPath), qPrintable(newPath));
+        return false;
+    }
+    QFile::remove(oldPath);
+    qCInfo(lcConfig, "moved %s to %s", qPrintable(oldPath), qPrintable(newPath));
+    return true;
 }
 
 bool LinkConfig::load(const QString &path)
@@ -61,6 +97,6 @@ bool LinkConfig::save(const QString &path)
     if (!writeWholeFile(path, m_image))
         return false;
     setHiddenAttribute(path);
-    qDebug("saveconfigfile ok ...");
+    qCDebug(lcConfig, "saveconfigfile ok ...");
     return true;
 }

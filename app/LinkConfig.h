@@ -1,8 +1,9 @@
-// "config.dat" in the current directory: the Link X and Link EQ groups, 144 bytes.
+// "config.dat" in the user's config directory: the Link X and Link EQ groups, 144 bytes.
 //   0: linkX[12] (int32), 48: 48 reserved bytes kept as read, 96: linkEQ[12] (int32).
 #pragma once
 
 #include <QByteArray>
+#include <QStandardPaths>
 #include <QString>
 
 class LinkConfig
@@ -10,6 +11,10 @@ class LinkConfig
 public:
     static constexpr int kBytes = 144;
     static QString defaultPath();
+    // Earlier versions kept the file in the directory the program was started from. On the
+    // first start with none in the config directory, one found there is moved over (and the
+    // move logged). True when a file was moved.
+    static bool takeOverOldFile(const QString &oldPath, const QString &newPath = defaultPath());
 
     // Reads the file into the store's link arrays; a missing, unreadable or short file resets
     // all groups and bridges to 0 and is written anew. True when the file was read.
@@ -22,6 +27,10 @@ public:
 private:
     QByteArray m_image = QByteArray(kBytes, '\0');
 };
+
+// Where the program keeps a file of its own: in the platform's directory of that kind, created
+// when missing; on Windows the current directory, as the program always did there.
+QString programFilePath(QStandardPaths::StandardLocation where, const QString &name);
 
 // Marks a file hidden where the platform has such an attribute (Windows); elsewhere nothing.
 void setHiddenAttribute(const QString &path);

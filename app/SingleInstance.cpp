@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "Logging.h"
+
 #include <QDebug>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -40,7 +42,7 @@ SingleInstance::SingleInstance(int &argc, char **argv, const QString &key)
         QLocalServer::removeServer(m_key); // a socket file left by a crashed copy
         m_localServer->listen(m_key);
     } else {
-        qDebug("can not creat!");
+        qCDebug(lcUi, "can not creat!");
     }
 }
 
@@ -60,7 +62,7 @@ void SingleInstance::receiveMessage()
         return;
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     if (!socket->waitForReadyRead(kTimeoutMs)) {
-        qDebug("%s", qPrintable(socket->errorString()));
+        qCDebug(lcUi, "%s", qPrintable(socket->errorString()));
         return;
     }
     const QString message = QString::fromUtf8(socket->readAll());
@@ -75,12 +77,12 @@ bool SingleInstance::sendMessage(const QString &message)
     QLocalSocket socket;
     socket.connectToServer(m_key, QIODevice::WriteOnly);
     if (!socket.waitForConnected(kTimeoutMs)) {
-        qDebug("%s", qPrintable(socket.errorString()));
+        qCDebug(lcUi, "%s", qPrintable(socket.errorString()));
         return false;
     }
     socket.write(message.toUtf8());
     if (!socket.waitForBytesWritten(kTimeoutMs)) {
-        qDebug("%s", qPrintable(socket.errorString()));
+        qCDebug(lcUi, "%s", qPrintable(socket.errorString()));
         return false;
     }
     socket.disconnectFromServer();

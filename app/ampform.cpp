@@ -6,6 +6,7 @@
 #include "InputVolume.h"
 #include "LanguageManager.h"
 #include "LinkConfig.h"
+#include "Logging.h"
 #include "MainLayout.h"
 #include "MicMainPanel.h"
 #include "ParamStore.h"
@@ -67,7 +68,7 @@ ampform *ampform::instance()
 
 QString ampform::snapshotPath()
 {
-    return QDir::currentPath() + QStringLiteral("/k7.dat");
+    return programFilePath(QStandardPaths::AppDataLocation, QStringLiteral("k7.dat"));
 }
 
 ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
@@ -250,8 +251,8 @@ void ampform::takeCounts()
     s.outputCount = std::clamp(outputs, 1, kChannels);
     s.inputCount = std::clamp(inputs, 1, 8);
     if (s.outputCount != outputs || s.inputCount != inputs)
-        qDebug("channel counts %d x %d out of range, using %d x %d", inputs, outputs, s.inputCount,
-               s.outputCount);
+        qCDebug(lcUi, "channel counts %d x %d out of range, using %d x %d", inputs, outputs,
+                s.inputCount, s.outputCount);
 }
 
 void ampform::slot_updateParamScene(gcsx_param *xx)

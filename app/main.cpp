@@ -1,5 +1,7 @@
 // norva: the tuning program.
 #include "HidBackend.h"
+#include "LinkConfig.h"
+#include "Logging.h"
 #include "MainLayout.h"
 #include "ParamStore.h"
 #include "SingleInstance.h"
@@ -7,6 +9,7 @@
 #include "dspctrlservice.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
@@ -22,8 +25,11 @@ const char kUsage[] =
     "                        (also NORVA_DEVICE)\n"
     "  --screenshot FILE     render the window to a PNG and exit\n"
     "  --after-sync          with --screenshot: wait until the amplifier is read\n"
-    "  --window NAME         with --screenshot: scenes, router, delay, microphone or upgrade\n"
+    "  --window NAME         with --screenshot: scenes, router, delay, microphone,\n"
+    "                        upgrade or about\n"
     "  --print-geometry      with --screenshot: print where the window is\n"
+    "  --log FILE            append the debug log, with timestamps, to FILE\n"
+    "                        (NORVA_DEBUG=1 prints it to the terminal instead)\n"
     "  --help, -h            this text\n"
     "  --version             the program's version\n";
 
@@ -59,6 +65,8 @@ int windowCommand(const QString &name)
         return 4;
     if (name == QLatin1String("upgrade"))
         return 11;
+    if (name == QLatin1String("about"))
+        return 13;
     return -1;
 }
 
@@ -106,12 +114,30 @@ int main(int argc, char **argv)
     int code = 0;
     if (answeredFromTheCommandLine(argc, argv, &code))
         return code;
+    Logging::applyEnvironment();
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) != "--log")
+            continue;
+        QString error;
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "norva: --log needs a file name\n");
+            return 2;
+        }
+        if (!Logging::toFile(QString::fromLocal8Bit(argv[i + 1]), &error)) {
+            std::fprintf(stderr, "norva: %s\n", qPrintable(error));
+            return 2;
+        }
+        qCInfo(lcUi, "norva %s started", NORVA_VERSION);
+    }
     SingleInstance app(argc, argv, QStringLiteral("kelt strand node"));
     QCoreApplication::setOrganizationName(QStringLiteral("KELT"));
     QCoreApplication::setApplicationName(QStringLiteral("AMP"));
     initParamStore();
     if (app.isRunning())
         return -1;
+#ifndef Q_OS_WIN
+    LinkConfig::takeOverOldFile(QDir::current().filePath(QStringLiteral("config.dat")));
+#endif
 
     const QStringList args = QCoreApplication::arguments();
     QString device, error;
@@ -139,8 +165,9 @@ int main(int argc, char **argv)
         const int win = args.indexOf(QStringLiteral("--window"));
         const int command = win > 0 && win + 1 < args.size() ? windowCommand(args[win + 1]) : -1;
         if (win > 0 && command < 0) {
-            std::fprintf(stderr,
-                         "norva: --window takes: scenes, router, delay, microphone, upgrade\n");
+            std::fprintf(
+                stderr,
+                "norva: --window takes: scenes, router, delay, microphone, upgrade, about\n");
             return 2;
         }
         scheduleScreenshot(w, args[shot + 1], args.contains(QStringLiteral("--after-sync")),

@@ -4,6 +4,7 @@
 #include "EventWait.h"
 #include "FirmwareUpgrade.h"
 #include "LanguageManager.h"
+#include "Logging.h"
 #include "ParamStore.h"
 #include "ProductModel.h"
 #include "ResourceImages.h"
@@ -150,7 +151,7 @@ void menuindex::slot_options_menu_clicked(QAction *pAction)
 void menuindex::onclicked_slot(int i, const QString &title)
 {
     emit indexSelected(i, title);
-    qDebug("[mIndex] btn: i=%d,%s", i, qPrintable(title));
+    qCDebug(lcUi, "[mIndex] btn: i=%d,%s", i, qPrintable(title));
 }
 
 void menuindex::onclicked_slot_win(int i, const QString &)
@@ -365,7 +366,7 @@ void menuindex::setConnectText()
 void menuindex::reReadParams()
 {
     retranslate();
-    qDebug() << "index" << m_source->currentIndex();
+    qCDebug(lcUi) << "index" << m_source->currentIndex();
     m_menuButtons[1]->setActive(m_menuButtons[1]->isEnabled(), Qt::white);
 }
 
@@ -390,8 +391,8 @@ void menuindex::slot_device_info_changed()
 {
     const ParamStore &s = paramStore();
     const QList<QAction *> a = m_options->actions();
-    qDebug() << "void menuindex::slot_device_info_changed()" << 293 << s.devinfo.options
-             << (a.size() > 5 ? a[5]->text() : QString());
+    qCDebug(lcUi) << "void menuindex::slot_device_info_changed()" << 293 << s.devinfo.options
+                  << (a.size() > 5 ? a[5]->text() : QString());
     if (s.devinfoLoaded && a.size() > 6)
         a[6]->setVisible((s.devinfo.options & 0x08) != 0);
 }
@@ -473,7 +474,7 @@ void menuindex::slot_usbstatuschanged(bool)
         // not finish: then it can be flashed directly, and cycling open and close helps no one.
         const int loader = FirmwareUpgrade::loaderWaiting(m_service);
         if (loader >= 0) {
-            qDebug("the unit waits in its firmware loader (mode %d)", loader);
+            qCDebug(lcUi, "the unit waits in its firmware loader (mode %d)", loader);
             if (!m_loaderOffered) {
                 m_loaderOffered = true;
                 m_service->autoConnect = false;
@@ -482,7 +483,7 @@ void menuindex::slot_usbstatuschanged(bool)
             }
         }
         m_service->closeDevice();
-        qDebug("dspSync failed, close usb!");
+        qCDebug(lcUi, "dspSync failed, close usb!");
     } else {
         m_connect->setChecked(false);
         setConnectText();
@@ -492,7 +493,7 @@ void menuindex::slot_usbstatuschanged(bool)
 
 void menuindex::usbcon(bool s)
 {
-    qDebug("usbcon s=%s", s ? "true" : "false");
+    qCDebug(lcUi, "usbcon s=%s", s ? "true" : "false");
     m_service->usbcon(s);
     if (m_service->isOpen()) {
         m_connect->setEnabled(false);

@@ -3,6 +3,7 @@
 #include "DesignScale.h"
 #include "DoubleSpinBox.h"
 #include "LanguageManager.h"
+#include "Logging.h"
 #include "ParamStore.h"
 #include "dspctrlservice.h"
 
@@ -131,7 +132,7 @@ void MicConfPanel::_onMuteBtnClicked()
 
 void MicConfPanel::syncDisplay()
 {
-    qDebug("MicConfPanel::syncDisplay");
+    qCDebug(lcUi, "MicConfPanel::syncDisplay");
     const QSignalBlocker block(m_mute);
     m_mute->setChecked(paramStore().subinfo.mic_on == 0);
     for (int s = 0; s < kSettings; ++s) {

@@ -2,6 +2,7 @@
 
 #include "DesignScale.h"
 #include "LanguageManager.h"
+#include "Logging.h"
 #include "ParamStore.h"
 #include "WhiteText.h"
 #include "mLabel.h"
@@ -95,7 +96,7 @@ void outchn_delay::slot_outdelaychanged(int ci, float delta)
         m_rows[c]->refresh();
         emit outdelaychanged(c);
     }
-    qDebug("slot_outdelaychanged-> ci=%d", ci);
+    qCDebug(lcUi, "slot_outdelaychanged-> ci=%d", ci);
 }
 
 void outchn_delay::slot_outphasechanged(int ci)

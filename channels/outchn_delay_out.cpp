@@ -2,6 +2,7 @@
 
 #include "DesignScale.h"
 #include "LanguageManager.h"
+#include "Logging.h"
 #include "filterinput_lineedit.h"
 #include "outchn_delay_out_group.h"
 
@@ -105,7 +106,7 @@ void outchn_delay_out::slot_mschanged()
     m_record->delay = std::clamp(v, 0.0f, 10.0f);
     refresh();
     emit delaychanged(m_index, m_record->delay - old);
-    qDebug("slot_mschanged-> delayms=%f", double(m_record->delay));
+    qCDebug(lcUi, "slot_mschanged-> delayms=%f", double(m_record->delay));
 }
 
 // The distance column is for reading: the delay is set in milliseconds.

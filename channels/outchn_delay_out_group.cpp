@@ -1,6 +1,7 @@
 #include "outchn_delay_out_group.h"
 
 #include "DesignScale.h"
+#include "Logging.h"
 
 #include <QDebug>
 #include <QMouseEvent>
@@ -32,7 +33,7 @@ void outchn_delay_out_group::mousePressEvent(QMouseEvent *event)
         return;
     const int g = k + 1 == m_group ? 0 : k + 1;
     m_group = g;
-    qDebug("gpidx = %d", g);
+    qCDebug(lcUi, "gpidx = %d", g);
     update();
     emit chngroupchanged(g);
 }

@@ -2,6 +2,7 @@
 
 #include "DesignScale.h"
 #include "LanguageManager.h"
+#include "Logging.h"
 #include "ParamStore.h"
 #include "ProductModel.h"
 #include "WhiteText.h"
@@ -162,7 +163,7 @@ void outchn_main::slot_cbs_EnableChanged(int i, const QString &, bool enable)
             digitalLevel(in, i % 2) = enable ? -15.0f : -40.0f;
         }
     }
-    qDebug("slot_cbs_EnableChanged-> inSrc=%d,enable=%d", i, int(enable));
+    qCDebug(lcUi, "slot_cbs_EnableChanged-> inSrc=%d,enable=%d", i, int(enable));
     emit InEnablesChanged(m_index, i);
     emit inLevelChanged(m_index, i);
     emit channelChanged(m_index);
@@ -230,7 +231,7 @@ void outchn_main::slot_linkx()
 {
     int32_t &g = paramStore().linkX[m_index];
     g = (g < 0 || g + 1 > 5) ? 0 : g + 1;
-    qDebug("outchn_main::slot_linkx linkX[idx]=%d", g);
+    qCDebug(lcUi, "outchn_main::slot_linkx linkX[idx]=%d", g);
     emit linkx_changed(m_index, false);
     emit channelChanged(m_index);
     m_linkXBtn->setStyleSheet(linkStyle(g));
@@ -330,7 +331,8 @@ void outchn_main::updateInLevel(int inSrc)
     const bool on = level > -40.0f;
     *enable = on ? 1.0f : 0.0f;
     if (s >= 2)
-        qDebug("updateInLevels-> InLevels[%d]=%fdb,enable=%d", inSrc, double(level), int(on));
+        qCDebug(lcUi, "updateInLevels-> InLevels[%d]=%fdb,enable=%d", inSrc, double(level),
+                int(on));
     if (on != old) {
         refresh();
         emit InEnablesChanged(m_index, inSrc);

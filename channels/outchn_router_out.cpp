@@ -2,6 +2,7 @@
 
 #include "DesignScale.h"
 #include "LanguageManager.h"
+#include "Logging.h"
 #include "ParamStore.h"
 #include "ProductModel.h"
 #include "outchn_router_out_inlevel.h"
@@ -140,7 +141,7 @@ void outchn_router_out::slot_inLevelChanged(int idx, float value, int source)
         return;
     const int s = paramStore().param.in_source;
     if (source != s) {
-        qDebug("router level for source %d dropped, source is now %d", source, s);
+        qCDebug(lcUi, "router level for source %d dropped, source is now %d", source, s);
         return;
     }
     if (idx < 8) {
@@ -161,7 +162,7 @@ void outchn_router_out::slot_typechanged(int ti)
     if (old > 0 && old < kSpeakerPositions)
         g_taken[old] = false;
     m_record->name_type = ti;
-    qDebug("slot_typechanged idx=%d,ti=%d", m_k, ti);
+    qCDebug(lcUi, "slot_typechanged idx=%d,ti=%d", m_k, ti);
     if (ti > 0)
         g_taken[ti] = true;
     emit spekerTypeChanged();

@@ -1,5 +1,7 @@
 #include "CommPacket.h"
 
+#include "Logging.h"
+
 #include <QDebug>
 #include <algorithm>
 
@@ -30,7 +32,7 @@ bool CheckCrc(const CommPacket &p)
     const uint32_t crc = computeCrc(p);
     if (p.Crc == crc && crc != 0)
         return true;
-    qDebug("c->Crc=%4x,crc=%4x", p.Crc, crc);
+    qCDebug(lcDevice, "c->Crc=%4x,crc=%4x", p.Crc, crc);
     return false;
 }
 

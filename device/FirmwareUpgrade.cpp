@@ -2,6 +2,7 @@
 
 #include "CommPacket.h"
 #include "EventWait.h"
+#include "Logging.h"
 #include "ParamStore.h"
 #include "ProductModel.h"
 #include "dspctrlservice.h"
@@ -50,12 +51,12 @@ bool FirmwareUpgrade::requestWithRetries(uint32_t code, const char *name, const 
     if (m_service->RequestCmdData(code, info, sizeof(IapAppInfo), reply, sizeof(IapAppInfo)))
         return true;
     for (int retry = 0; retry <= 10; ++retry) {
-        qDebug("%s timeout=%d!", name, retry * 100);
+        qCDebug(lcService, "%s timeout=%d!", name, retry * 100);
         waitProcessingEvents(100);
         if (m_service->RequestCmdData(code, info, sizeof(IapAppInfo), reply, sizeof(IapAppInfo)))
             return true;
     }
-    qDebug("%s Failed!", name);
+    qCDebug(lcService, "%s Failed!", name);
     return false;
 }
 
@@ -120,19 +121,19 @@ bool FirmwareUpgrade::sequence(int mode, const QByteArray &image, bool reset)
     const dspctrlservice::Exclusive owner(m_service);
 
     if (!waitForOpen()) {
-        qDebug("Usb Not Connected!!!");
+        qCDebug(lcService, "Usb Not Connected!!!");
         return fail(Result::NoDevice);
     }
     if (!reset) {
-        qDebug("recovering a unit waiting in its loader");
+        qCDebug(lcService, "recovering a unit waiting in its loader");
         return flash(mode, image);
     }
-    qDebug("Reset device ...");
+    qCDebug(lcService, "Reset device ...");
     if (!m_service->RequestCmdData(iapCodes(mode).reset, nullptr, 0)) {
-        qDebug("CmdCode_Iap_Reset failed !");
+        qCDebug(lcService, "CmdCode_Iap_Reset failed !");
         return fail(Result::ResetFailed);
     }
-    qDebug("CmdCode_Iap_Reset OK!!!");
+    qCDebug(lcService, "CmdCode_Iap_Reset OK!!!");
     m_service->closeDevice();
     waitProcessingEvents(1000);
     if (!waitForOpen())
@@ -146,7 +147,7 @@ bool FirmwareUpgrade::flash(int mode, const QByteArray &image)
     const IapCodes codes = iapCodes(mode);
     const auto *bytes = reinterpret_cast<const uint8_t *>(image.constData());
     const int size = int(image.size());
-    qDebug("Waiting device ready to upgrade ...");
+    qCDebug(lcService, "Waiting device ready to upgrade ...");
     bool ready = false;
     for (int attempt = 0; attempt < 31 && !ready; ++attempt) {
         uint8_t status[6];
@@ -155,17 +156,17 @@ bool FirmwareUpgrade::flash(int mode, const QByteArray &image)
             waitProcessingEvents(100);
     }
     if (!ready) {
-        qDebug("CmdCode_Iap_GetStatus failed !");
+        qCDebug(lcService, "CmdCode_Iap_GetStatus failed !");
         return fail(Result::LoaderSilent);
     }
-    qDebug("CmdCode_Iap_GetStatus OK!!!");
-    qDebug("start upgrading, app size:%d ......", size);
+    qCDebug(lcService, "CmdCode_Iap_GetStatus OK!!!");
+    qCDebug(lcService, "start upgrading, app size:%d ......", size);
 
     if (!WriteFirmware(mode, bytes, size)) {
-        qDebug("WriteFirmware failed!");
+        qCDebug(lcService, "WriteFirmware failed!");
         return fail(Result::BlocksFailed);
     }
-    qDebug("WriteFirmware OK!!! codecrc=%X", m_codecrc);
+    qCDebug(lcService, "WriteFirmware OK!!! codecrc=%X", m_codecrc);
 
     IapAppInfo info{};
     info.tag = mode == 1 ? kIapTagRemote : kIapTagAmp;
@@ -175,32 +176,32 @@ bool FirmwareUpgrade::flash(int mode, const QByteArray &image)
     IapAppInfo got{};
     if (!requestWithRetries(codes.getCrc, "CmdCode_Iap_GetCrc", &info, &got))
         return fail(Result::ChecksumQuery);
-    qDebug("CmdCode_Iap_GetCrc crc1=%X, got crc=%X,codecrc=%X,recv codelen=%d", crc1, got.crc,
-           m_codecrc, int(got.codelen));
+    qCDebug(lcService, "CmdCode_Iap_GetCrc crc1=%X, got crc=%X,codecrc=%X,recv codelen=%d", crc1,
+            got.crc, m_codecrc, int(got.codelen));
     // A loader holding other bytes than the file must not be told the image is complete:
     // that is how an amplifier is bricked.
     if (got.crc != crc1) {
-        qDebug("CmdCode_Iap_GetCrc mismatch: the device holds crc %X, the file has %X", got.crc,
-               crc1);
+        qCDebug(lcService, "CmdCode_Iap_GetCrc mismatch: the device holds crc %X, the file has %X",
+                got.crc, crc1);
         return fail(Result::ChecksumMismatch);
     }
     emit progressChanged(96);
 
     info.crc = crc1;
     emit progressChanged(98);
-    qDebug("Upgrade success!");
+    qCDebug(lcService, "Upgrade success!");
     if (!requestWithRetries(codes.sendAppinfo, "CmdCode_Iap_SendAppinfo", &info, &got))
         return fail(Result::AppInfoFailed);
-    qDebug("CmdCode_Iap_SendAppinfo OK!");
+    qCDebug(lcService, "CmdCode_Iap_SendAppinfo OK!");
     emit progressChanged(100);
-    qDebug("CodeCrc=%X,info.crc=%X", m_codecrc, info.crc);
+    qCDebug(lcService, "CodeCrc=%X,info.crc=%X", m_codecrc, info.crc);
     m_service->autoConnect = true;
     return true;
 }
 
 bool FirmwareUpgrade::WriteFirmware(int mode, const uint8_t *image, int size)
 {
-    qDebug("upgrade_firmware::WriteFirmware->binsize=%d", size);
+    qCDebug(lcService, "upgrade_firmware::WriteFirmware->binsize=%d", size);
     const uint32_t code = iapCodes(mode).writeApp;
     m_codecrc = 0;
     m_seq = kIapSeqStart;
@@ -218,24 +219,24 @@ bool FirmwareUpgrade::WriteFirmware(int mode, const uint8_t *image, int size)
         CommPacket r;
         if (!m_service->WriteReadData(p, &r)) {
             waitProcessingEvents(1);
-            qDebug("dspctrl->WriteReadData recv bytes ... 0");
-            qDebug("dspctrl->WriteReadData timeout=%d ", 1);
+            qCDebug(lcService, "dspctrl->WriteReadData recv bytes ... 0");
+            qCDebug(lcService, "dspctrl->WriteReadData timeout=%d ", 1);
             return false;
         }
         if (!CheckCrc(r)) {
             waitProcessingEvents(1);
-            qDebug("crc error!!!");
+            qCDebug(lcService, "crc error!!!");
             return false;
         }
         const bool wrongCode = r.CmdCode != code;
         if (wrongCode || r.data[0] != p.data[0]) {
             if (wrongCode)
-                qDebug("CmdCode error!!!commRecv.CmdCode=%X", r.CmdCode);
+                qCDebug(lcService, "CmdCode error!!!commRecv.CmdCode=%X", r.CmdCode);
             else
-                qDebug("packRecv->addr=%d", int(r.data[0]));
+                qCDebug(lcService, "packRecv->addr=%d", int(r.data[0]));
             waitProcessingEvents(1);
             if (++resends > kMaxResends) {
-                qDebug("block %d refused %d times, giving up", k, resends);
+                qCDebug(lcService, "block %d refused %d times, giving up", k, resends);
                 return false;
             }
             continue; // the same block again, with a new running value
@@ -245,7 +246,7 @@ bool FirmwareUpgrade::WriteFirmware(int mode, const uint8_t *image, int size)
         const int done = 32 * k + n;
         emit progressChanged(int(double(done) * 0.96 / double(size) * 100.0));
         if (done >= size) {
-            qDebug("recvCount=%d", done);
+            qCDebug(lcService, "recvCount=%d", done);
             return true;
         }
         waitProcessingEvents(1);

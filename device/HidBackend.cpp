@@ -1,6 +1,7 @@
 #include "HidBackend.h"
 
 #include "HidapiBackend.h"
+#include "Logging.h"
 #include "SimBackend.h"
 #include "SocketBackend.h"
 
@@ -83,7 +84,7 @@ std::unique_ptr<HidBackend> HidBackend::createDefault()
     QString error;
     std::unique_ptr<HidBackend> backend = create(defaultDevice(), &error);
     if (!backend) {
-        qDebug().noquote() << error;
+        qCWarning(lcDevice).noquote() << error;
         backend = std::make_unique<NoDeviceBackend>();
     }
     return backend;

@@ -1,5 +1,7 @@
 #include "HidapiBackend.h"
 
+#include "Logging.h"
+
 #include <QDebug>
 #include <QDir>
 #include <cerrno>
@@ -113,11 +115,12 @@ void HidapiBackend::explainFailure(uint16_t vendorId, uint16_t productId)
         if (::access(d->path, R_OK | W_OK) != 0 && errno == EACCES &&
             !m_warnedPaths.contains(path)) {
             m_warnedPaths.insert(path);
-            qDebug().noquote() << QStringLiteral("permission denied opening %1 (%2:%3): install "
-                                                 "70-norva.rules and replug the amplifier")
-                                      .arg(path)
-                                      .arg(vendorId, 4, 16, QLatin1Char('0'))
-                                      .arg(productId, 4, 16, QLatin1Char('0'));
+            qCWarning(lcDevice).noquote()
+                << QStringLiteral("permission denied opening %1 (%2:%3): install "
+                                  "70-norva.rules and replug the amplifier")
+                       .arg(path)
+                       .arg(vendorId, 4, 16, QLatin1Char('0'))
+                       .arg(productId, 4, 16, QLatin1Char('0'));
         }
     }
     hid_free_enumeration(list);

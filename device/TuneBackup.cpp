@@ -1,5 +1,6 @@
 #include "TuneBackup.h"
 
+#include "Logging.h"
 #include "ParamStore.h"
 #include "ProductModel.h"
 #include "WholeFile.h"
@@ -85,7 +86,7 @@ bool TuneBackup::make(QString *error)
         return false;
     }
     m_folder = folder;
-    qDebug("backup written to %s", qPrintable(folder));
+    qCDebug(lcService, "backup written to %s", qPrintable(folder));
     prune(amplifierDir);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "USBAPI.h"
 
+#include "Logging.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QElapsedTimer>
@@ -59,16 +61,16 @@ void USBAPI::openDevice()
     if (!m_device)
         return;
 
-    qDebug("Manufacturer String: %s\n", qPrintable(m_device->manufacturer()));
-    qDebug("Product String: %s\n", qPrintable(m_device->product()));
+    qCDebug(lcDevice, "Manufacturer String: %s\n", qPrintable(m_device->manufacturer()));
+    qCDebug(lcDevice, "Product String: %s\n", qPrintable(m_device->product()));
     const QString serial = m_device->serialNumber();
     m_serial = serial;
-    qDebug("Serial Number String: (%d) %s\n", int(serial.size()), qPrintable(serial));
-    qDebug("Indexed String 1: %s\n", qPrintable(m_device->indexedString(1)));
+    qCDebug(lcDevice, "Serial Number String: (%d) %s\n", int(serial.size()), qPrintable(serial));
+    qCDebug(lcDevice, "Indexed String 1: %s\n", qPrintable(m_device->indexedString(1)));
     m_device->setNonblocking(true);
 
     m_connected = true;
-    qDebug("usb connected!");
+    qCDebug(lcDevice, "usb connected!");
     emit UsbHidStatusChanged(true);
 }
 
@@ -83,7 +85,7 @@ void USBAPI::closeDevice()
     m_backend->exit();
     m_productId = 0;
     m_serial.clear();
-    qDebug("usb disconnected!");
+    qCDebug(lcDevice, "usb disconnected!");
     emit UsbHidStatusChanged(false);
 }
 
@@ -102,8 +104,8 @@ void USBAPI::awaitReply(int timeoutMs)
         if (m_readCount != 0)
             break;
         if (elapsed.elapsed() > timeoutMs) {
-            qDebug("period=%lld,now=%lld,currentTime=%lld", elapsed.elapsed(),
-                   QDateTime::currentMSecsSinceEpoch(), startWall);
+            qCDebug(lcDevice, "period=%lld,now=%lld,currentTime=%lld", elapsed.elapsed(),
+                    QDateTime::currentMSecsSinceEpoch(), startWall);
             break;
         }
     }
@@ -118,20 +120,21 @@ void USBAPI::drainLateReplies()
         const int got = m_device->read(late, sizeof late, 0);
         if (got <= 0)
             return;
-        qDebug("dropped a late reply, CmdCode=%X", got >= 8 ? codeOf(late) : 0u);
+        qCDebug(lcDevice, "dropped a late reply, CmdCode=%X", got >= 8 ? codeOf(late) : 0u);
     }
 }
 
 bool USBAPI::Com_WriteReadData(const uint32_t *packet, int words, uint32_t *reply, int replyWords)
 {
     if (!m_connected || !m_device) {
-        qDebug("handle == nullptr");
+        qCDebug(lcDevice, "handle == nullptr");
         return false;
     }
     const size_t packetBytes = size_t(std::clamp(words, 0, 16)) * 4;
     if (m_busy) {
         if (int(m_pending.size()) >= kPendingMax) {
-            qDebug("pending queue full, dropped cmd %X", codeOf(m_pending.front()->data() + 1));
+            qCDebug(lcDevice, "pending queue full, dropped cmd %X",
+                    codeOf(m_pending.front()->data() + 1));
             m_pending.pop_front();
         }
         auto buf = std::make_unique<Buffer>();
@@ -140,7 +143,7 @@ bool USBAPI::Com_WriteReadData(const uint32_t *packet, int words, uint32_t *repl
         m_pending.push_back(std::move(buf));
         if (!m_pollTimer.isActive())
             m_pollTimer.start();
-        qDebug("was Busy");
+        qCDebug(lcDevice, "was Busy");
         return false;
     }
 
@@ -152,7 +155,7 @@ bool USBAPI::Com_WriteReadData(const uint32_t *packet, int words, uint32_t *repl
     const int res = m_device->write(report, sizeof report);
     if (res != int(sizeof report)) {
         closeDevice();
-        qDebug("hid_write Failed,res=%d", res);
+        qCDebug(lcDevice, "hid_write Failed,res=%d", res);
         m_busy = false;
         return false;
     }
@@ -163,7 +166,7 @@ bool USBAPI::Com_WriteReadData(const uint32_t *packet, int words, uint32_t *repl
         m_busy = false;
         return true;
     }
-    qDebug("Com_WriteReadData Failed! readCount=%d", m_readCount);
+    qCDebug(lcDevice, "Com_WriteReadData Failed! readCount=%d", m_readCount);
     m_busy = false;
     return false;
 }
@@ -171,7 +174,7 @@ bool USBAPI::Com_WriteReadData(const uint32_t *packet, int words, uint32_t *repl
 int USBAPI::queuedExchange(const Buffer &buf)
 {
     if (!m_connected || !m_device) {
-        qDebug("handle == nullptr");
+        qCDebug(lcDevice, "handle == nullptr");
         return -1;
     }
     if (m_busy)
@@ -182,13 +185,13 @@ int USBAPI::queuedExchange(const Buffer &buf)
     const int res = m_device->write(buf.data(), 65);
     if (res != 65) {
         closeDevice();
-        qDebug("hid_write Failed,res=%d", res);
+        qCDebug(lcDevice, "hid_write Failed,res=%d", res);
         m_busy = false;
         return -3;
     }
     awaitReply(m_queuedTimeoutMs - 1);
     if (m_readCount < 64) {
-        qDebug("Com_WriteReadData Failed! readCount=%d", m_readCount);
+        qCDebug(lcDevice, "Com_WriteReadData Failed! readCount=%d", m_readCount);
         m_busy = false;
         return -5;
     }
@@ -196,7 +199,7 @@ int USBAPI::queuedExchange(const Buffer &buf)
     const uint32_t sent = codeOf(buf.data() + 1);
     const uint32_t got = codeOf(m_recv);
     if (got != sent) {
-        qDebug("queued reply CmdCode=%X, sent CmdCode=%X", got, sent);
+        qCDebug(lcDevice, "queued reply CmdCode=%X, sent CmdCode=%X", got, sent);
         return -4;
     }
     return 0;
@@ -208,10 +211,10 @@ void USBAPI::doTimeOut()
     while (!m_pending.empty() && !m_busy) {
         std::unique_ptr<Buffer> buf = std::move(m_pending.front());
         m_pending.pop_front();
-        qDebug("pop up");
+        qCDebug(lcDevice, "pop up");
         const int r = queuedExchange(*buf);
         if (r != 0) {
-            qDebug("send cmd Failed %d", r);
+            qCDebug(lcDevice, "send cmd Failed %d", r);
             break;
         }
     }

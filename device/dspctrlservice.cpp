@@ -1,6 +1,7 @@
 #include "dspctrlservice.h"
 
 #include "EventWait.h"
+#include "Logging.h"
 #include "ParamStore.h"
 
 #include <QDebug>
@@ -100,7 +101,7 @@ void dspctrlservice::closeDevice()
         return;
     usb.closeDevice();
     m_open = false;
-    qDebug("USB HID Closed!!!");
+    qCDebug(lcService, "USB HID Closed!!!");
 }
 
 void dspctrlservice::slot_usbstatuschanged(bool s)
@@ -142,7 +143,7 @@ dspctrlservice::TransferGuard::TransferGuard(dspctrlservice *s, const char *what
     : m_s(s), m_ok(true)
 {
     if (s->m_transferDepth > 0 && eventWaitDepth() > s->m_transferWaitBase) {
-        qDebug("transfer running, %s refused", what);
+        qCDebug(lcService, "transfer running, %s refused", what);
         m_ok = false;
         return;
     }
@@ -184,7 +185,7 @@ bool dspctrlservice::refusedByOwner(const char *what) const
 {
     if (m_exclusiveDepth == 0 || eventWaitDepth() <= m_exclusiveWaitBase)
         return false;
-    qDebug("the upgrade owns the device, %s refused", what);
+    qCDebug(lcService, "the upgrade owns the device, %s refused", what);
     return true;
 }
 
@@ -198,7 +199,7 @@ bool dspctrlservice::WriteReadData(const CommPacket &packet, CommPacket *reply)
     const bool ok = usb.Com_WriteReadData(reinterpret_cast<const uint32_t *>(&packet), kPacketWords,
                                           reinterpret_cast<uint32_t *>(&r), kPacketWords);
     if (!ok) {
-        qDebug("wirteReadDataError!");
+        qCDebug(lcService, "wirteReadDataError!");
         return false;
     }
     commRecv = r;
@@ -236,17 +237,17 @@ bool dspctrlservice::RequestCmdData(uint32_t code, void *dst, int len)
     FillCrc(p);
     CommPacket r;
     if (!WriteReadData(p, &r)) {
-        qDebug("RequestCmdData-> recv 0");
+        qCDebug(lcService, "RequestCmdData-> recv 0");
         return false;
     }
     if (!CheckCrc(r)) {
-        qDebug("crc error");
-        qDebug("RequestCmdData-> recv 0");
+        qCDebug(lcService, "crc error");
+        qCDebug(lcService, "RequestCmdData-> recv 0");
         return false;
     }
     if (r.CmdCode != code) {
-        qDebug("RequestCmdData-> CmdCode err: commRecv.CmdCode=%X", r.CmdCode);
-        qDebug("RequestCmdData-> recv 0");
+        qCDebug(lcService, "RequestCmdData-> CmdCode err: commRecv.CmdCode=%X", r.CmdCode);
+        qCDebug(lcService, "RequestCmdData-> recv 0");
         return false;
     }
     if (dst && len > 0)
@@ -264,11 +265,11 @@ bool dspctrlservice::RequestCmdData(uint32_t code, const void *src, int srcLen, 
     FillCrc(p);
     CommPacket r;
     if (!WriteReadData(p, &r)) {
-        qDebug("RequestCmdData-> recv 0");
+        qCDebug(lcService, "RequestCmdData-> recv 0");
         return false;
     }
     if (!CheckCrc(r) || r.CmdCode != code) {
-        qDebug("RequestCmdData-> CmdCode err: commRecv.CmdCode=%X", r.CmdCode);
+        qCDebug(lcService, "RequestCmdData-> CmdCode err: commRecv.CmdCode=%X", r.CmdCode);
         return false;
     }
     if (dst && dstLen > 0)
@@ -287,8 +288,8 @@ bool dspctrlservice::paramsReady() const
 bool dspctrlservice::sendVolumes(uint32_t code)
 {
     const gcsx_param &p = working();
-    qDebug("SendMainVolume->vol_input=%f,vol_output=%f,on_input=%f,on_output=%f",
-           double(p.vol_input), double(p.vol_output), double(p.on_input), double(p.on_output));
+    qCDebug(lcService, "SendMainVolume->vol_input=%f,vol_output=%f,on_input=%f,on_output=%f",
+            double(p.vol_input), double(p.vol_output), double(p.on_input), double(p.on_output));
     if (!paramsReady())
         return false;
     const uint32_t w[4] = {fbits(p.vol_input), fbits(p.vol_output), fbits(p.on_input),
@@ -369,9 +370,9 @@ bool dspctrlservice::SenOutChnVol(int ci)
     if (ci < 0 || ci >= kChannels)
         return false;
     const gcsx_chn &c = working().chn[ci];
-    qDebug("SenOutChnVol ci=%d,volOut=%f,enable=%f,phase=%f,eq_bypass=%f,delay=%f", ci,
-           double(c.volOut), double(c.enable), double(c.phase), double(c.eq_bypass),
-           double(c.delay));
+    qCDebug(lcService, "SenOutChnVol ci=%d,volOut=%f,enable=%f,phase=%f,eq_bypass=%f,delay=%f", ci,
+            double(c.volOut), double(c.enable), double(c.phase), double(c.eq_bypass),
+            double(c.delay));
     if (!paramsReady())
         return false;
     // A delay that is no number (a broken record) goes as 0 ms, never as NaN.
@@ -560,15 +561,15 @@ bool dspctrlservice::blockAccepted(BlockResult result, const CommPacket &reply, 
     case BlockResult::TransportFailed:
         waitProcessingEvents(1);
         if (transportLine)
-            qDebug("%s", transportLine);
+            qCDebug(lcService, "%s", transportLine);
         return false;
     case BlockResult::BadCrc:
         waitProcessingEvents(1);
-        qDebug("crc error!!!");
+        qCDebug(lcService, "crc error!!!");
         return false;
     case BlockResult::WrongCode:
     case BlockResult::WrongAddr:
-        qDebug("CmdCode error!!! %2X,not %2X%s", reply.CmdCode, code, codeSuffix);
+        qCDebug(lcService, "CmdCode error!!! %2X,not %2X%s", reply.CmdCode, code, codeSuffix);
         return false;
     }
     return false;
@@ -629,7 +630,7 @@ bool dspctrlservice::writeRecord(uint32_t code, const void *src, int bytes, cons
 
 bool dspctrlservice::RequestAllParam(gcsx_param *dst)
 {
-    qDebug("scenesize=%d", kParamBytes);
+    qCDebug(lcService, "scenesize=%d", kParamBytes);
     TransferGuard t(this, "RequestAllParam");
     if (!t.ok())
         return false;
@@ -637,7 +638,7 @@ bool dspctrlservice::RequestAllParam(gcsx_param *dst)
                     {"RequestAllParam ... 0", ""}, BlockProgress::Fraction))
         return false;
     const auto *rec = reinterpret_cast<const gcsx_param *>(m_transfer.data());
-    qDebug("version=%X", rec->version);
+    qCDebug(lcService, "version=%X", rec->version);
     std::memcpy(dst, m_transfer.data(), kParamBytes);
     return true;
 }
@@ -653,14 +654,14 @@ bool dspctrlservice::ReadParamWithoutScene(void *tail)
         return false;
     uint32_t version;
     std::memcpy(&version, stage + offsetof(gcsx_param, version) - kSceneBytes, 4);
-    qDebug("version=%X", version);
+    qCDebug(lcService, "version=%X", version);
     std::memcpy(tail, stage, kTailBytes);
     return true;
 }
 
 bool dspctrlservice::ReadSceneTrans(void *dst)
 {
-    qDebug("scenesize=%d", kSceneBytes);
+    qCDebug(lcService, "scenesize=%d", kSceneBytes);
     TransferGuard t(this, "ReadSceneTrans");
     if (!t.ok())
         return false;
@@ -675,14 +676,14 @@ bool dspctrlservice::ReadSceneTrans(void *dst)
 
 bool dspctrlservice::WriteSceneCurr(const void *src)
 {
-    qDebug("scenesize=%d", kSceneBytes);
+    qCDebug(lcService, "scenesize=%d", kSceneBytes);
     TransferGuard t(this, "WriteSceneCurr");
     if (!t.ok())
         return false;
     if (!writeRecord(CmdCode_FxParam_TransferWrite, src, kSceneBytes, {"RequestAllParam ... 0", ""},
                      BlockProgress::Fraction, nullptr))
         return false;
-    qDebug("WriteSceneCurr-> OK!");
+    qCDebug(lcService, "WriteSceneCurr-> OK!");
     return true;
 }
 
@@ -789,7 +790,7 @@ bool dspctrlservice::syncAll()
         if (RequestSubInfo(&store.subinfo))
             emit updateSubInfo();
         readModelName();
-        qDebug("ReadSceneCurr OK!!!");
+        qCDebug(lcService, "ReadSceneCurr OK!!!");
         return true;
     }
 
@@ -804,14 +805,14 @@ bool dspctrlservice::syncAll()
     for (int pair = 0; pair < kChannelPairs; ++pair) {
         if (!ReadScenePair(param.scene_index, pair, &param)) {
             m_rate.reset();
-            qDebug("read sceneData Error!!");
+            qCDebug(lcService, "read sceneData Error!!");
             return false;
         }
     }
     emit updateSceneParams(&param);
     if (RequestSubInfo(&store.subinfo))
         emit updateSubInfo();
-    qDebug("ReadParamWithoutSceneCurr OK!!!");
+    qCDebug(lcService, "ReadParamWithoutSceneCurr OK!!!");
     readModelName();
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "DesignScale.h"
 #include "LanguageManager.h"
+#include "Logging.h"
 #include "ParamStore.h"
 #include "SceneFiles.h"
 #include "TuneBackup.h"
@@ -110,7 +111,7 @@ bool mScenesManager::readSceneSlotAndShow(int idx)
 void mScenesManager::slot_onclose(int, const QString &)
 {
     close();
-    qDebug("onclose");
+    qCDebug(lcService, "onclose");
 }
 
 void mScenesManager::slot_numsclick(int i, const QString &)
@@ -145,7 +146,7 @@ bool mScenesManager::backUpBeforeRisk(QString *savedTo)
         *savedTo = backup.folder();
         return true;
     }
-    qDebug("backup failed: %s", qPrintable(error));
+    qCDebug(lcService, "backup failed: %s", qPrintable(error));
     QMessageBox box(QMessageBox::Warning, langText("Warning"),
                     langText("norva.backupFailed") + QStringLiteral("\n\n") + error,
                     QMessageBox::Yes | QMessageBox::No, this);
@@ -204,7 +205,7 @@ void mScenesManager::slot_opsclick(int index, const QString &)
     case 3:
         if (message(QMessageBox::Question, langText("scene.Caution"), langText("scene.deleteinfo"),
                     true) == QMessageBox::Ok) {
-            qDebug("Comfirm To Delete!!!");
+            qCDebug(lcService, "Comfirm To Delete!!!");
             if (m_com->deleteStoredSlot(sel)) {
                 message(QMessageBox::Information, langText("scene.Caution"),
                         langText("scene.deleteFinished"), false);
@@ -241,7 +242,7 @@ void mScenesManager::saveOne(int idx)
     const bool connected = m_service->usbStatus();
     QByteArray image;
     if (connected) {
-        qDebug("dspctrl is connected");
+        qCDebug(lcService, "dspctrl is connected");
         image = m_com->slotImage(idx);
         if (image.isEmpty())
             return;
@@ -355,7 +356,7 @@ void mScenesManager::loadAll()
 void mScenesManager::refreshScenes()
 {
     const gcsx_param &p = working();
-    qDebug() << "index:" << p.scene_index;
+    qCDebug(lcService) << "index:" << p.scene_index;
     const int s = m_selected;
     const QString n = QStringLiteral("[%1]").arg(s + 1);
     m_title->setText(langText("scene.title"));

@@ -1,6 +1,7 @@
 #include "mScenesManager_com.h"
 
 #include "EventWait.h"
+#include "Logging.h"
 #include "ParamStore.h"
 #include "ProductModel.h"
 #include "dspctrlservice.h"
@@ -51,7 +52,7 @@ bool mScenesManager_com::waitForDevice()
 {
     if (m_service->openWithin3s())
         return true;
-    qDebug("Usb Not Connected!!!");
+    qCDebug(lcService, "Usb Not Connected!!!");
     return false;
 }
 
@@ -76,11 +77,11 @@ bool mScenesManager_com::recallScene(int idx)
     if (!t.ok())
         return false;
     if (!m_service->SetSceneIndex(idx)) {
-        qDebug("SetSceneIndex Failed!!! idx=%d", idx);
+        qCDebug(lcService, "SetSceneIndex Failed!!! idx=%d", idx);
         return false;
     }
     if (!m_service->SetSceneLoadIdx(idx)) {
-        qDebug("SetSceneTransIdx Failed!!! idx=%d", idx);
+        qCDebug(lcService, "SetSceneTransIdx Failed!!! idx=%d", idx);
         return false;
     }
     waitProcessingEvents(1000);
@@ -100,7 +101,7 @@ bool mScenesManager_com::readSceneSlot(int idx)
     if (!t.ok())
         return false;
     if (!m_service->SetSceneTransIdx(idx)) {
-        qDebug("SetSceneTransIdx Failed!!! idx=%d", idx);
+        qCDebug(lcService, "SetSceneTransIdx Failed!!! idx=%d", idx);
         return false;
     }
     waitProcessingEvents(300);
@@ -130,13 +131,13 @@ bool mScenesManager_com::readsBack(int idx, const gcsx_param &written)
 {
     const KeepRecord keep(m_record);
     if (!readSceneSlot(idx)) {
-        qDebug("read-back of slot %d failed", idx);
+        qCDebug(lcService, "read-back of slot %d failed", idx);
         return false;
     }
     const size_t bytes =
         m_service->productId() == 0x0102 ? sizeof(gcsx_chn) * kChannels : size_t(kSceneBytes);
     if (std::memcmp(&m_record, &written, bytes) != 0) {
-        qDebug("slot %d differs from what was written", idx);
+        qCDebug(lcService, "slot %d differs from what was written", idx);
         return false;
     }
     return true;
@@ -150,13 +151,13 @@ bool mScenesManager_com::writeSlotOnly(int idx, gcsx_param *src)
     if (!t.ok())
         return false;
     if (!m_service->SetSceneTransIdx(idx)) {
-        qDebug("SetSceneTransIdx Failed!!! idx=%d", idx);
+        qCDebug(lcService, "SetSceneTransIdx Failed!!! idx=%d", idx);
         return false;
     }
     if (m_service->productId() == 0x0101) {
         const bool ok = m_service->WriteSceneCurr(src);
         waitProcessingEvents(1000);
-        qDebug("writeScene OK!!! idx=%d,ret=%d", idx, int(ok));
+        qCDebug(lcService, "writeScene OK!!! idx=%d,ret=%d", idx, int(ok));
         return ok;
     }
     RateOfProgress *rate = m_service->rateOfProgress();
@@ -178,9 +179,9 @@ bool mScenesManager_com::deleteSceneSlot(int idx)
     const bool ok = m_service->DeleteScene(idx);
     if (ok) {
         waitProcessingEvents(1000);
-        qDebug("writeScene OK!!! idx=%d,ret=%d", idx, 1);
+        qCDebug(lcService, "writeScene OK!!! idx=%d,ret=%d", idx, 1);
     } else {
-        qDebug("SetSceneTransIdx Failed!!! idx=%d", idx);
+        qCDebug(lcService, "SetSceneTransIdx Failed!!! idx=%d", idx);
     }
     return ok;
 }
@@ -191,7 +192,8 @@ bool mScenesManager_com::sceneModified()
     const auto *b = reinterpret_cast<const uint8_t *>(&m_playing);
     for (int i = 0; i < kSceneBytes; ++i) {
         if (a[i] != b[i]) {
-            qDebug("tttttt %02X %02X at %d, %d bytes after", a[i], b[i], i, kSceneBytes - i - 1);
+            qCDebug(lcService, "tttttt %02X %02X at %d, %d bytes after", a[i], b[i], i,
+                    kSceneBytes - i - 1);
             return true;
         }
     }
@@ -229,7 +231,7 @@ bool mScenesManager_com::readAndShow(int idx)
 {
     if (!readSceneSlot(idx))
         return false;
-    qDebug("readScene OK! SceneIndex(idx) = %d", idx);
+    qCDebug(lcService, "readScene OK! SceneIndex(idx) = %d", idx);
     // The window now shows this scene as the current one.
     std::memcpy(&m_playing, &m_record, kSceneBytes);
     return true;
@@ -279,7 +281,7 @@ int mScenesManager_com::loadAll(const AmxFile &file, const std::function<void(in
         gcsx_param scene = defaultParam();
         std::memcpy(&scene, &file.scenes[size_t(n)], kSceneBytes);
         if (writeSceneSlot(n, &scene)) {
-            qDebug("writeScene idx=%d ok", n);
+            qCDebug(lcService, "writeScene idx=%d ok", n);
         } else {
             ++failed;
             if (failedSlots)

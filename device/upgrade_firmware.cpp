@@ -3,6 +3,7 @@
 #include "DesignScale.h"
 #include "FirmwareUpgrade.h"
 #include "LanguageManager.h"
+#include "Logging.h"
 #include "dspctrlservice.h"
 #include "eqBtn.h"
 #include "mLabel.h"
@@ -120,7 +121,7 @@ void upgrade_firmware::slot_onBroswer(int, const QString &)
     for (const QString &p : parts)
         folder += p + QLatin1Char('/');
     settings.setValue(settingsKey(), folder);
-    qDebug("btn browser clicked");
+    qCDebug(lcService, "btn browser clicked");
 }
 
 void upgrade_firmware::slot_onUpgrae(int, const QString &)
@@ -146,19 +147,19 @@ void upgrade_firmware::upgrade()
     }
     QFile f(m_path->text());
     if (m_path->text().isEmpty() || !f.open(QIODevice::ReadOnly)) {
-        qDebug("Firmware File Error!!!");
+        qCDebug(lcService, "Firmware File Error!!!");
         return;
     }
     // A file larger than the loader's image buffer is no firmware of this family.
     if (f.size() > FirmwareUpgrade::kImageMax || f.size() == 0) {
-        qDebug("Firmware File Error!!! size %lld", static_cast<long long>(f.size()));
+        qCDebug(lcService, "Firmware File Error!!! size %lld", static_cast<long long>(f.size()));
         return;
     }
     // The image is read whole (at most the loader's 1 MiB) and handed to the sequence; no
     // buffer outlives the upgrade.
     const QByteArray image = f.readAll();
-    qDebug("open binfilesize = %d,readbytes=%d,binfilebytes[0]=%2X", int(f.size()),
-           int(image.size()), unsigned(uint8_t(image.isEmpty() ? 0 : image[0])));
+    qCDebug(lcService, "open binfilesize = %d,readbytes=%d,binfilebytes[0]=%2X", int(f.size()),
+            int(image.size()), unsigned(uint8_t(image.isEmpty() ? 0 : image[0])));
     f.close();
     const bool recovering = m_recover;
     // A unit in its loader has no tune left to read; any other is backed up first.
@@ -197,14 +198,14 @@ void upgrade_firmware::slot_updateProgress(int nProgress)
 {
     m_progress->setValue(nProgress);
     if (nProgress >= 100)
-        qDebug() << "current progress value:" << nProgress;
+        qCDebug(lcService) << "current progress value:" << nProgress;
 }
 
 void upgrade_firmware::slot_onclose(int, const QString &)
 {
     if (!close())
         return;
-    qDebug("onclose");
+    qCDebug(lcService, "onclose");
     m_service->autoConnect = true;
 }
 

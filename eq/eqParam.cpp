@@ -2,6 +2,7 @@
 
 #include "DesignScale.h"
 #include "LanguageManager.h"
+#include "Logging.h"
 #include "ParamStore.h"
 #include "WhiteText.h"
 #include "filterEnable.h"
@@ -86,7 +87,7 @@ void eqParam::slot_paramsChanged_input(int fi, paramfilter *pf, float delta_gain
     if (linked())
         emit linkeq_filter(m_channel, fi, delta_gain, delta_freq, delta_q, 0);
     m_gains[fi]->setGain(pf->G, pf->enable > 0.0f);
-    qDebug("slot_paramsChanged_input-> fi=%d", fi);
+    qCDebug(lcEq, "slot_paramsChanged_input-> fi=%d", fi);
     emit paramsChanged(fi, pf);
 }
 
@@ -95,7 +96,7 @@ void eqParam::slot_gainChanged(int fi, float g)
     paramfilter *pf = fi >= 0 && fi < kEqBands ? band(fi) : nullptr;
     if (!pf)
         return;
-    qDebug("slot_gainChanged-> fi=%d, g=%2f, params.G=%2f", fi, double(g), double(pf->G));
+    qCDebug(lcEq, "slot_gainChanged-> fi=%d, g=%2f, params.G=%2f", fi, double(g), double(pf->G));
     const float old = pf->G;
     pf->G = g;
     if (linked())
@@ -113,7 +114,7 @@ void eqParam::slot_enableChanged(int fi, bool en)
     const float old = pf->enable;
     pf->enable = en ? 1.0f : 0.0f;
     m_gains[fi]->setGain(pf->G, en);
-    qDebug("slot_enableChanged-> fi=%d", fi);
+    qCDebug(lcEq, "slot_enableChanged-> fi=%d", fi);
     emit paramsChanged(fi, pf);
     emit enableChanged(fi, en);
     if (linked()) {

@@ -2,6 +2,7 @@
 
 #include "DesignScale.h"
 #include "LanguageManager.h"
+#include "Logging.h"
 #include "eqBtn.h"
 
 #include <QDebug>
@@ -58,7 +59,7 @@ void eqSet::onclicked_slot(int i, const QString &title)
     default:
         break;
     }
-    qDebug("[eqSet] btn: i=%d,%s", i, qPrintable(title));
+    qCDebug(lcEq, "[eqSet] btn: i=%d,%s", i, qPrintable(title));
 }
 
 void eqSet::resizeEvent(QResizeEvent *)

@@ -1,6 +1,7 @@
 #include "eqwin.h"
 
 #include "DesignScale.h"
+#include "Logging.h"
 #include "ParamStore.h"
 #include "ResourceImages.h"
 #include "eqwin_chn.h"
@@ -198,7 +199,7 @@ void eqwin::resetEq(int ci)
     for (int i = 0; i < kEqBands; ++i)
         if (c.filters[i].pf)
             emit filterchanged(ci, i, c.filters[i].pf);
-    qDebug("eqwin-> reset:chn=%d", ci);
+    qCDebug(lcEq, "eqwin-> reset:chn=%d", ci);
 }
 
 void eqwin::setBypass(int ci, bool on)
@@ -236,7 +237,7 @@ void eqwin::slot_chn_selected(int ci)
     if (validChannel(ci))
         m_curves[ci]->layout();
     m_buttons[m_channel]->setChecked(true);
-    qDebug("slot_chn_selected chn=%d", ci);
+    qCDebug(lcEq, "slot_chn_selected chn=%d", ci);
     changed();
 }
 
@@ -403,8 +404,8 @@ void eqwin::mouseMoveEvent(QMouseEvent *event)
     remember(m_channel, m_pressed);
     if (c.attached)
         c.sum();
-    qDebug("updateFilterFromMouseMove-> chn[%d] freq:%f,gain:%f", m_channel, double(f.pf->freq),
-           double(f.pf->G));
+    qCDebug(lcEq, "updateFilterFromMouseMove-> chn[%d] freq:%f,gain:%f", m_channel,
+            double(f.pf->freq), double(f.pf->G));
     changed();
     emit filterchanged(m_channel, m_pressed, f.pf);
     if (deltaGain != 0.0f || deltaFreq != 0.0f)

@@ -2,6 +2,7 @@
 
 #include "DesignScale.h"
 #include "LanguageManager.h"
+#include "Logging.h"
 #include "ParamStore.h"
 #include "WhiteText.h"
 #include "filterinput_lineedit.h"
@@ -94,7 +95,7 @@ void mHlpf::updateShow()
     m_updating = true;
     const float en = m_filter->enable;
     m_slope->setCurrentIndex(std::isfinite(en) && en >= 0.0f && en <= 8.0f ? int(en) : -1);
-    qDebug("mHlpf::updateShow()->filter->enable=%f", double(en));
+    qCDebug(lcEq, "mHlpf::updateShow()->filter->enable=%f", double(en));
     m_freq->setText(QString::number(double(m_filter->freq), 'f', 0));
     const int type = crossoverType(m_filter->Q);
     m_type->setCurrentIndex(type <= 2 ? type : -1);
@@ -119,7 +120,7 @@ void mHlpf::slot_updatefreq()
         emit linkx_freqslope(m_channel, m_filterIndex, float(v) - old, 0.0f, 0.0f);
     if (!m_updating)
         emit filterChanged(m_filterIndex, m_filter);
-    qDebug("slot_updatefreq-> freq=%d", v);
+    qCDebug(lcEq, "slot_updatefreq-> freq=%d", v);
 }
 
 // While the editor only shows a channel, the canonical values are written back but nothing is
@@ -146,7 +147,7 @@ void mHlpf::slot_slopeChanged(int index)
         emit linkx_freqslope(m_channel, m_filterIndex, 0.0f, 0.0f, float(index) - old);
     if (!m_updating)
         emit filterChanged(m_filterIndex, m_filter);
-    qDebug("slot_slopeChanged: di=%d", index);
+    qCDebug(lcEq, "slot_slopeChanged: di=%d", index);
 }
 
 void mHlpf::paintEvent(QPaintEvent *)

@@ -2,10 +2,12 @@
 // program itself started as a user starts it.
 #include "AboutForm.h"
 #include "LanguageManager.h"
+#include "LinkConfig.h"
 #include "MainLayout.h"
 #include "MainWindowBench.h"
 #include "ParamStore.h"
 #include "SimRig.h"
+#include "WholeFile.h"
 #include "ampform.h"
 #include "dspctrlservice.h"
 #include "eqBtn.h"
@@ -224,6 +226,36 @@ private slots:
         QVERIFY(QFileInfo::exists(ampform::snapshotPath()));
     }
 
+    // The program's own files live where the platform keeps such files; the link groups of
+    // an earlier version are taken over from the start directory once, never over newer ones.
+    void filesWhereThePlatformKeepsThem()
+    {
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QCOMPARE(LinkConfig::defaultPath(), config + QStringLiteral("/config.dat"));
+        QCOMPARE(ampform::snapshotPath(), data + QStringLiteral("/k7.dat"));
+        QVERIFY(QFileInfo(config).isDir() && QFileInfo(data).isDir());
+
+        QTemporaryDir start;
+        const QString old = start.filePath(QStringLiteral("config.dat"));
+        const QString now = start.filePath(QStringLiteral("config/config.dat"));
+        QDir(start.path()).mkdir(QStringLiteral("config"));
+        const QByteArray earlier(144, '\1'), newer(144, '\2');
+        QVERIFY(!LinkConfig::takeOverOldFile(old, now)); // nothing to take over
+        QVERIFY(writeWholeFile(old, earlier));
+        QVERIFY(LinkConfig::takeOverOldFile(old, now));
+        QVERIFY(!QFileInfo::exists(old));
+        QFile f(now);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), earlier);
+        f.close();
+        QVERIFY(writeWholeFile(old, newer)); // a second old file does not replace it
+        QVERIFY(!LinkConfig::takeOverOldFile(old, now));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), earlier);
+        QVERIFY(QFileInfo::exists(old));
+    }
+
     // The connection timers run only while they have work, at the pace they always had: open
     // attempts every 200 ms while disconnected, a keep-alive every 650 ms while synced, the
     // progress bar's 10 ms repaint while a transfer runs.
@@ -355,7 +387,10 @@ private slots:
     {
         initParamStore();
         QCOMPARE(AboutForm::aboutText().section(QStringLiteral("\r\n\r\n"), 1),
-                 QStringLiteral("PC Version: V1.0.2\r\n\r\nDSP Version: DSP V0.0.0\r\n\r\n"));
+                 QStringLiteral("PC Version: V" NORVA_VERSION
+                                "\r\n\r\nDSP Version: DSP V0.0.0\r\n\r\n") +
+                     AboutForm::logHint());
+        QVERIFY(AboutForm::logHint().contains(QStringLiteral("--log")));
         Window win;
         QVERIFY(win.sync());
         QVERIFY(win.w->aboutWindow()->shownText().contains(
@@ -546,9 +581,53 @@ private slots:
                 continue;
             }
             for (const char *option : {"--device", "--screenshot", "--after-sync", "--window",
-                                       "--print-geometry", "--version"})
+                                       "--print-geometry", "--log", "--version"})
                 QVERIFY2(out.contains(QLatin1String(option)), option);
         }
+    }
+
+    // --log FILE appends the debug log with timestamps, and keeps the terminal quiet; a
+    // second run appends.
+    void logToAFile()
+    {
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("norva.log"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_LOGGING_RULES"));
+        for (int run = 1; run <= 2; ++run) {
+            QProcess p;
+            p.setWorkingDirectory(dir.path());
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral(NORVA_PATH),
+                    {QStringLiteral("--device"), QStringLiteral("demo"), QStringLiteral("--log"),
+                     log, QStringLiteral("--screenshot"), dir.filePath(QStringLiteral("w.png")),
+                     QStringLiteral("--after-sync")});
+            QVERIFY(p.waitForFinished(30000));
+            QCOMPARE(p.exitCode(), 0);
+            QCOMPARE(p.readAllStandardError(), QByteArray());
+            QFile f(log);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+            QCOMPARE(lines.filter(QStringLiteral(" norva.ui info: norva " NORVA_VERSION " started"))
+                         .size(),
+                     run);
+            const QStringList connected =
+                lines.filter(QStringLiteral(" norva.device debug: usb connected!"));
+            QCOMPARE(connected.size(), run);
+            // An ISO date and time to the millisecond first.
+            QVERIFY2(QRegularExpression(
+                         QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} "))
+                         .match(connected.first())
+                         .hasMatch(),
+                     qPrintable(connected.first()));
+        }
+        QProcess bad;
+        bad.setProcessEnvironment(env);
+        bad.start(QStringLiteral(NORVA_PATH),
+                  {QStringLiteral("--log"), dir.filePath(QStringLiteral("no/such/dir/x.log"))});
+        QVERIFY(bad.waitForFinished(20000));
+        QCOMPARE(bad.exitCode(), 2);
+        QVERIFY(bad.readAllStandardError().contains("cannot open the log file"));
     }
 
     void theProgram()
@@ -562,8 +641,16 @@ private slots:
         p.setWorkingDirectory(dir.path());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        p.setProcessEnvironment(env);
         const QString png = dir.filePath(QStringLiteral("main.png"));
+        // Where earlier versions kept the link groups: taken over once, byte for byte.
+        QByteArray links(144, '\0');
+        links[96] = links[100] = 3; // Link EQ: channels 1 and 2
+        QVERIFY(writeWholeFile(dir.filePath(QStringLiteral("config.dat")), links));
+        const QString home = QDir(dir.filePath(QStringLiteral("home"))).absolutePath();
+        env.remove(QStringLiteral("QT_LOGGING_RULES")); // as a user starts it
+        for (const char *xdg : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+            env.insert(QLatin1String(xdg), home + QLatin1Char('/') + QLatin1String(xdg));
+        p.setProcessEnvironment(env);
         p.start(QStringLiteral("xvfb-run"),
                 {QStringLiteral("-a"), QStringLiteral("-s"),
                  QStringLiteral("-screen 0 1920x1080x24"), QStringLiteral(NORVA_PATH),
@@ -579,7 +666,14 @@ private slots:
             for (int x = 0; x < shot.width(); x += 7)
                 colours.insert(shot.pixel(x, y));
         QVERIFY(colours.size() > 50); // not blank
-        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("config.dat"))).size() == 144);
+        // A desktop launch leaves nothing in the directory it was started from, and a window
+        // session says nothing on the terminal.
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("config.dat"))));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("k7.dat"))));
+        QFile moved(home + QStringLiteral("/XDG_CONFIG_HOME/KELT/AMP/config.dat"));
+        QVERIFY(moved.open(QIODevice::ReadOnly));
+        QCOMPARE(moved.readAll(), links);
+        QCOMPARE(p.readAllStandardError(), QByteArray());
     }
 
     void aSecondProgramExitsWithMinusOne()

@@ -375,7 +375,7 @@ private slots:
         QVERIFY(!HidBackend::create(QStringLiteral("usb:3"), &error));
         QVERIFY(error.contains(QStringLiteral("usb:3")));
         HidBackend::setDefaultDevice(QStringLiteral("bogus"));
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("unknown device")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("unknown device")));
         USBAPI usb;
         usb.openDevice();
         QVERIFY(!usb.isOpen());

@@ -1,4 +1,5 @@
 // norva-ctl: the command-line client.
+#include "Logging.h"
 #include "NorvaCtl.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("NORVA_DEBUG"))
         qInstallMessageHandler(quiet);
+    Logging::applyEnvironment();
     QApplication app(argc, argv);
     // The window's names: backups made here land beside the window's own.
     QCoreApplication::setOrganizationName(QStringLiteral("KELT"));

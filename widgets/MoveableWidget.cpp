@@ -1,6 +1,7 @@
 #include "MoveableWidget.h"
 
 #include "DesignScale.h"
+#include "Logging.h"
 #include "ResourceImages.h"
 #include "mLabel.h"
 
@@ -51,12 +52,12 @@ void MoveableWidget::centerOnDesktop()
 
 void MoveableWidget::mousePressEvent(QMouseEvent *event)
 {
-    qDebug() << event->globalPos();
-    qDebug() << m_dragArea;
+    qCDebug(lcUi) << event->globalPos();
+    qCDebug(lcUi) << m_dragArea;
     if (event->buttons() != Qt::LeftButton)
         return;
     if (m_dragArea.contains(event->pos())) {
-        qDebug("isDrag");
+        qCDebug(lcUi, "isDrag");
         m_dragOffset = event->globalPos() - mapToGlobal(QPoint(0, 0));
         m_dragging = true;
     }

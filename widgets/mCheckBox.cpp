@@ -1,6 +1,7 @@
 #include "mCheckBox.h"
 
 #include "DesignScale.h"
+#include "Logging.h"
 #include "ParamStore.h"
 #include "ResourceImages.h"
 
@@ -76,7 +77,7 @@ void mCheckBox::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    qDebug("mCheckBox:mousePressEvent");
+    qCDebug(lcUi, "mCheckBox:mousePressEvent");
     m_checked = !m_checked;
     showState();
     emit onclicked(m_index, m_title, m_checked);
