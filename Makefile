@@ -4,11 +4,12 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Liberation stands in for Arial and WenQuanYi for Microsoft YaHei, so the Chinese tables
 # render with real glyphs.
 DEB_PACKAGES := cmake g++ make pkg-config qtbase5-dev libqt5test5 libhidapi-dev \
-	fonts-liberation2 fonts-wqy-microhei fontconfig xvfb xauth desktop-file-utils
+	fonts-liberation2 fonts-wqy-microhei fontconfig xvfb xauth desktop-file-utils \
+	libqt5svg5-dev scdoc man-db dpkg-dev lintian appstream file
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build test bench demo clean
+.PHONY: deps build test bench demo package clean
 
 # Installs the Debian packages that are missing (as root, or through sudo).
 deps:
@@ -33,6 +34,11 @@ test: build
 	cmake -S . -B $(BUILD_DIR)/asan -DCMAKE_BUILD_TYPE=Debug -DNORVA_SANITIZE=ON
 	cmake --build $(BUILD_DIR)/asan -j$(JOBS)
 	cd $(BUILD_DIR)/asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
+	cd $(BUILD_DIR)/release && ctest --output-on-failure -L package
+
+# The Debian package, $(BUILD_DIR)/release/norva_<version>_amd64.deb.
+package: build
+	cd $(BUILD_DIR)/release && cpack -G DEB
 
 # The program on its built-in virtual amplifier.
 demo: build

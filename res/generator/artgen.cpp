@@ -1,6 +1,9 @@
 // Draws every image the program shows, so the look can be changed here and rebuilt:
 //   build/.../norva-artgen res/imgs
-// The PNGs it writes are committed; the build does not run it.
+// The PNGs it writes are committed. The build runs it once more as
+//   norva-artgen --icons DIR
+// for the desktop icon in the sizes desktops use (DIR/hicolor/NxN/apps) and as SVG
+// (DIR/hicolor/scalable/apps), which are installed, not committed.
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -9,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QSvgGenerator>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -120,12 +124,58 @@ void speaker(QPainter &p, int s, bool muted)
     }
 }
 
+// The program's icon, drawn on a 256 x 256 canvas.
+void appIcon(QPainter &p)
+{
+    QLinearGradient g(0, 0, 0, 256);
+    g.setColorAt(0, QColor(64, 66, 72));
+    g.setColorAt(1, QColor(30, 31, 34));
+    p.setPen(QPen(QColor(110, 112, 116), 4));
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(8, 8, 240, 240), 40, 40);
+    mark(p, QRectF(48, 56, 160, 144), kOrange);
+}
+
+int writeIcons(const QString &dir)
+{
+    const QString name = QStringLiteral("org.norva.Norva");
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+        save(QStringLiteral("hicolor/%1x%1/apps/%2.png").arg(size).arg(name), size, size,
+             [size](QPainter &p) {
+                 p.scale(size / 256.0, size / 256.0);
+                 appIcon(p);
+             });
+    }
+    const QString svg = dir + QStringLiteral("/hicolor/scalable/apps/") + name + QStringLiteral(".svg");
+    QDir().mkpath(QFileInfo(svg).absolutePath());
+    QSvgGenerator gen;
+    gen.setFileName(svg);
+    gen.setSize(QSize(256, 256));
+    gen.setViewBox(QRect(0, 0, 256, 256));
+    gen.setTitle(QStringLiteral("NORVA"));
+    {
+        QPainter p(&gen);
+        p.setRenderHint(QPainter::Antialiasing);
+        appIcon(p);
+    }
+    if (!QFileInfo(svg).size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(svg));
+        return 1;
+    }
+    std::printf("%d icons and %s written\n", g_written, qPrintable(svg));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc > 2 && QByteArray(argv[1]) == "--icons") {
+        g_out = QString::fromLocal8Bit(argv[2]);
+        return writeIcons(g_out);
+    }
     g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("res/imgs");
 
     // Main window background: dark graphite with a faint blue glow and a fine grid.
@@ -258,15 +308,7 @@ int main(int argc, char **argv)
         p.drawLine(8, 9, 32, 9);
     });
     // The program's icon for the desktop (installed beside the .desktop file).
-    save(QStringLiteral("app-icon.png"), 256, 256, [](QPainter &p) {
-        QLinearGradient g(0, 0, 0, 256);
-        g.setColorAt(0, QColor(64, 66, 72));
-        g.setColorAt(1, QColor(30, 31, 34));
-        p.setPen(QPen(QColor(110, 112, 116), 4));
-        p.setBrush(g);
-        p.drawRoundedRect(QRectF(8, 8, 240, 240), 40, 40);
-        mark(p, QRectF(48, 56, 160, 144), kOrange);
-    });
+    save(QStringLiteral("app-icon.png"), 256, 256, appIcon);
     std::printf("%d images written to %s\n", g_written, qPrintable(g_out));
     return 0;
 }

@@ -1,0 +1,111 @@
+# bash completion for norva-ctl: commands, options, and files by the extension each takes.
+
+_norva_ctl_files()
+{
+    # $1: an extended pattern of extensions (amp, amx|amp, ...); empty for any file.
+    local cur=$2 IFS=$'\n'
+    if [[ -n $1 ]]; then
+        COMPREPLY+=($(compgen -f -X "!*.@($1)" -- "$cur"))
+    else
+        COMPREPLY+=($(compgen -f -- "$cur"))
+    fi
+    COMPREPLY+=($(compgen -d -S / -- "$cur"))
+    compopt -o filenames -o nospace 2>/dev/null
+}
+
+_norva_ctl()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
+    COMPREPLY=()
+    shopt -s extglob
+
+    if [[ $prev == --device ]]; then
+        COMPREPLY=($(compgen -W "demo none sim:" -- "$cur"))
+        [[ $cur == sim:* ]] && COMPREPLY=($(compgen -P sim: -f -- "${cur#sim:}"))
+        compopt -o nospace 2>/dev/null
+        return
+    fi
+
+    # The words after the options: the command and its arguments.
+    local words=() i
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        case ${COMP_WORDS[i]} in
+        --device) ((i++)) ;;
+        --*) ;;
+        *) words+=("${COMP_WORDS[i]}") ;;
+        esac
+    done
+
+    if ((${#words[@]} == 0)); then
+        COMPREPLY=($(compgen -W "info dump scene backup restore show curve set upgrade
+                                 --device --version --help" -- "$cur"))
+        return
+    fi
+
+    local n=${#words[@]}
+    case ${words[0]} in
+    info) COMPREPLY=($(compgen -W "--help" -- "$cur")) ;;
+    dump) ((n == 1)) && _norva_ctl_files "" "$cur" ;;
+    scene)
+        if ((n == 1)); then
+            COMPREPLY=($(compgen -W "recall read write delete" -- "$cur"))
+        elif ((n == 3)) && [[ ${words[1]} == @(read|write) ]]; then
+            _norva_ctl_files amp "$cur"
+        elif [[ ${words[1]} == write && $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--no-verify --no-backup" -- "$cur"))
+        fi
+        ;;
+    backup) ((n == 1)) && _norva_ctl_files amx "$cur" ;;
+    restore)
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--no-backup --no-verify" -- "$cur"))
+        elif ((n == 1)); then
+            _norva_ctl_files amx "$cur"
+        fi
+        ;;
+    show)
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--json" -- "$cur"))
+        elif ((n == 1)); then
+            _norva_ctl_files "amp|amx|bin|dat|dump" "$cur"
+        fi
+        ;;
+    curve)
+        if [[ $prev == --scene || $prev == --width ]]; then
+            return
+        elif [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--scene --width" -- "$cur"))
+        elif ((n == 1)); then
+            _norva_ctl_files "amp|amx|bin|dat|dump" "$cur"
+        fi
+        ;;
+    set)
+        if ((n == 1)); then
+            COMPREPLY=($(compgen -W "master-volume mute source channel eq hpf lpf --help" -- "$cur"))
+        elif ((n == 2)); then
+            case ${words[1]} in
+            mute) COMPREPLY=($(compgen -W "on off" -- "$cur")) ;;
+            source) COMPREPLY=($(compgen -W "high low bluetooth optical player" -- "$cur")) ;;
+            esac
+        elif ((n == 3)) && [[ ${words[1]} == channel ]]; then
+            COMPREPLY=($(compgen -W "volume mute phase delay" -- "$cur"))
+        elif ((n == 4)) && [[ ${words[1]} == channel ]]; then
+            case ${words[3]} in
+            mute) COMPREPLY=($(compgen -W "on off" -- "$cur")) ;;
+            phase) COMPREPLY=($(compgen -W "0 180" -- "$cur")) ;;
+            esac
+        elif ((n == 5)) && [[ ${words[1]} == @(hpf|lpf) ]]; then
+            COMPREPLY=($(compgen -W "butterworth bessel linkwitz-riley" -- "$cur"))
+        fi
+        ;;
+    upgrade)
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--remote --recover --no-backup" -- "$cur"))
+        elif ((n == 1)); then
+            _norva_ctl_files bin "$cur"
+        fi
+        ;;
+    esac
+}
+
+complete -F _norva_ctl norva-ctl
