@@ -3,6 +3,7 @@
 #include "AboutForm.h"
 #include "ChannelLinker.h"
 #include "DesignScale.h"
+#include "HistoryActions.h"
 #include "InputVolume.h"
 #include "LanguageManager.h"
 #include "LinkConfig.h"
@@ -39,6 +40,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -175,11 +177,24 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     connect(m_inputVolume, &InputVolume::volumeChanged, this, &ampform::slot_inmainvol_level);
     dspctrlservice *svc = service();
     m_upgradeWin->backUp = [this](QString *savedTo) {
+        m_tune->clear(); // the upgrade replaces the whole state
         return m_sceneWin->backUpBeforeRisk(savedTo);
     };
     connect(m_topBar, &menuindex::loaderWaiting, this, &ampform::slot_loaderWaiting);
     connect(svc, &dspctrlservice::updateSceneParams, this, &ampform::slot_updateParamScene);
     connect(svc, &dspctrlservice::updateSceneParams, this, &ampform::slot_getVersion);
+    // Edit: undo and redo, A/B, compare with the amplifier. Connected after the window took up
+    // what a sync read, so the history starts from what the window shows.
+    m_tune = new HistoryActions(this, svc);
+    m_topBar->optionsMenu()->addSeparator();
+    m_topBar->optionsMenu()->addActions(m_tune->actions());
+    connect(svc, &dspctrlservice::updateSceneParams, m_tune, [this] { m_tune->synced(); });
+    connect(svc, &dspctrlservice::usbstatuschanged, m_tune, [this](bool on) {
+        if (!on)
+            m_tune->disconnected();
+    });
+    connect(m_tune, &HistoryActions::applied, this, &ampform::showAppliedTune);
+    connect(m_tune, &HistoryActions::playingChanged, m_topBar, &menuindex::showPlaying);
     connect(svc, &dspctrlservice::load_device_info_finish, m_topBar,
             &menuindex::slot_device_info_changed);
     connect(svc, &dspctrlservice::load_product_model_finish, m_about,
@@ -356,6 +371,51 @@ void ampform::refreshAll()
     m_router->markSelected(m_currentChannel);
     m_router->refresh();
     m_delay->refreshAll();
+}
+
+void ampform::showAppliedTune(bool linksChanged)
+{
+    m_router->cancelPendingLevels();
+    m_masterVolume->setValue(working().vol_output);
+    {
+        const QSignalBlocker block(m_mute);
+        m_mute->setChecked(working().on_output == 0.0f);
+    }
+    m_inputVolume->setValue(working().vol_input);
+    m_topBar->reReadParams();
+    m_topBar->slot_updateSubInfo();
+    if (linksChanged) {
+        showBridges();
+        m_config->save();
+    }
+    refreshAll();
+}
+
+// The strips as the bridges in the store say, without the bridge's own copying and sending.
+void ampform::showBridges()
+{
+    const int32_t *pair = paramStore().btlPair;
+    for (int idx = 0; idx < kChannelPairs; ++idx) {
+        const int a = 2 * idx, b = a + 1;
+        const bool bound = pair[a] > 0 && pair[a] == pair[b];
+        {
+            const QSignalBlocker block(m_btl[idx]);
+            m_btl[idx]->setChecked(bound);
+        }
+        if (bound) {
+            m_strips[a]->setBtlPartner(m_strips[b], &working().chn[b], b);
+            m_strips[b]->setBridged(true);
+            m_strips[b]->setEnabled(false);
+        } else {
+            m_strips[b]->setBridged(false);
+            m_strips[a]->setBtlPartner(nullptr, nullptr, -1);
+            m_strips[b]->setEnabled(true);
+        }
+    }
+    for (outchn_main *strip : m_strips)
+        strip->applyLinkStyles();
+    if (!validChannel(m_currentChannel) || !m_strips[m_currentChannel]->isEnabled())
+        selectChannel(0);
 }
 
 void ampform::refreshStrip(int ci)
@@ -766,6 +826,7 @@ void ampform::factoryReset()
     m_sceneWin->readSceneSlotAndShow(0);
     m_topBar->setInSource(0);
     service()->RestoreFinish();
+    m_tune->clear(); // a factory reset replaced the whole state
 }
 
 void ampform::writeSnapshot()

@@ -16,6 +16,7 @@ class AboutForm;
 class InputVolume;
 class MicMainPanel;
 class ChannelLinker;
+class HistoryActions;
 class LanguageManager;
 class LinkConfig;
 class QLabel;
@@ -69,6 +70,7 @@ public:
     upgrade_firmware *upgradeWindow() const { return m_upgradeWin; }
     MicMainPanel *micWindow() const { return m_mic; }
     InputVolume *inputVolume() const { return m_inputVolume; }
+    HistoryActions *tuneHistory() const { return m_tune; }
     int separatorY() const { return m_separatorY; }
 
     // What the program does where it would end the process (tests replace it).
@@ -134,6 +136,10 @@ private:
     void showBand(int fi, paramfilter *pf);
     void refreshAll();
     void refreshStrip(int ci);
+    // Shows a tune the history put into the working copy (undo, redo, A/B), bridges and link
+    // groups included when they changed.
+    void showAppliedTune(bool linksChanged);
+    void showBridges();
     void repairVolumes();
     void showLoadedParams();
     void takeCounts();
@@ -165,6 +171,7 @@ private:
     QString m_typedKeys;
     bool m_shutDown = false;
     ChannelLinker *m_linker;
+    HistoryActions *m_tune = nullptr;
     mScenesManager *m_sceneWin;
     upgrade_firmware *m_upgradeWin;
     MicMainPanel *m_mic;

@@ -71,6 +71,9 @@ menuindex::menuindex(QWidget *parent, std::unique_ptr<HidBackend> backend) : QFr
     setWhiteText(m_sourceCaption, {QPalette::WindowText, QPalette::ButtonText});
     m_debug = new QLabel(this);
     setWhiteText(m_debug, {QPalette::WindowText, QPalette::ButtonText});
+    m_playing = new QLabel(this);
+    m_playing->setAlignment(Qt::AlignCenter);
+    setWhiteText(m_playing, {QPalette::WindowText});
     m_source = new QComboBox(this);
     for (const char *k : {"high", "low", "bluetooth", "optical", "player"})
         m_source->addItem(langText(k));
@@ -397,6 +400,11 @@ void menuindex::slot_device_info_changed()
         a[6]->setVisible((s.devinfo.options & 0x08) != 0);
 }
 
+void menuindex::showPlaying(const QString &slot)
+{
+    m_playing->setText(slot.isEmpty() ? QString() : QStringLiteral("A/B: ") + slot);
+}
+
 // ---- remote time ------------------------------------------------------------------------
 
 void menuindex::doRemoutMsClicked()
@@ -553,6 +561,8 @@ void menuindex::resizeEvent(QResizeEvent *)
     for (QComboBox *c : {m_source, m_subSource, m_subGain})
         c->view()->setFont(font);
     m_service->setGeometry(scaleRect(kEqGraphRight - 160 - 139, 8, 150, 27));
+    m_playing->setGeometry(scaleRect(kEqGraphRight - 160 - 139 - 90, 5, 80, 33));
+    m_playing->setFont(font);
     m_connect->setGeometry(scaleRect(kEqGraphRight - 139, 5, 180, 33));
     m_connect->setCursor(Qt::PointingHandCursor);
     m_connect->setCheckable(true);

@@ -51,6 +51,7 @@ public:
     QMenu *optionsMenu() const { return m_options; }
     QMenu *remoteTimeMenu() const { return m_remoteTime; }
     QLabel *debugLabel() const { return m_debug; }
+    QLabel *playingLabel() const { return m_playing; }
     QLabel *mixCaption() const { return m_mixCaption; }
     eqBtn *menuButton(int i) const { return m_menuButtons[i]; }
     bool isSynced() const { return m_synced; }
@@ -82,6 +83,8 @@ public slots:
     void slot_tryConnect();
     void slot_keepAlive();
     void slot_device_info_changed();
+    // Which of the A/B tunes is playing ("A", "B", or "" for neither).
+    void showPlaying(const QString &slot);
     void doRemoutMsClicked();
 
 protected:
@@ -99,6 +102,7 @@ private:
     QLabel *m_sourceCaption;
     mLabel *m_winButtons[3];
     QLabel *m_debug;
+    QLabel *m_playing;
     QStringList m_menuTitles;
     eqBtn *m_menuButtons[4];
     QComboBox *m_source;

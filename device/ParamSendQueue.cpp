@@ -42,18 +42,21 @@ void ParamSendQueue::sendSlice()
     }
     if (!m_sliceOpen) {
         m_sliceOpen = true;
-        m_slice.start();
+        m_sliceSpentNs = 0;
         if (auto *d = QAbstractEventDispatcher::instance())
             m_blockWatch = connect(d, &QAbstractEventDispatcher::aboutToBlock, this,
                                    &ParamSendQueue::closeSlice, Qt::UniqueConnection);
     }
     m_sending = true;
-    while (!m_keys.empty() && m_slice.elapsed() < kSliceMs && m_mayStart()) {
+    QElapsedTimer exchange;
+    while (!m_keys.empty() && m_sliceSpentNs < kSliceMs * 1000000LL && m_mayStart()) {
         const Key key = m_keys.front();
         m_keys.pop_front();
         ++m_sent;
+        exchange.start();
         if (!m_send(key))
             ++m_failed;
+        m_sliceSpentNs += exchange.nsecsElapsed();
     }
     m_sending = false;
     if (!m_keys.empty() && m_mayStart())

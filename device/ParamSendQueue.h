@@ -1,7 +1,7 @@
 // Edits that come faster than the amplifier answers. A drag on a band of a linked group makes
 // one exchange per channel per mouse event; on a unit that needs a few milliseconds per reply
 // the window would stall for all of them. Posted parameters are sent in slices of at most
-// kSliceMs of exchanges, the rest when the event loop comes round again. A parameter posted
+// kSliceMs spent in exchanges, the rest when the event loop comes round again. A parameter posted
 // again while it still waits keeps its place and goes out once, with the value it has when it
 // is sent: the newest wins, no older value follows a newer one, and different parameters keep
 // the order they were first posted in.
@@ -60,7 +60,7 @@ private:
     Gate m_mayStart;
     std::deque<Key> m_keys;
     QTimer m_next;
-    QElapsedTimer m_slice;
+    qint64 m_sliceSpentNs = 0; // time in exchanges since the slice opened
     bool m_sliceOpen = false;
     bool m_sending = false;
     long m_sent = 0;

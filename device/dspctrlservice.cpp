@@ -52,6 +52,8 @@ dspctrlservice::dspctrlservice(QWidget *parent, std::unique_ptr<HidBackend> back
 
 dspctrlservice::~dspctrlservice()
 {
+    // The transport announces its own close when it goes, after the queue is gone.
+    disconnect(&usb, nullptr, this, nullptr);
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -315,13 +317,13 @@ bool dspctrlservice::SendInSource()
     return SetParam(CmdCode_InSource, w, sizeof w);
 }
 
-bool dspctrlservice::SendInEnables(int ci)
+bool dspctrlservice::SendInEnables(int ci, int source)
 {
     if (!paramsReady() || ci < 0 || ci >= kChannels)
         return false;
     const gcsx_param &p = working();
     const gcsx_chn &c = p.chn[ci];
-    const int s = p.in_source;
+    const int s = source < 0 ? p.in_source : source;
     uint32_t mask = 0;
     if (s == 0 || s == 1) {
         for (int i = 0; i < kAnalogInputs; ++i)
@@ -337,13 +339,13 @@ bool dspctrlservice::SendInEnables(int ci)
     return SetParam(CmdCode_InEnables, w, sizeof w);
 }
 
-bool dspctrlservice::SendInLevel(int ci, int input)
+bool dspctrlservice::SendInLevel(int ci, int input, int source)
 {
     if (!paramsReady() || ci < 0 || ci >= kChannels)
         return false;
     const gcsx_param &p = working();
     const gcsx_chn &c = p.chn[ci];
-    const int s = p.in_source;
+    const int s = source < 0 ? p.in_source : source;
     float level = 0.0f;
     int number = input;
     if (s == 0 || s == 1) {

@@ -53,8 +53,9 @@ public:
     bool SendMainVolume();
     bool SendInMainVolume();
     bool SendInSource();
-    bool SendInEnables(int ci);
-    bool SendInLevel(int ci, int input);
+    // For the current input source, or another one (0-4) given as `source`.
+    bool SendInEnables(int ci, int source = -1);
+    bool SendInLevel(int ci, int input, int source = -1);
     bool SenOutChnVol(int ci);
     bool SendPeqFilter(int ci, int fi);
     bool SendHpf(int ci);
@@ -129,6 +130,8 @@ public:
         int m_savedBase;
     };
     bool ownedExclusively() const { return m_exclusiveDepth > 0; }
+    // Whether a multi-packet transfer (sync, scenes, upgrade) is under way.
+    bool transferRunning() const { return m_transferDepth > 0 || m_exclusiveDepth > 0; }
 
     // The transport, for tests and the connection logic above it.
     USBAPI usb;

@@ -37,7 +37,7 @@ _norva_ctl()
     done
 
     if ((${#words[@]} == 0)); then
-        COMPREPLY=($(compgen -W "info dump scene backup restore show curve set upgrade
+        COMPREPLY=($(compgen -W "info dump scene backup restore show curve diff set upgrade
                                  --device --version --help" -- "$cur"))
         return
     fi
@@ -76,6 +76,15 @@ _norva_ctl()
         elif [[ $cur == -* ]]; then
             COMPREPLY=($(compgen -W "--scene --width" -- "$cur"))
         elif ((n == 1)); then
+            _norva_ctl_files "amp|amx|bin|dat|dump" "$cur"
+        fi
+        ;;
+    diff)
+        if [[ $prev == --scene ]]; then
+            return
+        elif [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--scene" -- "$cur"))
+        elif ((n <= 2)); then
             _norva_ctl_files "amp|amx|bin|dat|dump" "$cur"
         fi
         ;;

@@ -487,6 +487,62 @@ private slots:
     }
 
     // One channel's response from each kind of file, at the graph's plot columns.
+    // diff: the amplifier's current scene against a file, or two files, one line a difference;
+    // exit 0 equal, 3 different, 2 for what cannot be compared.
+    void diff()
+    {
+        QTemporaryDir dir;
+        Unit unit;
+        const gcsx_param held = unit.amp().param();
+        const QString same = tempPath(dir, "same.amp"), other = tempPath(dir, "other.amp"),
+                      dump = tempPath(dir, "whole.dump"), amx = tempPath(dir, "all.amx");
+        writeAll(same, ampImage(&held));
+        gcsx_param p = held;
+        p.chn[1].delay = 1.25f;
+        p.chn[6].filter[2].G = -4.0f;
+        p.chn[0].in[0].InEnables[5] = p.chn[0].in[0].InEnables[5] > 0 ? 0.0f : 1.0f;
+        writeAll(other, ampImage(&p));
+        gcsx_param whole = held;
+        whole.vol_output = held.vol_output - 6.0f;
+        writeAll(dump, QByteArray(reinterpret_cast<const char *>(&whole), kParamBytes));
+        QByteArray all = newAmxImage(held);
+        setAmxScene(all, 1, &p);
+        finishAmxImage(all, 1u << 1, kSceneSlots);
+        writeAll(amx, all);
+
+        Result r = ctl(unit.device(), {QStringLiteral("diff"), same});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QString());
+        QCOMPARE(unit.writes(), uint64_t(0)); // a comparison changes nothing
+
+        r = ctl(unit.device(), {QStringLiteral("diff"), other});
+        QCOMPARE(r.code, 3);
+        const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines.contains(QStringLiteral("Ch 2 delay: other.amp 1.25 ms, amplifier %1 ms")
+                                   .arg(double(held.chn[1].delay), 0, 'f', 2)));
+        QVERIFY(lines.filter(QStringLiteral("Ch 7 band 3: other.amp ")).size() == 1);
+        QVERIFY(lines.filter(QStringLiteral("Ch 1 high level input 6: other.amp ")).size() == 1);
+
+        // A dump is a whole parameter set: the master volume is compared too.
+        r = ctl(unit.device(), {QStringLiteral("diff"), dump});
+        QCOMPARE(r.code, 3);
+        QVERIFY2(r.out.startsWith(QStringLiteral("Master volume: whole.dump ")), qPrintable(r.out));
+
+        // Two files, without an amplifier; an .amx needs its scene.
+        r = ctl(
+            QStringLiteral("sim:") + tempPath(dir, "nobody.sock"),
+            {QStringLiteral("diff"), amx, other, QStringLiteral("--scene"), QStringLiteral("2")});
+        QCOMPARE(r.code, 0);
+        r = ctl(QString(), {QStringLiteral("diff"), same, other});
+        QCOMPARE(r.code, 3);
+        QCOMPARE(r.out.count(QLatin1Char('\n')), 3);
+        QCOMPARE(ctl(QString(), {QStringLiteral("diff"), amx, other}).code, 2);
+        QCOMPARE(ctl(QString(), {QStringLiteral("diff")}).code, 2);
+        QCOMPARE(ctl(QString(), {QStringLiteral("diff"), tempPath(dir, "missing.amp"), same}).code,
+                 2);
+    }
+
     void curveOfAChannel()
     {
         QTemporaryDir dir;

@@ -9,6 +9,7 @@
 #include "SceneDescriber.h"
 #include "SceneFiles.h"
 #include "TuneBackup.h"
+#include "TuneDiff.h"
 #include "WholeFile.h"
 #include "dspctrlservice.h"
 #include "mScenesManager_com.h"
@@ -53,6 +54,8 @@ const char kUsage[] =
     "  show FILE [--json]            decode a .amp, .amx or dump file\n"
     "  curve FILE CHANNEL [--scene N] [--width PX]\n"
     "                                one channel's EQ and crossover response as CSV\n"
+    "  diff FILE [--scene N]         compare a .amp, .amx or dump file with the amplifier\n"
+    "  diff FILE FILE [--scene N]    compare two files, without an amplifier\n"
     "  set WHAT VALUE...             change one setting (norva-ctl set --help)\n"
     "  upgrade FILE.bin [--remote] [--recover]\n"
     "                                upgrade the amplifier's (or the remote unit's) firmware\n"
@@ -60,7 +63,7 @@ const char kUsage[] =
     "--device NAME: demo, sim:PATH, or none for a real amplifier (also NORVA_DEVICE).\n"
     "--version: the program's version.\n"
     "Slots, channels and bands count from 1. Exit codes: 0 done, 1 the amplifier failed,\n"
-    "2 a usage or file error. NORVA_DEBUG=1 shows the debug log.\n";
+    "2 a usage or file error, 3 diff found differences. NORVA_DEBUG=1 shows the debug log.\n";
 
 const char kSetUsage[] =
     "usage: norva-ctl set WHAT VALUE...\n"
@@ -99,6 +102,12 @@ const CommandHelp kHelp[] = {
               "(scene N, from 1, required) or dump file, as the EQ graph draws it at the plot\n"
               "columns of a graph PX wide (default 1700): a header line\n"
               "column,frequency_hz,db, then one line per column.\n"},
+    {"diff", "usage: norva-ctl diff FILE [FILE] [--scene N]\nCompares a .amp, .amx (scene N, "
+             "from 1) or 12 004-byte dump file with the\namplifier's current scene, or two files "
+             "with each other, and prints one line per\ndifference: \"Ch 2 delay: car.amp 1.25 ms, "
+             "amplifier 1.20 ms\". Two parameter sets\n(dumps, or a dump and the amplifier) are "
+             "compared whole, master volume and source\nincluded; otherwise the output channels "
+             "are. Exit 0 when equal, 3 when they differ.\n"},
     {"set", kSetUsage},
     {"upgrade", "usage: norva-ctl upgrade FILE.bin [--remote] [--recover] [--no-backup]\nThe file "
                 "name must fit the connected model (remote unit files start with \"Remote\").\n"
@@ -223,6 +232,8 @@ int NorvaCtl::run()
         return cmdShow(rest);
     if (m_command == QLatin1String("curve"))
         return cmdCurve(rest);
+    if (m_command == QLatin1String("diff"))
+        return cmdDiff(rest);
     if (m_command == QLatin1String("set"))
         return cmdSet(rest);
     if (m_command == QLatin1String("upgrade"))
@@ -535,6 +546,89 @@ int NorvaCtl::cmdCurve(const QStringList &a)
         return fail(UsageError, QStringLiteral("CHANNEL: 1 to %1").arg(chn.size()));
     out(channelResponseCsv(chn[size_t(ch - 1)], width));
     return Ok;
+}
+
+int NorvaCtl::cmdDiff(const QStringList &a)
+{
+    const QString usageText = QStringLiteral("usage: norva-ctl diff FILE [FILE] [--scene N]");
+    QStringList pos;
+    int scene = 0;
+    for (int i = 0; i < a.size(); ++i) {
+        if (a[i] == QLatin1String("--scene") && i + 1 < a.size()) {
+            if (!parseInt(a[++i], 1, kSceneSlots, &scene))
+                return fail(UsageError, QStringLiteral("--scene: 1 to %1").arg(kSceneSlots));
+        } else if (a[i].startsWith(QLatin1String("--"))) {
+            return fail(UsageError, usageText);
+        } else {
+            pos << a[i];
+        }
+    }
+    if (pos.isEmpty() || pos.size() > 2)
+        return fail(UsageError, usageText);
+
+    // Both sides start equal, so what neither holds (links, the sub record) never differs.
+    struct Side {
+        TuneState tune;
+        bool whole = false;
+        QString name;
+    };
+    auto zero = [] {
+        Side s;
+        std::memset(&s.tune, 0, sizeof s.tune);
+        return s;
+    };
+    auto load = [&](const QString &path, Side *side) {
+        QByteArray image;
+        if (!readFile(path, &image, 1 << 20))
+            return false;
+        const ImageKind kind = guessImageKind(path, int(image.size()));
+        side->name = QFileInfo(path).fileName();
+        if (kind == ImageKind::Dump && image.size() >= kParamBytes) {
+            std::memcpy(&side->tune.param, image.constData(), kParamBytes);
+            side->whole = true;
+            return true;
+        }
+        QString error;
+        std::vector<gcsx_chn> chn;
+        // --scene picks the scene of an .amx; the other side may be any kind.
+        if (!channelsOfImage(image, kind, kind == ImageKind::Amx ? scene : 0, &chn, &error)) {
+            fail(UsageError, QStringLiteral("%1: %2").arg(path, error));
+            return false;
+        }
+        for (size_t c = 0; c < chn.size() && c < size_t(kChannels); ++c)
+            side->tune.param.chn[c] = chn[c];
+        return true;
+    };
+    Side left = zero(), right = zero();
+    if (!load(pos[0], &left))
+        return UsageError;
+    int outputs = kChannels;
+    if (pos.size() == 2) {
+        if (!load(pos[1], &right))
+            return UsageError;
+        if (right.name == left.name) {
+            left.name = pos[0];
+            right.name = pos[1];
+        }
+    } else {
+        if (const int r = connectAndSync())
+            return r;
+        if (left.whole) {
+            right.tune.param = m_synced;
+        } else {
+            std::memcpy(right.tune.param.chn, m_synced.chn, sizeof m_synced.chn);
+        }
+        right.whole = true;
+        right.name = QStringLiteral("amplifier");
+        outputs = shownOutputs();
+    }
+    const TuneScope scope = left.whole && right.whole ? TuneScope::Whole : TuneScope::Scene;
+    const std::vector<TuneChange> changes = tuneChanges(left.tune, right.tune, scope, outputs);
+    QString text;
+    for (const TuneChange &c : changes)
+        text += c.line(left.name, right.name) + QLatin1Char('\n');
+    out(text);
+    return changes.empty() ? Ok : Differ;
 }
 
 int NorvaCtl::cmdSet(const QStringList &a)

@@ -15,7 +15,7 @@ class QTimer;
 class NorvaCtl
 {
 public:
-    enum Exit { Ok = 0, DeviceError = 1, UsageError = 2 };
+    enum Exit { Ok = 0, DeviceError = 1, UsageError = 2, Differ = 3 };
 
     explicit NorvaCtl(QStringList args);
     ~NorvaCtl();
@@ -34,6 +34,7 @@ private:
     int cmdRestore(const QStringList &a);
     int cmdShow(const QStringList &a);
     int cmdCurve(const QStringList &a);
+    int cmdDiff(const QStringList &a);
     int cmdSet(const QStringList &a);
     int cmdUpgrade(const QStringList &a);
     int backUpFirst();

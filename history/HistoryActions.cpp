@@ -1,0 +1,177 @@
+#include "HistoryActions.h"
+
+#include "CompareDialog.h"
+#include "ParamStore.h"
+#include "dspctrlservice.h"
+
+#include <QAction>
+#include <QUndoView>
+#include <QWidget>
+
+namespace
+{
+
+QAction *newAction(QWidget *window, const QString &text, const QList<QKeySequence> &keys)
+{
+    auto *a = new QAction(text, window);
+    a->setShortcuts(keys);
+    // Also while the router, delay or microphone window has the focus.
+    a->setShortcutContext(Qt::ApplicationShortcut);
+    window->addAction(a);
+    return a;
+}
+
+} // namespace
+
+HistoryActions::HistoryActions(QWidget *window, dspctrlservice *service)
+    : QObject(window), m_window(window), m_service(service), m_history(service)
+{
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const QKeySequence &k :
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
+        if (!redoKeys.contains(k))
+            redoKeys << k;
+    m_undo =
+        newAction(window, QStringLiteral("Undo"), QKeySequence::keyBindings(QKeySequence::Undo));
+    m_redo = newAction(window, QStringLiteral("Redo"), redoKeys);
+    m_showHistory = newAction(window, QStringLiteral("History..."), {});
+    m_storeA = newAction(window, QStringLiteral("Store A"), {});
+    m_storeB = newAction(window, QStringLiteral("Store B"), {});
+    m_compare =
+        newAction(window, QStringLiteral("Compare A/B"), {QKeySequence(Qt::CTRL | Qt::Key_B)});
+    m_compareAmp = newAction(window, QStringLiteral("Compare with amplifier..."), {});
+
+    QUndoStack *stack = m_history.stack();
+    connect(m_undo, &QAction::triggered, this, [this, stack] {
+        if (!busy())
+            stack->undo();
+    });
+    connect(m_redo, &QAction::triggered, this, [this, stack] {
+        if (!busy())
+            stack->redo();
+    });
+    connect(stack, &QUndoStack::undoTextChanged, this, [this](const QString &t) {
+        m_undo->setText(t.isEmpty() ? QStringLiteral("Undo") : QStringLiteral("Undo ") + t);
+    });
+    connect(stack, &QUndoStack::redoTextChanged, this, [this](const QString &t) {
+        m_redo->setText(t.isEmpty() ? QStringLiteral("Redo") : QStringLiteral("Redo ") + t);
+    });
+    connect(stack, &QUndoStack::canUndoChanged, this, &HistoryActions::updateEnabled);
+    connect(stack, &QUndoStack::canRedoChanged, this, &HistoryActions::updateEnabled);
+    connect(m_showHistory, &QAction::triggered, this, [this] {
+        if (!m_view) {
+            m_view = new QUndoView(m_history.stack(), m_window);
+            m_view->setWindowFlags(Qt::Tool);
+            m_view->setWindowTitle(QStringLiteral("History"));
+            m_view->setEmptyLabel(QStringLiteral("As read from the amplifier"));
+            m_view->resize(420, 360);
+        }
+        m_view->setEnabled(m_connected);
+        m_view->show();
+        m_view->raise();
+    });
+    connect(m_storeA, &QAction::triggered, this, [this] { store(AbSlots::A); });
+    connect(m_storeB, &QAction::triggered, this, [this] { store(AbSlots::B); });
+    connect(m_compare, &QAction::triggered, this, &HistoryActions::compareAb);
+    connect(m_compareAmp, &QAction::triggered, this, &HistoryActions::compareWithAmplifier);
+    connect(&m_history, &TuneHistory::applied, this, &HistoryActions::applied);
+    updateEnabled();
+}
+
+HistoryActions::~HistoryActions()
+{
+    // The stack outlives the window's actions by a moment; it must not reach them.
+    m_history.stack()->disconnect(this);
+    delete m_view;
+    delete m_dialog;
+}
+
+QList<QAction *> HistoryActions::actions() const
+{
+    return {m_undo, m_redo, m_showHistory, m_storeA, m_storeB, m_compare, m_compareAmp};
+}
+
+bool HistoryActions::busy() const
+{
+    return !m_connected || m_service->transferRunning();
+}
+
+void HistoryActions::updateEnabled()
+{
+    QUndoStack *stack = m_history.stack();
+    m_undo->setEnabled(m_connected && stack->canUndo());
+    m_redo->setEnabled(m_connected && stack->canRedo());
+    for (QAction *a : {m_storeA, m_storeB, m_compareAmp})
+        a->setEnabled(m_connected);
+    m_compare->setEnabled(m_connected && (m_ab.has(AbSlots::A) || m_ab.has(AbSlots::B)));
+    if (m_view)
+        m_view->setEnabled(m_connected);
+}
+
+void HistoryActions::synced()
+{
+    const gcsx_param &p = working();
+    // The unit: its serial number where it reports one, its product id and model code.
+    const QString unit = QStringLiteral("%1/%2/%3")
+                             .arg(m_service->usb.serialNumber())
+                             .arg(m_service->productId(), 4, 16, QLatin1Char('0'))
+                             .arg(p.model_code, 8, 16, QLatin1Char('0'));
+    m_history.synced(unit);
+    const QString model = QStringLiteral("%1").arg(p.model_code, 8, 16, QLatin1Char('0'));
+    if (model != m_ab.model())
+        m_ab.setModel(model);
+    m_connected = true;
+    updateEnabled();
+    emit playingChanged(AbSlots::name(m_ab.playing()));
+}
+
+void HistoryActions::disconnected()
+{
+    m_connected = false;
+    m_history.disconnected();
+    updateEnabled();
+}
+
+void HistoryActions::clear()
+{
+    m_history.clear();
+}
+
+void HistoryActions::store(AbSlots::Slot slot)
+{
+    m_history.checkpoint();
+    m_ab.store(slot, TuneState::fromStore());
+    updateEnabled();
+    emit playingChanged(AbSlots::name(slot));
+}
+
+void HistoryActions::compareAb()
+{
+    if (busy())
+        return;
+    m_history.checkpoint();
+    const AbSlots::Slot from = m_ab.playing();
+    const AbSlots::Slot to = m_ab.switchFrom(TuneState::fromStore());
+    if (to == AbSlots::None)
+        return;
+    const QString text =
+        from == AbSlots::None
+            ? QStringLiteral("Play %1").arg(AbSlots::name(to))
+            : QStringLiteral("Compare: %1 \u2192 %2").arg(AbSlots::name(from), AbSlots::name(to));
+    m_history.applyAsStep(m_ab.tune(to), text);
+    m_ab.setPlaying(to);
+    emit playingChanged(AbSlots::name(to));
+}
+
+void HistoryActions::compareWithAmplifier()
+{
+    if (busy())
+        return;
+    if (!m_dialog) {
+        m_dialog = new CompareDialog(m_service, &m_history, m_window);
+        m_dialog->setWindowModality(Qt::ApplicationModal);
+    }
+    m_dialog->compare();
+    m_dialog->show();
+    m_dialog->raise();
+}

@@ -1,0 +1,182 @@
+#include "TuneHistory.h"
+
+#include "Logging.h"
+#include "ParamStore.h"
+#include "TuneSender.h"
+#include "dspctrlservice.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStringList>
+#include <QUndoCommand>
+
+namespace
+{
+
+QStringList whatChanged(const std::vector<TuneChange> &changes)
+{
+    QStringList w;
+    for (const TuneChange &c : changes)
+        w << c.what;
+    return w;
+}
+
+// One step: the tune before and after. The first redo is the edit itself, already made.
+class TuneStep : public QUndoCommand
+{
+public:
+    TuneStep(TuneHistory *history, const TuneState &before, const TuneState &after,
+             const QString &text, bool mergeable, qint64 atMs)
+        : m_history(history), m_before(before), m_after(after), m_mergeable(mergeable),
+          m_lastMs(atMs)
+    {
+        const auto changes = tuneChanges(before, after);
+        m_what = whatChanged(changes);
+        setText(text.isEmpty() ? tuneStepText(changes) : text);
+    }
+
+    void undo() override { m_history->apply(m_before); }
+    void redo() override
+    {
+        if (m_done)
+            m_history->apply(m_after);
+        m_done = true;
+    }
+    int id() const override { return m_mergeable ? 1 : -1; }
+    bool mergeWith(const QUndoCommand *other) override
+    {
+        const auto *o = static_cast<const TuneStep *>(other);
+        if (!o->m_mergeable || o->m_what != m_what ||
+            o->m_lastMs - m_lastMs > TuneHistory::kBurstMs)
+            return false;
+        m_after = o->m_after;
+        m_lastMs = o->m_lastMs;
+        setText(tuneStepText(tuneChanges(m_before, m_after)));
+        setObsolete(m_before == m_after);
+        return true;
+    }
+
+private:
+    TuneHistory *m_history;
+    TuneState m_before;
+    TuneState m_after;
+    QStringList m_what;
+    bool m_mergeable;
+    bool m_done = false;
+    qint64 m_lastMs;
+};
+
+} // namespace
+
+TuneHistory::TuneHistory(dspctrlservice *service, QObject *parent)
+    : QObject(parent), m_service(service), m_committed(TuneState::fromStore())
+{
+    m_clock.start();
+    if (auto *d = QAbstractEventDispatcher::instance())
+        connect(d, &QAbstractEventDispatcher::aboutToBlock, this, &TuneHistory::checkpoint);
+    qApp->installEventFilter(this);
+}
+
+TuneHistory::~TuneHistory()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool TuneHistory::eventFilter(QObject *, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        m_stepping = false;
+        m_buttons = int(static_cast<QMouseEvent *>(event)->buttons());
+        break;
+    case QEvent::MouseMove:
+        m_buttons = int(static_cast<QMouseEvent *>(event)->buttons());
+        break;
+    case QEvent::Wheel:
+        m_stepping = true;
+        break;
+    case QEvent::KeyPress: {
+        const int k = static_cast<QKeyEvent *>(event)->key();
+        m_stepping =
+            k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_PageUp || k == Qt::Key_PageDown;
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+void TuneHistory::synced(const QString &unit)
+{
+    const TuneState now = TuneState::fromStore();
+    const bool keep = m_recording && unit == m_unit && now == m_committed;
+    qCDebug(lcUi, "tune history: sync of %s, %s", qPrintable(unit),
+            keep ? "history kept" : "history starts anew");
+    if (!keep)
+        m_stack.clear();
+    m_committed = now;
+    m_unit = unit;
+    m_recording = true;
+    m_connected = true;
+    m_stack.setActive(true);
+}
+
+void TuneHistory::clear()
+{
+    m_stack.clear();
+    m_committed = TuneState::fromStore();
+}
+
+void TuneHistory::disconnected()
+{
+    m_connected = false;
+}
+
+void TuneHistory::checkpoint()
+{
+    if (!m_recording || m_applying || m_buttons != 0 || m_service->transferRunning())
+        return;
+    const TuneState now = TuneState::fromStore();
+    if (now == m_committed)
+        return;
+    const TuneState before = m_committed;
+    m_committed = now;
+    m_stack.push(new TuneStep(this, before, now, QString(), m_stepping, m_clock.elapsed()));
+}
+
+void TuneHistory::applyAsStep(const TuneState &target, const QString &text, bool send)
+{
+    checkpoint(); // an edit not yet recorded is its own step
+    const TuneState before = TuneState::fromStore();
+    apply(target, send);
+    if (m_committed == before)
+        return;
+    auto *step = new TuneStep(this, before, m_committed, text, false, m_clock.elapsed());
+    m_stack.push(step);
+}
+
+void TuneHistory::apply(const TuneState &target, bool send)
+{
+    m_applying = true;
+    const TuneState from = TuneState::fromStore();
+    target.toStore();
+    const TuneState to = TuneState::fromStore();
+    const std::vector<TuneChange> changes = tuneChanges(from, to);
+    // Never to another unit: the history was started anew when a different one was synced,
+    // and while none is connected nothing goes out.
+    if (send && m_connected && m_service->isOpen()) {
+        const TuneSender::Result r = TuneSender::send(*m_service, changes);
+        qCDebug(lcUi, "tune history: %d commands sent, %d failed", r.packets, r.failed);
+    }
+    bool links = false;
+    for (const TuneChange &c : changes)
+        links = links || c.send == TuneChange::Send::None;
+    m_committed = to;
+    m_applying = false;
+    emit applied(links);
+}

@@ -1,0 +1,315 @@
+// Undo and redo, A/B and the comparison with the amplifier, in the main window against the
+// virtual amplifier: what the amplifier holds after each step, the steps a user's gestures
+// make, and the shortcuts as real key presses.
+#include "CompareDialog.h"
+#include "HistoryActions.h"
+#include "MainWindowBench.h"
+#include "eqParam.h"
+#include "eqwin.h"
+#include "filterInput.h"
+#include "menuindex.h"
+
+#include <QAction>
+#include <QEventLoop>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoView>
+#include <QWheelEvent>
+#include <cstring>
+
+namespace
+{
+
+void mouse(QWidget *w, QEvent::Type type, QPoint at)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void wheel(QWidget *w, QPoint at, int delta)
+{
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+// Lets the event loop go idle (it sleeps, as between two things a user does).
+void idle(int ms = 20)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The parts of the parameter set a user edits (what the amplifier holds).
+bool sameTune(const gcsx_param &a, const gcsx_param &b)
+{
+    return std::memcmp(a.chn, b.chn, sizeof a.chn) == 0 && a.vol_output == b.vol_output &&
+           a.on_output == b.on_output && a.in_source == b.in_source;
+}
+
+struct Editor : Window {
+    explicit Editor(const SimConfig &cfg = SimConfig()) : Window(cfg)
+    {
+        w->show();
+        QApplication::setActiveWindow(w.get());
+    }
+    HistoryActions *h() { return w->tuneHistory(); }
+    QUndoStack *stack() { return h()->history()->stack(); }
+    void key(int k, Qt::KeyboardModifiers m = Qt::ControlModifier)
+    {
+        QTest::keyClick(w.get(), Qt::Key(k), m);
+        idle();
+    }
+    void drag(int band, QPoint by)
+    {
+        eqwin *g = w->eqGraph();
+        const QPoint at = g->pointPosition(band);
+        mouse(g, QEvent::MouseButtonPress, at);
+        for (int i = 1; i <= 4; ++i) {
+            mouse(g, QEvent::MouseMove, at + by * i / 4);
+            idle(5); // the loop goes idle mid-drag: still one step
+        }
+        mouse(g, QEvent::MouseButtonRelease, at + by);
+        idle();
+    }
+};
+
+} // namespace
+
+class tst_tunehistory : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_cwd;
+
+private slots:
+    void initTestCase() { QDir::setCurrent(m_cwd.path()); }
+
+    // Edits across the panels, each one step; Ctrl+Z back to the start puts the amplifier
+    // back where it was, Ctrl+Shift+Z and Ctrl+Y forward to the end.
+    void undoAllRedoAll()
+    {
+        Editor win;
+        paramStore().linkEQ[0] = paramStore().linkEQ[1] = 1; // a link rule rides along
+        QVERIFY(win.sync());
+        QVERIFY(QTest::qWaitForWindowActive(win.w.get()));
+        idle();
+        const gcsx_param first = win.amp().param();
+        QCOMPARE(win.stack()->count(), 0);
+
+        win.drag(10, QPoint(30, -40));
+        QCOMPARE(win.stack()->count(), 1);
+        QCOMPARE(win.amp().param().chn[1].filter[10].G, working().chn[0].filter[10].G);
+        QVERIFY2(win.stack()->text(0).startsWith(QStringLiteral("2 changes: Ch 1 band 11:")),
+                 qPrintable(win.stack()->text(0)));
+
+        typeInto(win.w->bandEditors()->input(4)->field(0), QStringLiteral("55"));
+        idle();
+        QCOMPARE(win.stack()->count(), 2);
+        QCOMPARE(win.stack()->text(1).left(19), QStringLiteral("2 changes: Ch 1 ban"));
+
+        QTest::mouseClick(win.w->muteButton(), Qt::LeftButton);
+        idle();
+        QCOMPARE(win.amp().param().on_output, 0.0f);
+        working().chn[3].delay = 2.5f; // as the delay window does it
+        win.w->slot_outdelaychanged(3);
+        idle();
+        QCOMPARE(win.stack()->count(), 4);
+        QCOMPARE(win.stack()->text(3), QStringLiteral("Ch 4 delay: 0.00 ms \u2192 2.50 ms"));
+        const gcsx_param last = win.amp().param();
+        QVERIFY(!sameTune(first, last));
+
+        for (int i = 0; i < 4; ++i)
+            win.key(Qt::Key_Z);
+        QCOMPARE(win.stack()->index(), 0);
+        QVERIFY(sameTune(win.amp().param(), first));
+        QVERIFY(sameTune(working(), first));
+        QVERIFY(!win.w->muteButton()->isChecked()); // the panels show it too
+
+        win.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        win.key(Qt::Key_Y);
+        win.key(Qt::Key_Y);
+        win.key(Qt::Key_Y);
+        QCOMPARE(win.stack()->index(), 4);
+        QVERIFY(sameTune(win.amp().param(), last));
+        QVERIFY(win.w->muteButton()->isChecked());
+
+        // Undo sends exactly what changes: one filter for each channel of the linked band.
+        win.key(Qt::Key_Z);
+        win.key(Qt::Key_Z);
+        win.key(Qt::Key_Z);
+        win.amp().clearHistory();
+        win.key(Qt::Key_Z);
+        int filters = 0, others = 0;
+        for (const CommPacket &p : win.amp().received())
+            (p.CmdCode == CmdCode_PeqFilter ? filters : others) +=
+                p.CmdCode == CmdCode_KeepAlive ? 0 : 1;
+        QCOMPARE(filters, 2);
+        QCOMPARE(others, 0);
+    }
+
+    // Wheel notches on one band within 500 ms are one step; a pause starts the next.
+    void wheelBurstsMerge()
+    {
+        Editor win;
+        QVERIFY(win.sync());
+        idle();
+        eqwin *g = win.w->eqGraph();
+        const QPoint at = g->pointPosition(12);
+        mouse(g, QEvent::MouseButtonPress, at); // the wheel acts on the point clicked
+        mouse(g, QEvent::MouseButtonRelease, at);
+        idle();
+        QCOMPARE(win.stack()->count(), 0);
+        const float q0 = working().chn[0].filter[12].Q;
+        for (int i = 0; i < 3; ++i) {
+            wheel(g, at, 120);
+            idle(10);
+        }
+        QCOMPARE(win.stack()->count(), 1);
+        idle(TuneHistory::kBurstMs + 100);
+        wheel(g, at, 120);
+        idle();
+        QCOMPARE(win.stack()->count(), 2);
+        win.stack()->undo();
+        win.stack()->undo();
+        QCOMPARE(win.amp().param().chn[0].filter[12].Q, q0);
+        // Notches that end where they began leave no step at all.
+        wheel(g, at, 120);
+        idle(10);
+        wheel(g, at, -120);
+        idle();
+        QCOMPARE(win.stack()->index(), 0);
+    }
+
+    // A reconnect of the same unit in the same state keeps the history; a sync that finds
+    // another state or another unit starts anew.
+    void historyFollowsTheUnit()
+    {
+        Editor win;
+        QVERIFY(win.sync());
+        idle();
+        working().chn[2].delay = 1.0f;
+        win.w->slot_outdelaychanged(2);
+        idle();
+        QCOMPARE(win.stack()->count(), 1);
+        win.w->service()->closeDevice();
+        QVERIFY(!win.h()->undoAction()->isEnabled()); // never to a unit that is not there
+        QVERIFY(win.sync());
+        idle();
+        QCOMPARE(win.stack()->count(), 1);
+        QVERIFY(win.h()->undoAction()->isEnabled());
+
+        win.w->service()->closeDevice();
+        win.amp().param().chn[2].delay = 4.0f; // changed elsewhere while away
+        QVERIFY(win.sync());
+        idle();
+        QCOMPARE(win.stack()->count(), 0);
+        QCOMPARE(working().chn[2].delay, 4.0f);
+    }
+
+    // A and B: a switch sends only what differs, shows which one plays, is a step of its own,
+    // and both survive a restart.
+    void abComparison()
+    {
+        Editor win;
+        QVERIFY(win.sync());
+        idle();
+        HistoryActions *h = win.h();
+        h->storeAAction()->trigger();
+        QCOMPARE(win.w->topBar()->playingLabel()->text(), QStringLiteral("A/B: A"));
+        working().chn[0].filter[5].G = 4.0f;
+        win.w->slot_filterchanged_eqwin(0, 5, &working().chn[0].filter[5]);
+        idle();
+        h->storeBAction()->trigger();
+        QCOMPARE(win.w->topBar()->playingLabel()->text(), QStringLiteral("A/B: B"));
+
+        win.amp().clearHistory();
+        win.key(Qt::Key_B); // Ctrl+B
+        QCOMPARE(win.w->topBar()->playingLabel()->text(), QStringLiteral("A/B: A"));
+        QCOMPARE(win.amp().param().chn[0].filter[5].G, 0.0f);
+        int writes = 0;
+        for (const CommPacket &p : win.amp().received())
+            writes += p.CmdCode != CmdCode_KeepAlive;
+        QCOMPARE(writes, 1);
+        QCOMPARE(win.stack()->text(win.stack()->index() - 1),
+                 QStringLiteral("Compare: B \u2192 A"));
+        win.key(Qt::Key_Z); // the switch is undone like any step
+        QCOMPARE(win.amp().param().chn[0].filter[5].G, 4.0f);
+
+        AbSlots again;
+        again.setModel(h->abSlots()->model());
+        QVERIFY(again.has(AbSlots::A) && again.has(AbSlots::B));
+        QCOMPARE(again.tune(AbSlots::B).param.chn[0].filter[5].G, 4.0f);
+        QCOMPARE(again.playing(), AbSlots::A);
+        AbSlots otherModel;
+        otherModel.setModel(QStringLiteral("00000000"));
+        QVERIFY(!otherModel.has(AbSlots::A));
+    }
+
+    // "Compare with amplifier" lists what differs in words, then sends the screen's values or
+    // takes the amplifier's.
+    void compareWithTheAmplifier()
+    {
+        Editor win;
+        QVERIFY(win.sync());
+        idle();
+        working().chn[1].delay = 1.25f;
+        win.w->slot_outdelaychanged(1);
+        idle();
+        win.amp().param().chn[1].delay = 1.2f;
+        win.amp().param().chn[4].filter[kLpfIndex].freq = 5000.0f;
+        const gcsx_param screen = working();
+        win.h()->compareAmplifierAction()->trigger();
+        CompareDialog *d = win.h()->compareDialog();
+        QVERIFY(d && d->isVisible());
+        const QStringList lines = d->lines();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QStringLiteral("Ch 2 delay: screen 1.25 ms, amplifier 1.20 ms"));
+        QVERIFY(lines[1].startsWith(QStringLiteral("Ch 5 low-pass: screen ")));
+        QVERIFY(std::memcmp(&working(), &screen, sizeof screen) == 0); // untouched by the read
+
+        const int steps = win.stack()->count();
+        d->takeButton()->click();
+        QCOMPARE(working().chn[1].delay, 1.2f);
+        QCOMPARE(working().chn[4].filter[kLpfIndex].freq, 5000.0f);
+        QVERIFY(d->lines().isEmpty());
+        QCOMPARE(win.stack()->count(), steps + 1);
+
+        d->close();
+        win.key(Qt::Key_Z); // the screen's values again, and sent
+        QCOMPARE(win.amp().param().chn[1].delay, 1.25f);
+        win.amp().param().chn[1].delay = 0.5f;
+        win.h()->compareAmplifierAction()->trigger();
+        d->sendButton()->click();
+        QCOMPARE(win.amp().param().chn[1].delay, 1.25f);
+        QVERIFY(d->lines().isEmpty());
+        d->close();
+    }
+
+    void historyList()
+    {
+        Editor win;
+        QVERIFY(win.sync());
+        idle();
+        for (float d : {1.0f, 2.0f, 3.0f}) {
+            working().chn[0].delay = d;
+            win.w->slot_outdelaychanged(0);
+            idle();
+        }
+        win.h()->historyAction()->trigger();
+        QUndoView *view = win.h()->historyView();
+        QVERIFY(view && view->isVisible());
+        QCOMPARE(view->model()->rowCount(), 4);            // the starting point and three steps
+        view->setCurrentIndex(view->model()->index(1, 0)); // back to the first step
+        idle();
+        QCOMPARE(win.amp().param().chn[0].delay, 1.0f);
+    }
+};
+
+QTEST_MAIN(tst_tunehistory)
+#include "tst_tunehistory.moc"
