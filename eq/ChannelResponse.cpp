@@ -1,10 +1,14 @@
 #include "ChannelResponse.h"
 
+#include "biquad.h"
 #include "eqwin_axis.h"
 #include "eqwin_curve.h"
 #include "gcsx_param.h"
+#include "hlpf_sections.h"
 
 #include <QTextStream>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 QString channelResponseCsv(const gcsx_chn &channel, int widthPx)
@@ -26,4 +30,41 @@ QString channelResponseCsv(const gcsx_chn &channel, int widthPx)
             << QString::number(curve->dbAt(col), 'f', 3) << '\n';
     out.flush();
     return text;
+}
+
+double bandResponseDb(const paramfilter &band, double f)
+{
+    // As the graph: a band counts when it is on and not flat.
+    if (band.G == 0.0f || band.enable == 0.0f || band.type != 0.0f || !std::isfinite(band.G))
+        return 0.0;
+    const double db = magnitudeDb(peakingBiquad(double(band.freq), double(band.G), double(band.Q)),
+                                  f, peakingRate(double(band.freq)));
+    return std::isfinite(db) ? db : 0.0;
+}
+
+double crossoverResponseDb(const gcsx_chn &channel, double f)
+{
+    double sum = 0.0;
+    for (int i : {kHpfIndex, kLpfIndex}) {
+        const paramfilter &x = channel.filter[i];
+        if (x.G == 0.0f || x.enable == 0.0f)
+            continue;
+        hlpf_sections s(i);
+        s.setType(crossoverType(x.Q));
+        s.setSlope(x.enable);
+        s.setFreq(std::isfinite(x.freq) ? std::clamp(x.freq, 20.0f, 20000.0f) : 20.0f);
+        const double db = s.responseDb(f);
+        sum += std::isfinite(db) ? db : 0.0;
+    }
+    return sum;
+}
+
+double channelResponseDb(const gcsx_chn &channel, double f)
+{
+    double sum = crossoverResponseDb(channel, f);
+    if (channel.eq_bypass > 0.0f)
+        return sum;
+    for (int b = 0; b < kEqBands; ++b)
+        sum += bandResponseDb(channel.filter[b], f);
+    return sum;
 }

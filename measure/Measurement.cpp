@@ -1,0 +1,177 @@
+#include "Measurement.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+// A number as measurement tools write it: an optional sign, digits with at most one decimal
+// point, an optional exponent. Nothing else (no second sign, no trailing text).
+bool parseNumber(const QByteArray &token, double *out)
+{
+    const int n = token.size();
+    int i = 0;
+    if (i < n && (token[i] == '+' || token[i] == '-'))
+        ++i;
+    int digits = 0;
+    while (i < n && token[i] >= '0' && token[i] <= '9')
+        ++i, ++digits;
+    if (i < n && token[i] == '.') {
+        ++i;
+        while (i < n && token[i] >= '0' && token[i] <= '9')
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (token[i] == 'e' || token[i] == 'E')) {
+        ++i;
+        if (i < n && (token[i] == '+' || token[i] == '-'))
+            ++i;
+        int exp = 0;
+        while (i < n && token[i] >= '0' && token[i] <= '9')
+            ++i, ++exp;
+        if (exp == 0)
+            return false;
+    }
+    if (i != n)
+        return false;
+    // Well formed, so the only failure left is a value beyond double's range: an overflow
+    // reads as infinity (refused by the caller as not finite), an underflow as 0. Not strtod:
+    // it would read by the user's locale.
+    bool ok = false;
+    *out = token.toDouble(&ok);
+    if (!ok)
+        *out = token.toLower().contains("e-") ? 0.0 : HUGE_VAL;
+    return true;
+}
+
+bool startsLikeANumber(const QByteArray &line)
+{
+    const char c = line.isEmpty() ? 0 : line[0];
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+// The columns of one data line. Tab, space, comma or semicolon delimit; a comma is a decimal
+// comma when something else delimits.
+QList<QByteArray> columns(const QByteArray &line)
+{
+    QList<QByteArray> out;
+    const bool semicolons = line.contains(';');
+    const bool tabs = line.contains('\t');
+    QByteArray l = line;
+    if (semicolons || tabs) {
+        l.replace(',', '.');
+        l.replace(';', ' ');
+        l.replace('\t', ' ');
+    } else if (l.contains(',')) {
+        const QList<QByteArray> spaced = l.simplified().split(' ');
+        const bool decimalCommas =
+            spaced.size() >= 2 &&
+            std::none_of(spaced.begin(), spaced.end(),
+                         [](const QByteArray &t) { return t.endsWith(',') || t.startsWith(','); });
+        if (decimalCommas)
+            l.replace(',', '.');
+        else
+            l.replace(',', ' ');
+    }
+    for (const QByteArray &t : l.simplified().split(' '))
+        if (!t.isEmpty())
+            out << t;
+    return out;
+}
+
+} // namespace
+
+double Measurement::dbAt(double f) const
+{
+    if (freq.empty())
+        return 0.0;
+    if (!(f > freq.front()))
+        return db.front();
+    if (f >= freq.back())
+        return db.back();
+    const auto it = std::upper_bound(freq.begin(), freq.end(), f);
+    const size_t i = size_t(it - freq.begin());
+    const double f0 = freq[i - 1], f1 = freq[i];
+    const double t = std::log(f / f0) / std::log(f1 / f0);
+    return db[i - 1] + t * (db[i] - db[i - 1]);
+}
+
+bool MeasurementReader::parse(const QByteArray &raw, const QString &name, Measurement *out,
+                              QString *error)
+{
+    auto refuse = [&](int line, const QString &why) {
+        *error = line > 0 ? QStringLiteral("%1:%2: %3").arg(name).arg(line).arg(why)
+                          : QStringLiteral("%1: %2").arg(name, why);
+        return false;
+    };
+    if (raw.size() > kMaxBytes)
+        return refuse(0, QStringLiteral("larger than %1 MiB").arg(kMaxBytes >> 20));
+    QByteArray text = raw;
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    text.replace("\r\n", "\n");
+    text.replace('\r', '\n');
+
+    Measurement m;
+    int lineNo = 0;
+    int phaseColumns = -1;
+    for (const QByteArray &rawLine : text.split('\n')) {
+        ++lineNo;
+        const QByteArray line = rawLine.trimmed();
+        // Comments (REW's '*'), quoted headers and anything not starting with a number.
+        if (line.isEmpty() || !startsLikeANumber(line))
+            continue;
+        const QList<QByteArray> cols = columns(line);
+        if (cols.size() < 2)
+            return refuse(lineNo, QStringLiteral("no magnitude column"));
+        double v[3] = {0, 0, 0};
+        const int used = std::min(3, int(cols.size()));
+        for (int c = 0; c < used; ++c) {
+            if (!parseNumber(cols[c], &v[c]))
+                return refuse(lineNo, QStringLiteral("'%1' is not a number")
+                                          .arg(QString::fromLatin1(cols[c].left(40))));
+            if (!std::isfinite(v[c]))
+                return refuse(lineNo, QStringLiteral("a value that is not finite"));
+        }
+        if (!(v[0] > 0.0))
+            return refuse(lineNo, QStringLiteral("a frequency that is not above 0 Hz"));
+        if (!m.freq.empty() && !(v[0] > m.freq.back()))
+            return refuse(lineNo, QStringLiteral("frequencies are not strictly ascending"));
+        const int phase = used >= 3 ? 1 : 0;
+        if (phaseColumns < 0)
+            phaseColumns = phase;
+        m.freq.push_back(v[0]);
+        m.db.push_back(v[1]);
+        // Phase is kept only when every line has it.
+        if (phaseColumns == 1 && phase == 1)
+            m.phase.push_back(v[2]);
+        else
+            phaseColumns = 0;
+    }
+    if (m.freq.size() < 2)
+        return refuse(0, QStringLiteral("fewer than 2 points"));
+    if (phaseColumns != 1)
+        m.phase.clear();
+    *out = std::move(m);
+    return true;
+}
+
+bool MeasurementReader::readFile(const QString &path, Measurement *out, QString *error)
+{
+    QFile f(path);
+    const QString name = QFileInfo(path).fileName();
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1: %2").arg(name, f.errorString());
+        return false;
+    }
+    if (f.size() > kMaxBytes) {
+        *error = QStringLiteral("%1: larger than %2 MiB").arg(name).arg(kMaxBytes >> 20);
+        return false;
+    }
+    return parse(f.read(kMaxBytes + 1), name, out, error);
+}
