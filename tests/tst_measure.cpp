@@ -3,6 +3,7 @@
 // match's quality on synthetic measurements built from known peaking filters plus noise.
 #include "ChannelResponse.h"
 #include "EqMatch.h"
+#include "FilterText.h"
 #include "Measurement.h"
 #include "Smoothing.h"
 #include "TargetCurve.h"
@@ -281,6 +282,84 @@ private slots:
         }
         c.eq_bypass = 1;
         QVERIFY(!EqMatch::match(m, flat, c, o).ok);
+    }
+
+    void filterFiles()
+    {
+        const QByteArray rew = "Filter Settings file\n\nRoom EQ V5.20.13\nDated: Dec 16, 2026\n\n"
+                               "Notes:Front left\n\nEqualiser: Generic\nAverages: 1\n"
+                               "Filter  1: ON  PK       Fc   28.55 Hz  Gain  -4.30 dB  Q  4.914\n"
+                               "Filter  2: ON  PK       Fc   1000 Hz  Gain  2.00 dB  Q  1.000\n"
+                               "Filter  3: ON  None\n"
+                               "Filter  4: ON  HP       Fc   80.0 Hz\n";
+        FilterSet set;
+        QString error;
+        QVERIFY2(FilterText::parse(rew, QStringLiteral("f.txt"), &set, &error), qPrintable(error));
+        QCOMPARE(int(set.peaks.size()), 2);
+        QCOMPARE(set.peaks[0].filter.freq, 28.55f);
+        QCOMPARE(set.peaks[0].filter.G, -4.3f);
+        QVERIFY(set.highPass && set.highPass->enable == 2.0f && set.highPass->freq == 80.0f);
+        QVERIFY(set.skipped.isEmpty());
+
+        const QByteArray apo = "Preamp: -6.5 dB\nChannel: L\n"
+                               "Filter 1: ON PK Fc 100 Hz Gain -3.0 dB Q 1.41\n"
+                               "Filter: ON PEQ Fc 200 Hz Gain 2 dB BW Oct 0.5\n"
+                               "Channel: R\nFilter 3: ON PK Fc 300 Hz Gain 1 dB Q 2\n"
+                               "Filter 4: ON LS Fc 50 Hz Gain 3 dB\n"
+                               "Filter 5: ON PK Fc 400 Hz Gain 15 dB Q 2\n"
+                               "Filter 6: ON LPQ Fc 8000 Hz Q 0.5\n";
+        QVERIFY(FilterText::parse(apo, QStringLiteral("apo.txt"), &set, &error));
+        QCOMPARE(*set.preamp, -6.5);
+        QCOMPARE(set.channels, (QStringList{QStringLiteral("L"), QStringLiteral("R")}));
+        QVERIFY2(set.skipped.size() == 3, qPrintable(set.skipped.join(QLatin1Char('\n'))));
+        QVERIFY(set.skipped[0].startsWith(QStringLiteral("line 7: filter type LS")));
+        QVERIFY(set.skipped[1].startsWith(QStringLiteral("line 8: gain 15 dB")));
+        QVERIFY(set.skipped[2].startsWith(QStringLiteral("line 9: LPQ with Q 0.5")));
+        const double r = std::exp2(0.5);
+        QVERIFY(std::fabs(set.peaks[1].filter.Q - std::sqrt(r) / (r - 1)) < 1e-4);
+        gcsx_chn c = defaultChannel(0);
+        QVERIFY(FilterText::apply(set, QStringLiteral("R"), &c, &error));
+        QCOMPARE(c.filter[0].freq, 300.0f); // only what is under channel R
+        QCOMPARE(c.filter[1].G, 0.0f);
+
+        FilterSet many;
+        QByteArray lots;
+        for (int i = 0; i < 32; ++i)
+            lots += "Filter: ON PK Fc " + QByteArray::number(100 + i) + " Hz Gain 1 dB Q 1\n";
+        QVERIFY(FilterText::parse(lots, QStringLiteral("x"), &many, &error));
+        const gcsx_chn before = c;
+        QVERIFY(!FilterText::apply(many, QString(), &c, &error));
+        QVERIFY(error.startsWith(QStringLiteral("32 peaking filters")));
+        QVERIFY(std::memcmp(&before, &c, sizeof c) == 0);
+        QVERIFY(!FilterText::parse("just text\n", QStringLiteral("x"), &many, &error));
+    }
+
+    // What is written reads back unchanged, in both formats.
+    void filterRoundTrip()
+    {
+        gcsx_chn c = defaultChannel(2);
+        for (int b = 0; b < kEqBands; ++b) {
+            c.filter[b].G = float((b % 9) - 4) * 0.7f;
+            c.filter[b].Q = 0.3f + 0.25f * float(b % 11);
+        }
+        c.filter[5].enable = 0;
+        c.filter[kHpfIndex] = paramfilter{4, 63.5f, -3, crossoverQ(2), 3};
+        c.filter[kLpfIndex] = paramfilter{2, 12000, -3, crossoverQ(0), 4};
+        for (int format = 0; format < 2; ++format) {
+            const QString text = format ? FilterText::toApo(c, 3) : FilterText::toRew(c, 3);
+            FilterSet set;
+            QString error;
+            QVERIFY2(FilterText::parse(text.toUtf8(), QStringLiteral("x"), &set, &error),
+                     qPrintable(error));
+            QVERIFY2(set.skipped.isEmpty(), qPrintable(set.skipped.join(QLatin1Char('\n'))));
+            gcsx_chn back = defaultChannel(2);
+            QVERIFY(FilterText::apply(set, QString(), &back, &error));
+            for (int f = 0; f < kFilters; ++f)
+                QVERIFY2(std::memcmp(&back.filter[f], &c.filter[f], sizeof(paramfilter)) == 0,
+                         qPrintable(QStringLiteral("format %1 filter %2").arg(format).arg(f)));
+            if (format)
+                QCOMPARE(*set.preamp, -2.8); // minus the largest boost
+        }
     }
 };
 
