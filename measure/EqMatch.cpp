@@ -264,19 +264,33 @@ MatchResult EqMatch::match(const Measurement &measurement, const Measurement &ta
         result.error = QStringLiteral("the match range is empty");
         return result;
     }
+    // The level and the roll-offs are those of what is heard: the measurement through the
+    // channel's crossovers, which the match never changes.
+    Measurement heard = m;
+    for (size_t i = 0; i < heard.freq.size(); ++i)
+        heard.db[i] += crossoverResponseDb(channel, heard.freq[i]);
     const bool autoLevel = !std::isfinite(o.level);
-    double level = autoLevel ? meanLevel(m, lo, hi) : o.level;
+    double level = autoLevel ? meanLevel(heard, lo, hi) : o.level;
     if (o.lo <= 0 || o.hi <= 0) {
+        // The roll-offs pull the mean down, which lets the range take in more roll-off: narrow
+        // and take the mean again until the range holds still.
         const double step = std::exp2(1.0 / kGridPerOctave);
-        auto inside = [&](double f) { return m.dbAt(f) >= level + flat.dbAt(f) - 10.0; };
-        if (o.lo <= 0)
-            while (lo * step < hi && !inside(lo))
-                lo *= step;
-        if (o.hi <= 0)
-            while (hi / step > lo && !inside(hi))
-                hi /= step;
+        for (int round = 0; round < 8; ++round) {
+            const double level0 = autoLevel ? meanLevel(heard, lo, hi) : o.level;
+            auto inside = [&](double f) { return heard.dbAt(f) >= level0 + flat.dbAt(f) - 10.0; };
+            const double lo0 = lo, hi0 = hi;
+            if (o.lo <= 0)
+                while (lo * step < hi && !inside(lo))
+                    lo *= step;
+            if (o.hi <= 0)
+                while (hi / step > lo && !inside(hi))
+                    hi /= step;
+            level = level0;
+            if (lo == lo0 && hi == hi0)
+                break;
+        }
         if (autoLevel)
-            level = meanLevel(m, lo, hi);
+            level = meanLevel(heard, lo, hi);
     }
     result.lo = lo;
     result.hi = hi;

@@ -51,6 +51,15 @@ bool isButterworth12(const paramfilter &x)
     return std::lround(x.enable) == 2 && crossoverType(x.Q) == 0;
 }
 
+// The bands in frequency order, as the reader places them.
+std::vector<paramfilter> bandsByFrequency(const gcsx_chn &c)
+{
+    std::vector<paramfilter> b(c.filter, c.filter + kEqBands);
+    std::stable_sort(b.begin(), b.end(),
+                     [](const paramfilter &x, const paramfilter &y) { return x.freq < y.freq; });
+    return b;
+}
+
 } // namespace
 
 bool FilterText::parse(const QByteArray &raw, const QString &name, FilterSet *out, QString *error)
@@ -240,8 +249,7 @@ QString FilterText::toRew(const gcsx_chn &c, int channelNumber)
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("MMM d, yyyy h:mm:ss AP")))
             .arg(channelNumber);
     int n = 0;
-    for (int b = 0; b < kEqBands; ++b) {
-        const paramfilter &f = c.filter[b];
+    for (const paramfilter &f : bandsByFrequency(c)) {
         t += QStringLiteral("Filter %1: %2  PK       Fc %3 Hz  Gain %4 dB  Q %5\n")
                  .arg(++n, 2)
                  .arg(f.enable != 0.0f ? QStringLiteral("ON ") : QStringLiteral("OFF"))
@@ -274,8 +282,7 @@ QString FilterText::toApo(const gcsx_chn &c, int channelNumber)
                     .arg(channelNumber)
                     .arg(exact(-boost));
     int n = 0;
-    for (int b = 0; b < kEqBands; ++b) {
-        const paramfilter &f = c.filter[b];
+    for (const paramfilter &f : bandsByFrequency(c)) {
         t += QStringLiteral("Filter %1: %2 PK Fc %3 Hz Gain %4 dB Q %5\n")
                  .arg(++n)
                  .arg(f.enable != 0.0f ? QStringLiteral("ON") : QStringLiteral("OFF"))

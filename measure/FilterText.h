@@ -43,6 +43,8 @@ public:
     static bool apply(const FilterSet &set, const QString &apoChannel, gcsx_chn *channel,
                       QString *error);
 
+    // Every band (in frequency order, so reading it back keeps each band in its slot when the
+    // channel's bands are in that order, and the response always) and the crossovers.
     static QString toRew(const gcsx_chn &channel, int channelNumber);
     static QString toApo(const gcsx_chn &channel, int channelNumber);
 };

@@ -1,13 +1,17 @@
 // norva-ctl as a script runs it, against a virtual amplifier on a socket whose state the test
 // can look at: output, exit codes, files, and exactly what reached the amplifier.
+#include "EqMatch.h"
 #include "SceneFiles.h"
 #include "SimRig.h"
+#include "TargetCurve.h"
+#include "biquad.h"
 #include "eqwin_axis.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <cstring>
 #include <memory>
 
@@ -541,6 +545,88 @@ private slots:
         QCOMPARE(ctl(QString(), {QStringLiteral("diff")}).code, 2);
         QCOMPARE(ctl(QString(), {QStringLiteral("diff"), tempPath(dir, "missing.amp"), same}).code,
                  2);
+    }
+
+    // match against the amplifier: the bands it sends make the measurement meet the goal
+    // on the amplifier itself; --dry-run sends nothing.
+    void matchAndFilterFiles()
+    {
+        QTemporaryDir dir;
+        Unit unit;
+        const QString meas = tempPath(dir, "woofer.txt");
+        QByteArray text = "* Measurement data measured by REW\n* Freq(Hz) SPL(dB) Phase(degrees)\n";
+        Measurement m;
+        for (double f = 15; f < 22000; f *= std::exp2(1.0 / 48)) {
+            const double db = 84 + magnitudeDb(peakingBiquad(120, 8, 2), f, peakingRate(120)) +
+                              magnitudeDb(peakingBiquad(2500, -4, 1.5), f, peakingRate(2500)) +
+                              magnitudeDb(peakingBiquad(7000, 5, 3), f, peakingRate(7000));
+            text += QByteArray::number(f, 'f', 6) + '\t' + QByteArray::number(db, 'f', 4) + "\t0\n";
+            m.freq.push_back(f);
+            m.db.push_back(db);
+        }
+        writeAll(meas, text);
+
+        Result r = ctl(unit.device(), {QStringLiteral("match"), QStringLiteral("1"), meas,
+                                       QStringLiteral("--dry-run")});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.contains(QStringLiteral("deviation: max ")));
+        QCOMPARE(unit.writes(), uint64_t(0));
+
+        r = ctl(unit.device(), {QStringLiteral("match"), QStringLiteral("1"), meas});
+        QCOMPARE(r.code, 0);
+        const QRegularExpressionMatch got =
+            QRegularExpression(QStringLiteral("over (\\d+)-(\\d+) Hz .*target level ([-0-9.]+) dB"))
+                .match(r.out);
+        QVERIFY2(got.hasMatch(), qPrintable(r.out));
+        double worst = 0, rms = 0;
+        Measurement flat;
+        QVERIFY(TargetCurve::builtIn(QStringLiteral("flat"), &flat));
+        EqMatch::deviation(m, flat, unit.amp().param().chn[0], got.captured(1).toDouble(),
+                           got.captured(2).toDouble(), got.captured(3).toDouble(), &worst, &rms);
+        QVERIFY2(worst <= 1.0 && rms <= 0.5,
+                 qPrintable(QStringLiteral("%1 %2").arg(worst).arg(rms)));
+
+        // Export and import through the amplifier, both formats: what comes back is what went.
+        for (const char *format : {"rew", "apo"}) {
+            const QString file = tempPath(dir, "ch1.txt");
+            QCOMPARE(ctl(unit.device(),
+                         {QStringLiteral("eq"), QStringLiteral("export"), QStringLiteral("1"), file,
+                          QStringLiteral("--format"), QString::fromLatin1(format)})
+                         .code,
+                     0);
+            const gcsx_chn sent = unit.amp().param().chn[0];
+            QCOMPARE(ctl(unit.device(), {QStringLiteral("eq"), QStringLiteral("import"),
+                                         QStringLiteral("2"), file})
+                         .code,
+                     0);
+            // The same bands (in frequency order) and crossovers.
+            auto sorted = [](const gcsx_chn &c) {
+                std::vector<paramfilter> b(c.filter, c.filter + kEqBands);
+                std::stable_sort(
+                    b.begin(), b.end(),
+                    [](const paramfilter &x, const paramfilter &y) { return x.freq < y.freq; });
+                return QByteArray(reinterpret_cast<const char *>(b.data()),
+                                  int(b.size() * sizeof(paramfilter)));
+            };
+            const gcsx_chn got = unit.amp().param().chn[1];
+            QCOMPARE(sorted(got), sorted(sent));
+            QVERIFY(std::memcmp(&got.filter[kHpfIndex], &sent.filter[kHpfIndex],
+                                2 * sizeof(paramfilter)) == 0);
+        }
+        const QString bad = tempPath(dir, "bad.txt");
+        writeAll(bad,
+                 "Filter 1: ON PK Fc 100 Hz Gain 3 dB Q 1\nFilter 2: ON LS Fc 60 Hz Gain 4 dB\n");
+        const uint64_t before = unit.writes();
+        r = ctl(unit.device(),
+                {QStringLiteral("eq"), QStringLiteral("import"), QStringLiteral("3"), bad});
+        QCOMPARE(r.code, 2);
+        QVERIFY(r.err.contains(QStringLiteral("line 2: filter type LS")));
+        QCOMPARE(unit.writes(), before);
+        QCOMPARE(ctl(unit.device(), {QStringLiteral("eq"), QStringLiteral("import"),
+                                     QStringLiteral("3"), bad, QStringLiteral("--accept")})
+                     .code,
+                 0);
+        QCOMPARE(unit.amp().param().chn[2].filter[0].freq, 100.0f);
     }
 
     void curveOfAChannel()

@@ -1,13 +1,16 @@
 #include "NorvaCtl.h"
 
 #include "ChannelResponse.h"
+#include "EqMatch.h"
 #include "EventWait.h"
+#include "FilterText.h"
 #include "FirmwareUpgrade.h"
 #include "HidBackend.h"
 #include "ParamStore.h"
 #include "ProductModel.h"
 #include "SceneDescriber.h"
 #include "SceneFiles.h"
+#include "TargetCurve.h"
 #include "TuneBackup.h"
 #include "TuneDiff.h"
 #include "WholeFile.h"
@@ -18,6 +21,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QTimer>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -56,6 +60,11 @@ const char kUsage[] =
     "                                one channel's EQ and crossover response as CSV\n"
     "  diff FILE [--scene N]         compare a .amp, .amx or dump file with the amplifier\n"
     "  diff FILE FILE [--scene N]    compare two files, without an amplifier\n"
+    "  match CHANNEL MEASUREMENT [OPTIONS]\n"
+    "                                fit the channel's bands to a target (norva-ctl match --help)\n"
+    "  eq import CHANNEL FILE        a channel's bands from REW or Equalizer APO filter text\n"
+    "  eq export CHANNEL FILE [--format rew|apo]\n"
+    "                                a channel's bands and crossovers as filter text\n"
     "  set WHAT VALUE...             change one setting (norva-ctl set --help)\n"
     "  upgrade FILE.bin [--remote] [--recover]\n"
     "                                upgrade the amplifier's (or the remote unit's) firmware\n"
@@ -108,6 +117,24 @@ const CommandHelp kHelp[] = {
              "amplifier 1.20 ms\". Two parameter sets\n(dumps, or a dump and the amplifier) are "
              "compared whole, master volume and source\nincluded; otherwise the output channels "
              "are. Exit 0 when equal, 3 when they differ.\n"},
+    {"match", "usage: norva-ctl match CHANNEL MEASUREMENT [--target FILE|NAME] [--range LO-HI]\n"
+              "         [--max-boost DB] [--smoothing 1/N|var] [--protect BANDS] [--level DB]\n"
+              "         [--dry-run]\n"
+              "Reads the amplifier, fits the channel's bands so the measurement (a REW text\n"
+              "export, .frd or calibration-style file) plus the channel's EQ and crossovers\n"
+              "follows the target, prints the bands chosen and the predicted deviation, and\n"
+              "sends the changed bands unless --dry-run. Targets: a file, or flat (default),\n"
+              "\"bass rise +6 dB below 80 Hz\", \"bass rise +9 dB, treble -3 dB\", \"downward\n"
+              "tilt -1 dB per octave\". --range 30-16000 (Hz; default: what the measurement\n"
+              "covers, short of its roll-offs), --max-boost 6 (dB), --smoothing var (or 1/1 ..\n"
+              "1/48), --protect 1,4-6 (bands kept as they are), --level (dB; default: the\n"
+              "measurement's mean over the range).\n"},
+    {"eq", "usage: norva-ctl eq import CHANNEL FILE [--apo-channel NAME] [--accept]\n"
+           "       norva-ctl eq export CHANNEL FILE [--format rew|apo]\n"
+           "import: peaking filters (PK, PEQ) become the channel's bands in frequency order,\n"
+           "HP/LP (12 dB/oct Butterworth) its crossovers; lines that cannot be placed are\n"
+           "listed and nothing is sent unless --accept. A file with Channel: lines needs\n"
+           "--apo-channel. export: REW Generic (default) or Equalizer APO text.\n"},
     {"set", kSetUsage},
     {"upgrade", "usage: norva-ctl upgrade FILE.bin [--remote] [--recover] [--no-backup]\nThe file "
                 "name must fit the connected model (remote unit files start with \"Remote\").\n"
@@ -234,6 +261,10 @@ int NorvaCtl::run()
         return cmdCurve(rest);
     if (m_command == QLatin1String("diff"))
         return cmdDiff(rest);
+    if (m_command == QLatin1String("match"))
+        return cmdMatch(rest);
+    if (m_command == QLatin1String("eq"))
+        return cmdEq(rest);
     if (m_command == QLatin1String("set"))
         return cmdSet(rest);
     if (m_command == QLatin1String("upgrade"))
@@ -629,6 +660,192 @@ int NorvaCtl::cmdDiff(const QStringList &a)
         text += c.line(left.name, right.name) + QLatin1Char('\n');
     out(text);
     return changes.empty() ? Ok : Differ;
+}
+
+// "1,4-6" -> bands 0, 3, 4, 5.
+static bool parseBands(const QString &text, std::array<bool, kEqBands> *out)
+{
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList ends = part.split(QLatin1Char('-'));
+        int a = 0, b = 0;
+        if (ends.size() > 2 || !parseInt(ends[0], 1, kEqBands, &a) ||
+            !parseInt(ends.value(1, ends[0]), a, kEqBands, &b))
+            return false;
+        for (int i = a; i <= b; ++i)
+            (*out)[size_t(i - 1)] = true;
+    }
+    return true;
+}
+
+static QString bandText(int b, const paramfilter &f)
+{
+    return QStringLiteral("band %1: %2 Hz %3 dB Q %4%5\n")
+        .arg(b + 1, 2)
+        .arg(double(f.freq), 7, 'f', f.freq < 100 ? 1 : 0)
+        .arg(double(f.G), 5, 'f', 1)
+        .arg(double(f.Q), 4, 'f', 2)
+        .arg(f.enable != 0.0f ? QString() : QStringLiteral(" (off)"));
+}
+
+int NorvaCtl::sendChangedFilters(int ci, const gcsx_chn &before)
+{
+    const gcsx_chn &now = working().chn[ci];
+    for (int f = 0; f < kFilters; ++f) {
+        if (std::memcmp(&now.filter[f], &before.filter[f], sizeof(paramfilter)) == 0)
+            continue;
+        const bool ok = f < kEqBands     ? m_service->SendPeqFilter(ci, f)
+                        : f == kHpfIndex ? m_service->SendHpf(ci)
+                                         : m_service->SendLpf(ci);
+        if (!ok)
+            return fail(DeviceError,
+                        QStringLiteral("the amplifier did not take filter %1").arg(f + 1));
+    }
+    return Ok;
+}
+
+int NorvaCtl::cmdMatch(const QStringList &a)
+{
+    const QString usageText = QStringLiteral("usage: norva-ctl match CHANNEL MEASUREMENT [OPTIONS] "
+                                             "(see norva-ctl match --help)");
+    QStringList pos;
+    MatchOptions o;
+    QString targetName = QStringLiteral("flat");
+    bool dryRun = false;
+    for (int i = 0; i < a.size(); ++i) {
+        const bool hasValue = i + 1 < a.size();
+        const QString &k = a[i];
+        if (k == QLatin1String("--dry-run")) {
+            dryRun = true;
+        } else if (k == QLatin1String("--target") && hasValue) {
+            targetName = a[++i];
+        } else if (k == QLatin1String("--range") && hasValue) {
+            const QStringList r = a[++i].split(QLatin1Char('-'));
+            if (r.size() != 2 || !parseNumber(r[0], 20, 20000, &o.lo) ||
+                !parseNumber(r[1], 20, 20000, &o.hi) || !(o.hi > o.lo))
+                return fail(UsageError, QStringLiteral("--range: LO-HI, 20 to 20000 Hz"));
+        } else if (k == QLatin1String("--max-boost") && hasValue) {
+            if (!parseNumber(a[++i], 0, 12, &o.maxBoost))
+                return fail(UsageError, QStringLiteral("--max-boost: 0 to 12 dB"));
+        } else if (k == QLatin1String("--smoothing") && hasValue) {
+            if (!Smoothing::parse(a[++i], &o.smoothing))
+                return fail(UsageError,
+                            QStringLiteral("--smoothing: 1/1, 1/2, 1/3, 1/6, 1/12, 1/24, "
+                                           "1/48 or var"));
+        } else if (k == QLatin1String("--protect") && hasValue) {
+            if (!parseBands(a[++i], &o.protect))
+                return fail(UsageError, QStringLiteral("--protect: bands 1 to 31, as 1,4-6"));
+        } else if (k == QLatin1String("--level") && hasValue) {
+            if (!parseNumber(a[++i], -200, 200, &o.level))
+                return fail(UsageError, QStringLiteral("--level: a level in dB"));
+        } else if (k.startsWith(QLatin1String("--"))) {
+            return fail(UsageError, usageText);
+        } else {
+            pos << k;
+        }
+    }
+    if (pos.size() != 2)
+        return fail(UsageError, usageText);
+    int ch = 0;
+    if (!parseInt(pos[0], 1, kChannels, &ch))
+        return fail(UsageError, QStringLiteral("CHANNEL: 1 to %1").arg(kChannels));
+    Measurement m, target;
+    QString error;
+    if (!MeasurementReader::readFile(pos[1], &m, &error) ||
+        !TargetCurve::load(targetName, &target, &error))
+        return fail(UsageError, error);
+    if (const int r = connectAndSync())
+        return r;
+    if (ch > shownOutputs())
+        return fail(UsageError,
+                    QStringLiteral("CHANNEL: 1 to %1 on this amplifier").arg(shownOutputs()));
+    const int ci = ch - 1;
+    const gcsx_chn before = working().chn[ci];
+    const MatchResult r = EqMatch::match(m, target, before, o);
+    if (!r.ok)
+        return fail(UsageError, QStringLiteral("Ch %1: %2").arg(ch).arg(r.error));
+    QString text;
+    for (int b : r.changed)
+        text += bandText(b, r.bands[size_t(b)]);
+    text +=
+        QStringLiteral("deviation: max %1 dB, RMS %2 dB over %3-%4 Hz (1/6 octave; target level "
+                       "%5 dB)\n")
+            .arg(r.maxDeviation, 0, 'f', 2)
+            .arg(r.rmsDeviation, 0, 'f', 2)
+            .arg(r.lo, 0, 'f', 0)
+            .arg(r.hi, 0, 'f', 0)
+            .arg(r.level, 0, 'f', 1);
+    out(text);
+    if (dryRun)
+        return Ok;
+    for (int b = 0; b < kEqBands; ++b)
+        working().chn[ci].filter[b] = r.bands[size_t(b)];
+    return sendChangedFilters(ci, before);
+}
+
+int NorvaCtl::cmdEq(const QStringList &a)
+{
+    const QString usageText = QStringLiteral("usage: norva-ctl eq import|export CHANNEL FILE ...");
+    QStringList pos;
+    QString format, apoChannel;
+    bool accept = false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (a[i] == QLatin1String("--format") && i + 1 < a.size())
+            format = a[++i];
+        else if (a[i] == QLatin1String("--apo-channel") && i + 1 < a.size())
+            apoChannel = a[++i];
+        else if (a[i] == QLatin1String("--accept"))
+            accept = true;
+        else if (a[i].startsWith(QLatin1String("--")))
+            return fail(UsageError, usageText);
+        else
+            pos << a[i];
+    }
+    if (pos.size() != 3 || (pos[0] != QLatin1String("import") && pos[0] != QLatin1String("export")))
+        return fail(UsageError, usageText);
+    const bool import = pos[0] == QLatin1String("import");
+    if (!format.isEmpty() &&
+        (import || (format != QLatin1String("rew") && format != QLatin1String("apo"))))
+        return fail(UsageError, QStringLiteral("--format: rew or apo, for export"));
+    int ch = 0;
+    if (!parseInt(pos[1], 1, kChannels, &ch))
+        return fail(UsageError, QStringLiteral("CHANNEL: 1 to %1").arg(kChannels));
+    FilterSet set;
+    if (import) {
+        QByteArray bytes;
+        QString error;
+        if (!readFile(pos[2], &bytes, FilterText::kMaxBytes))
+            return UsageError;
+        if (!FilterText::parse(bytes, QFileInfo(pos[2]).fileName(), &set, &error))
+            return fail(UsageError, error);
+        if (!set.channels.isEmpty() && apoChannel.isEmpty())
+            return fail(UsageError,
+                        QStringLiteral("the file has filters for channels %1: choose one "
+                                       "with --apo-channel")
+                            .arg(set.channels.join(QStringLiteral(", "))));
+        if (!set.skipped.isEmpty() && !accept)
+            return fail(UsageError, QStringLiteral("nothing changed; these lines cannot be placed "
+                                                   "(--accept places the rest):\n  ") +
+                                        set.skipped.join(QStringLiteral("\n  ")));
+        if (set.preamp)
+            out(QStringLiteral("the file's preamp of %1 dB is not applied\n").arg(*set.preamp));
+    }
+    if (const int r = connectAndSync())
+        return r;
+    if (ch > shownOutputs())
+        return fail(UsageError,
+                    QStringLiteral("CHANNEL: 1 to %1 on this amplifier").arg(shownOutputs()));
+    const int ci = ch - 1;
+    if (!import) {
+        const bool apo = format == QLatin1String("apo");
+        const QString text = apo ? FilterText::toApo(working().chn[ci], ch)
+                                 : FilterText::toRew(working().chn[ci], ch);
+        return writeFile(pos[2], text.toUtf8()) ? Ok : UsageError;
+    }
+    const gcsx_chn before = working().chn[ci];
+    QString error;
+    if (!FilterText::apply(set, apoChannel, &working().chn[ci], &error))
+        return fail(UsageError, error);
+    return sendChangedFilters(ci, before);
 }
 
 int NorvaCtl::cmdSet(const QStringList &a)

@@ -35,6 +35,10 @@ private:
     int cmdShow(const QStringList &a);
     int cmdCurve(const QStringList &a);
     int cmdDiff(const QStringList &a);
+    int cmdMatch(const QStringList &a);
+    int cmdEq(const QStringList &a);
+    // Sends the filters of a channel that differ from `before` (the amplifier's as read).
+    int sendChangedFilters(int ci, const gcsx_chn &before);
     int cmdSet(const QStringList &a);
     int cmdUpgrade(const QStringList &a);
     int backUpFirst();
