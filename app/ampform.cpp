@@ -9,6 +9,7 @@
 #include "LinkConfig.h"
 #include "Logging.h"
 #include "MainLayout.h"
+#include "MeasureActions.h"
 #include "MicMainPanel.h"
 #include "ParamStore.h"
 #include "ProductModel.h"
@@ -195,6 +196,10 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     });
     connect(m_tune, &HistoryActions::applied, this, &ampform::showAppliedTune);
     connect(m_tune, &HistoryActions::playingChanged, m_topBar, &menuindex::showPlaying);
+    // Measured tuning on the graph's right-click menu; its changes are undo steps too.
+    m_measure = new MeasureActions(this, m_eqwin, [this](const TuneState &t, const QString &text) {
+        m_tune->history()->applyAsStep(t, text);
+    });
     connect(svc, &dspctrlservice::load_device_info_finish, m_topBar,
             &menuindex::slot_device_info_changed);
     connect(svc, &dspctrlservice::load_product_model_finish, m_about,

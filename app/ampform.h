@@ -17,6 +17,7 @@ class InputVolume;
 class MicMainPanel;
 class ChannelLinker;
 class HistoryActions;
+class MeasureActions;
 class LanguageManager;
 class LinkConfig;
 class QLabel;
@@ -71,6 +72,7 @@ public:
     MicMainPanel *micWindow() const { return m_mic; }
     InputVolume *inputVolume() const { return m_inputVolume; }
     HistoryActions *tuneHistory() const { return m_tune; }
+    MeasureActions *measureActions() const { return m_measure; }
     int separatorY() const { return m_separatorY; }
 
     // What the program does where it would end the process (tests replace it).
@@ -172,6 +174,7 @@ private:
     bool m_shutDown = false;
     ChannelLinker *m_linker;
     HistoryActions *m_tune = nullptr;
+    MeasureActions *m_measure = nullptr;
     mScenesManager *m_sceneWin;
     upgrade_firmware *m_upgradeWin;
     MicMainPanel *m_mic;

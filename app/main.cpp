@@ -3,6 +3,7 @@
 #include "LinkConfig.h"
 #include "Logging.h"
 #include "MainLayout.h"
+#include "MeasureActions.h"
 #include "ParamStore.h"
 #include "SingleInstance.h"
 #include "ampform.h"
@@ -28,6 +29,8 @@ const char kUsage[] =
     "  --window NAME         with --screenshot: scenes, router, delay, microphone,\n"
     "                        upgrade or about\n"
     "  --print-geometry      with --screenshot: print where the window is\n"
+    "  --measurement CH=FILE show a measurement on output CH's graph (and select it)\n"
+    "  --target NAME|FILE    with --measurement: the target curve (default flat)\n"
     "  --log FILE            append the debug log, with timestamps, to FILE\n"
     "                        (NORVA_DEBUG=1 prints it to the terminal instead)\n"
     "  --help, -h            this text\n"
@@ -155,6 +158,31 @@ int main(int argc, char **argv)
     setScreenRect(screen ? screen->geometry() : QRect(0, 0, 1366, 768));
     w->show();
     w->setGeometry(mainWindowPlacement(screenRect()));
+
+    // --measurement CH=FILE [--target NAME|FILE]: the graph shows it for that channel.
+    const int meas = args.indexOf(QStringLiteral("--measurement"));
+    if (meas > 0) {
+        const QString spec = args.value(meas + 1);
+        bool ok = false;
+        const int ch = spec.section(QLatin1Char('='), 0, 0).toInt(&ok);
+        const QString file = spec.section(QLatin1Char('='), 1);
+        if (!ok || ch < 1 || ch > 12 || file.isEmpty()) {
+            std::fprintf(stderr, "norva: --measurement takes CHANNEL=FILE, channel 1 to 12\n");
+            return 2;
+        }
+        ChannelMeasurements *m = w->measureActions()->measurements();
+        QString error;
+        const int target = args.indexOf(QStringLiteral("--target"));
+        if (!m->load(ch - 1, file, &error) ||
+            (target > 0 && !m->setTarget(ch - 1, args.value(target + 1), &error))) {
+            std::fprintf(stderr, "norva: %s\n", qPrintable(error));
+            return 2;
+        }
+        // Shown once the window has taken up what the amplifier holds.
+        QObject::connect(w->service(), &dspctrlservice::updateSceneParams, w,
+                         [w, ch] { w->slot_channelchanged_outchn(ch - 1); });
+        w->slot_channelchanged_outchn(ch - 1);
+    }
 
     const int shot = args.indexOf(QStringLiteral("--screenshot"));
     if (shot > 0) {

@@ -37,7 +37,7 @@ _norva_ctl()
     done
 
     if ((${#words[@]} == 0)); then
-        COMPREPLY=($(compgen -W "info dump scene backup restore show curve diff set upgrade
+        COMPREPLY=($(compgen -W "info dump scene backup restore show curve diff match eq set upgrade
                                  --device --version --help" -- "$cur"))
         return
     fi
@@ -86,6 +86,33 @@ _norva_ctl()
             COMPREPLY=($(compgen -W "--scene" -- "$cur"))
         elif ((n <= 2)); then
             _norva_ctl_files "amp|amx|bin|dat|dump" "$cur"
+        fi
+        ;;
+    match)
+        case $prev in
+        --target) _norva_ctl_files "txt|frd|csv" "$cur"; return ;;
+        --smoothing) COMPREPLY=($(compgen -W "1/1 1/2 1/3 1/6 1/12 1/24 1/48 var" -- "$cur")); return ;;
+        --range | --max-boost | --protect | --level) return ;;
+        esac
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--target --range --max-boost --smoothing --protect --level --dry-run" -- "$cur"))
+        elif ((n == 2)); then
+            _norva_ctl_files "txt|frd|csv|cal" "$cur"
+        fi
+        ;;
+    eq)
+        if ((n == 1)); then
+            COMPREPLY=($(compgen -W "import export" -- "$cur"))
+        elif [[ $prev == --format ]]; then
+            COMPREPLY=($(compgen -W "rew apo" -- "$cur"))
+        elif [[ $cur == -* ]]; then
+            if [[ ${words[1]} == import ]]; then
+                COMPREPLY=($(compgen -W "--apo-channel --accept" -- "$cur"))
+            else
+                COMPREPLY=($(compgen -W "--format" -- "$cur"))
+            fi
+        elif ((n == 3)); then
+            _norva_ctl_files "txt|cfg" "$cur"
         fi
         ;;
     set)

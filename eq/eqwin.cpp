@@ -1,5 +1,7 @@
 #include "eqwin.h"
 
+#include "ChannelMeasurements.h"
+#include "ChannelResponse.h"
 #include "DesignScale.h"
 #include "Logging.h"
 #include "ParamStore.h"
@@ -119,8 +121,105 @@ void eqwin::followStore()
             repaint = true;
         }
     }
+    if (m_measurements && m_measurements->generation() != m_measurementsDrawn)
+        repaint = true;
     if (repaint)
         update();
+}
+
+void eqwin::setMeasurements(const ChannelMeasurements *m)
+{
+    m_measurements = m;
+    update();
+}
+
+void eqwin::setPreview(const gcsx_chn *proposed)
+{
+    m_preview.reset(proposed ? new gcsx_chn(*proposed) : nullptr);
+    update();
+}
+
+// Measurement (grey), target (green, dashed) and predicted result (amber), on the graph's own
+// axes with the target level on 0 dB, and a small legend in the upper left corner.
+void eqwin::drawMeasurement(QPainter &p)
+{
+    if (!m_measurements)
+        return;
+    m_measurementsDrawn = m_measurements->generation();
+    const int ch = m_channel;
+    if (!m_measurements->has(ch) || !m_param || !m_current)
+        return;
+    const ChannelMeasurement &mc = m_measurements->at(ch);
+    double lo = 0, hi = 0, level = 0;
+    if (!m_measurements->range(ch, m_param->chn[ch], &lo, &hi, &level))
+        return;
+    const float top = m_axis.dbToY(15.0f), bottom = m_axis.dbToY(-20.0f);
+    auto y = [&](double db) { return std::clamp(m_axis.dbToY(float(db)), bottom, top); };
+    QPolygonF measured, target, predicted, preview;
+    const double first = mc.smoothed.freq.front(), last = mc.smoothed.freq.back();
+    for (int col = 0; col < m_axis.columns(); ++col) {
+        const double f = double(m_axis.xToFreq(float(col)));
+        target << QPointF(col, y(mc.target.dbAt(f)));
+        if (f < first || f > last)
+            continue;
+        const double m = mc.smoothed.dbAt(f) - level;
+        measured << QPointF(col, y(m));
+        predicted << QPointF(col, y(m + m_current->dbAt(col)));
+        if (m_preview)
+            preview << QPointF(col, y(m + channelResponseDb(*m_preview, f)));
+    }
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    // The match range, faintly.
+    p.setPen(QPen(QColor(255, 255, 255, 40), 1, Qt::DotLine));
+    for (double f : {lo, hi}) {
+        const float x = m_axis.freqToX(float(f));
+        p.drawLine(QPointF(x, bottom), QPointF(x, top));
+    }
+    p.setPen(QPen(QColor(170, 170, 170, 200), 1.2));
+    p.drawPolyline(measured);
+    p.setPen(QPen(QColor(60, 200, 90), 1.6, Qt::DashLine));
+    p.drawPolyline(target);
+    p.setPen(QPen(QColor(255, 176, 40), 2.0));
+    p.drawPolyline(predicted);
+    if (m_preview) {
+        p.setPen(QPen(QColor(255, 235, 120), 1.6, Qt::DashDotLine));
+        p.drawPolyline(preview);
+    }
+    p.restore();
+
+    // The legend, upright.
+    p.save();
+    p.scale(1, -1);
+    const QFontMetrics fm(p.font());
+    const int row = fm.height() + 2, x0 = int(scaleX(40)), y0 = int(-m_axis.dbToY(15.0f)) + row / 2;
+    const struct {
+        QColor colour;
+        Qt::PenStyle style;
+        QString text;
+    } items[] = {
+        {QColor(170, 170, 170), Qt::SolidLine,
+         QStringLiteral("measurement (%1)").arg(mc.smoothing.name())},
+        {QColor(60, 200, 90), Qt::DashLine,
+         QStringLiteral("target: %1, %2 dB")
+             .arg(mc.targetName.section(QLatin1Char('/'), -1))
+             .arg(level, 0, 'f', 1)},
+        {QColor(255, 176, 40), Qt::SolidLine, QStringLiteral("predicted")},
+        {QColor(255, 235, 120), Qt::DashDotLine, QStringLiteral("match proposal")},
+    };
+    const int shown = m_preview ? 4 : 3;
+    int widest = 0;
+    for (int i = 0; i < shown; ++i)
+        widest = std::max(widest, fm.horizontalAdvance(items[i].text));
+    p.fillRect(QRect(x0 - 6, y0 - row + 2, widest + 46, row * shown + 6), QColor(0, 0, 0, 170));
+    for (int i = 0; i < shown; ++i) {
+        const int yy = y0 + i * row;
+        p.setPen(QPen(items[i].colour, 2, items[i].style));
+        p.drawLine(x0, yy - fm.ascent() / 3, x0 + 28, yy - fm.ascent() / 3);
+        p.setPen(QColor(233, 233, 255));
+        p.drawText(x0 + 34, yy, items[i].text);
+    }
+    p.restore();
 }
 
 void eqwin::remember(int ci, int fi)
@@ -343,6 +442,7 @@ void eqwin::paintEvent(QPaintEvent *)
             Qt::AlignCenter, label);
     }
     p.scale(1, -1);
+    drawMeasurement(p);
     for (int i = 0; i < shownOutputs(); ++i)
         if (curveShown(i))
             drawCurve(p, *m_curves[i]);

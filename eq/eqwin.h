@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <memory>
 
+class ChannelMeasurements;
 class eqwin_chn;
 
 class eqwin : public QWidget
@@ -38,6 +39,13 @@ public:
     QPoint pointPosition(int fi) const;
     static QColor channelColour(int ci);
 
+    // The measurements to draw for the current channel: smoothed measurement, target and the
+    // predicted result (the measurement through the channel's EQ and crossovers), with the
+    // target level on the 0 dB line.
+    void setMeasurements(const ChannelMeasurements *m);
+    // Bands a match proposes, drawn as a dashed predicted result until cleared (nullptr).
+    void setPreview(const gcsx_chn *proposed);
+
 signals:
     void filterchanged(int chnidx, int filteridx, paramfilter *filter);
     void linkeq_filter(int ci, int fi, float delta_gain, float delta_freq, float delta_q,
@@ -63,6 +71,7 @@ private:
     void layoutContents();
     bool curveShown(int ch) const;
     void drawCurve(QPainter &p, eqwin_curve &c);
+    void drawMeasurement(QPainter &p);
     int hitFilter(const QPoint &plotPoint) const;
     // Curve ci after a bypass or graphic-mode change: laid out, redrawn, reported.
     void modeChanged(int ci);
@@ -88,4 +97,7 @@ private:
     int m_channel = 0;
     eqwin_axis m_axis;
     WheelNotches m_wheel;
+    const ChannelMeasurements *m_measurements = nullptr;
+    int m_measurementsDrawn = -1;
+    std::unique_ptr<gcsx_chn> m_preview;
 };

@@ -238,31 +238,16 @@ void EqMatch::deviation(const Measurement &m, const Measurement &target, const g
     *rmsDb = n ? std::sqrt(sq / n) : 0.0;
 }
 
-MatchResult EqMatch::match(const Measurement &measurement, const Measurement &target,
-                           const gcsx_chn &channel, const MatchOptions &o)
+bool EqMatch::range(const Measurement &m, const Measurement &flat, const gcsx_chn &channel,
+                    const MatchOptions &o, double *loOut, double *hiOut, double *levelOut)
 {
-    QElapsedTimer clock;
-    clock.start();
-    MatchResult result;
-    for (int b = 0; b < kEqBands; ++b)
-        result.bands[size_t(b)] = channel.filter[b];
-    if (measurement.freq.size() < 2) {
-        result.error = QStringLiteral("no measurement");
-        return result;
-    }
-    if (channel.eq_bypass > 0.0f) {
-        result.error = QStringLiteral("the channel's EQ is bypassed");
-        return result;
-    }
-    const Measurement m = smoothed(measurement, o.smoothing);
-    const Measurement flat = target.empty() ? Measurement{{20, 20000}, {0, 0}, {}} : target;
-
+    if (m.freq.size() < 2)
+        return false;
     // The range: what the measurement covers, narrowed where it rolls off 10 dB below the target.
-    double lo = o.lo > 0 ? o.lo : std::max(20.0, measurement.freq.front());
-    double hi = o.hi > 0 ? o.hi : std::min(20000.0, measurement.freq.back());
+    double lo = o.lo > 0 ? o.lo : std::max(20.0, m.freq.front());
+    double hi = o.hi > 0 ? o.hi : std::min(20000.0, m.freq.back());
     if (!(hi > lo)) {
-        result.error = QStringLiteral("the match range is empty");
-        return result;
+        return false;
     }
     // The level and the roll-offs are those of what is heard: the measurement through the
     // channel's crossovers, which the match never changes.
@@ -291,6 +276,36 @@ MatchResult EqMatch::match(const Measurement &measurement, const Measurement &ta
         }
         if (autoLevel)
             level = meanLevel(heard, lo, hi);
+    }
+    *loOut = lo;
+    *hiOut = hi;
+    *levelOut = level;
+    return true;
+}
+
+MatchResult EqMatch::match(const Measurement &measurement, const Measurement &target,
+                           const gcsx_chn &channel, const MatchOptions &o)
+{
+    QElapsedTimer clock;
+    clock.start();
+    MatchResult result;
+    for (int b = 0; b < kEqBands; ++b)
+        result.bands[size_t(b)] = channel.filter[b];
+    if (measurement.freq.size() < 2) {
+        result.error = QStringLiteral("no measurement");
+        return result;
+    }
+    if (channel.eq_bypass > 0.0f) {
+        result.error = QStringLiteral("the channel's EQ is bypassed");
+        return result;
+    }
+    const Measurement m = smoothed(measurement, o.smoothing);
+    const Measurement flat = target.empty() ? Measurement{{20, 20000}, {0, 0}, {}} : target;
+
+    double lo = 0, hi = 0, level = 0;
+    if (!range(m, flat, channel, o, &lo, &hi, &level)) {
+        result.error = QStringLiteral("the match range is empty");
+        return result;
     }
     result.lo = lo;
     result.hi = hi;

@@ -40,6 +40,12 @@ public:
                              const gcsx_chn &channel, const MatchOptions &options);
     // The measurement with the channel's EQ and crossovers applied.
     static Measurement predicted(const Measurement &measurement, const gcsx_chn &channel);
+    // The match range and the target level: from the options where they say, else what the
+    // measurement (smoothed, through the channel's crossovers) covers short of its roll-offs,
+    // and its mean level over that range. False when the range is empty.
+    static bool range(const Measurement &smoothedMeasurement, const Measurement &target,
+                      const gcsx_chn &channel, const MatchOptions &options, double *lo, double *hi,
+                      double *level);
     // The measurement's mean level over a range (what the target's 0 dB stands for).
     static double meanLevel(const Measurement &measurement, double lo, double hi);
     // The lowest and highest frequency a band may take on this channel: 20 Hz - 20 kHz, and

@@ -1,0 +1,134 @@
+#include "ChannelMeasurements.h"
+
+#include "EqMatch.h"
+#include "TargetCurve.h"
+
+#include <QSettings>
+
+namespace
+{
+
+QString key(int ch, const char *what)
+{
+    return QStringLiteral("measurements/ch%1/%2").arg(ch + 1).arg(QLatin1String(what));
+}
+
+} // namespace
+
+ChannelMeasurements::ChannelMeasurements()
+{
+    for (ChannelMeasurement &c : m_channels)
+        TargetCurve::builtIn(c.targetName, &c.target);
+}
+
+bool ChannelMeasurements::load(int ch, const QString &path, QString *error)
+{
+    if (!valid(ch))
+        return false;
+    Measurement m;
+    if (!MeasurementReader::readFile(path, &m, error))
+        return false;
+    ChannelMeasurement &c = m_channels[size_t(ch)];
+    c.path = path;
+    c.raw = std::move(m);
+    c.smoothed = smoothed(c.raw, c.smoothing);
+    ++m_generation;
+    save(ch);
+    return true;
+}
+
+void ChannelMeasurements::clear(int ch)
+{
+    if (!valid(ch))
+        return;
+    ChannelMeasurement &c = m_channels[size_t(ch)];
+    c.path.clear();
+    c.raw = Measurement();
+    c.smoothed = Measurement();
+    ++m_generation;
+    save(ch);
+}
+
+void ChannelMeasurements::setSmoothing(int ch, Smoothing s)
+{
+    if (!valid(ch))
+        return;
+    ChannelMeasurement &c = m_channels[size_t(ch)];
+    c.smoothing = s;
+    c.smoothed = smoothed(c.raw, s);
+    ++m_generation;
+    save(ch);
+}
+
+bool ChannelMeasurements::setTarget(int ch, const QString &nameOrPath, QString *error)
+{
+    if (!valid(ch))
+        return false;
+    Measurement t;
+    if (!TargetCurve::load(nameOrPath, &t, error))
+        return false;
+    ChannelMeasurement &c = m_channels[size_t(ch)];
+    c.targetName = nameOrPath;
+    c.target = std::move(t);
+    ++m_generation;
+    save(ch);
+    return true;
+}
+
+void ChannelMeasurements::setLevel(int ch, double level)
+{
+    if (!valid(ch))
+        return;
+    m_channels[size_t(ch)].level = level;
+    ++m_generation;
+    save(ch);
+}
+
+bool ChannelMeasurements::range(int ch, const gcsx_chn &channel, double *lo, double *hi,
+                                double *level) const
+{
+    if (!has(ch))
+        return false;
+    const ChannelMeasurement &c = m_channels[size_t(ch)];
+    MatchOptions o;
+    o.level = c.level;
+    return EqMatch::range(c.smoothed, c.target, channel, o, lo, hi, level);
+}
+
+void ChannelMeasurements::save(int ch) const
+{
+    const ChannelMeasurement &c = m_channels[size_t(ch)];
+    QSettings s;
+    if (c.path.isEmpty()) {
+        s.remove(QStringLiteral("measurements/ch%1").arg(ch + 1));
+        return;
+    }
+    s.setValue(key(ch, "path"), c.path);
+    s.setValue(key(ch, "smoothing"), c.smoothing.name());
+    s.setValue(key(ch, "target"), c.targetName);
+    if (std::isfinite(c.level))
+        s.setValue(key(ch, "level"), c.level);
+    else
+        s.remove(key(ch, "level"));
+}
+
+void ChannelMeasurements::restore()
+{
+    QSettings s;
+    for (int ch = 0; ch < kChannels; ++ch) {
+        const QString path = s.value(key(ch, "path")).toString();
+        if (path.isEmpty())
+            continue;
+        ChannelMeasurement &c = m_channels[size_t(ch)];
+        Smoothing sm;
+        if (Smoothing::parse(s.value(key(ch, "smoothing")).toString(), &sm))
+            c.smoothing = sm;
+        QString error;
+        // A target or measurement that no longer reads is left out, not reported at start.
+        setTarget(ch, s.value(key(ch, "target"), c.targetName).toString(), &error);
+        bool ok = false;
+        const double level = s.value(key(ch, "level")).toDouble(&ok);
+        c.level = ok && std::isfinite(level) ? level : std::nan("");
+        load(ch, path, &error);
+    }
+}

@@ -1,0 +1,138 @@
+#include "MatchDialog.h"
+
+#include "ChannelMeasurements.h"
+#include "ParamStore.h"
+#include "eqwin.h"
+
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace
+{
+
+// "1,4-6" -> bands 1, 4, 5, 6 protected; false for anything else.
+bool parseBands(const QString &text, std::array<bool, kEqBands> *out)
+{
+    out->fill(false);
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList ends = part.trimmed().split(QLatin1Char('-'));
+        bool ok1 = false, ok2 = false;
+        const int a = ends.value(0).toInt(&ok1);
+        const int b = ends.size() == 2 ? ends[1].toInt(&ok2) : (ok2 = ok1, a);
+        if (ends.size() > 2 || !ok1 || !ok2 || a < 1 || b > kEqBands || a > b)
+            return false;
+        for (int i = a; i <= b; ++i)
+            (*out)[size_t(i - 1)] = true;
+    }
+    return true;
+}
+
+} // namespace
+
+MatchDialog::MatchDialog(const ChannelMeasurements *measurements, eqwin *graph, QWidget *parent)
+    : QDialog(parent), m_measurements(measurements), m_graph(graph)
+{
+    setWindowTitle(QStringLiteral("Match target"));
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    m_maxBoost = new QDoubleSpinBox(this);
+    m_maxBoost->setRange(0, 12);
+    m_maxBoost->setDecimals(1);
+    m_maxBoost->setValue(6);
+    m_maxBoost->setSuffix(QStringLiteral(" dB"));
+    m_protect = new QLineEdit(this);
+    m_protect->setPlaceholderText(QStringLiteral("e.g. 1,4-6"));
+    form->addRow(QStringLiteral("Largest boost per band"), m_maxBoost);
+    form->addRow(QStringLiteral("Bands kept as they are"), m_protect);
+    layout->addLayout(form);
+    m_summary = new QLabel(this);
+    m_summary->setWordWrap(true);
+    m_list = new QListWidget(this);
+    layout->addWidget(m_summary);
+    layout->addWidget(m_list);
+    auto *buttons = new QDialogButtonBox(this);
+    auto *again = buttons->addButton(QStringLiteral("Match again"), QDialogButtonBox::ActionRole);
+    m_apply = buttons->addButton(QStringLiteral("Apply"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QDialogButtonBox::Cancel);
+    layout->addWidget(buttons);
+    resize(460, 520);
+    connect(again, &QPushButton::clicked, this, [this] { run(m_channel); });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+bool MatchDialog::run(int ch)
+{
+    m_channel = ch;
+    m_list->clear();
+    m_result = MatchResult();
+    m_apply->setEnabled(false);
+    if (!m_measurements->has(ch)) {
+        m_summary->setText(QStringLiteral("Ch %1 has no measurement.").arg(ch + 1));
+        return false;
+    }
+    const ChannelMeasurement &mc = m_measurements->at(ch);
+    MatchOptions o;
+    o.maxBoost = m_maxBoost->value();
+    o.smoothing = mc.smoothing;
+    o.level = mc.level;
+    o.graphic = m_graph->curve(ch).fixedFreq;
+    if (!parseBands(m_protect->text(), &o.protect)) {
+        m_summary->setText(QStringLiteral("Bands kept: numbers 1 to 31, as 1,4-6."));
+        return false;
+    }
+    const gcsx_chn &channel = working().chn[ch];
+    m_result = EqMatch::match(mc.raw, mc.target, channel, o);
+    if (!m_result.ok) {
+        m_summary->setText(QStringLiteral("Ch %1: %2.").arg(ch + 1).arg(m_result.error));
+        m_graph->setPreview(nullptr);
+        return false;
+    }
+    for (int b : m_result.changed) {
+        const paramfilter &f = m_result.bands[size_t(b)];
+        m_list->addItem(QStringLiteral("Band %1: %2 Hz %3 dB Q %4")
+                            .arg(b + 1)
+                            .arg(double(f.freq), 0, 'f', f.freq < 100 ? 1 : 0)
+                            .arg(double(f.G), 0, 'f', 1)
+                            .arg(double(f.Q), 0, 'f', 2));
+    }
+    m_summary->setText(QStringLiteral("Ch %1, %2-%3 Hz, target %4 at %5 dB: the predicted result "
+                                      "is within %6 dB of the target (%7 dB RMS, 1/6 octave). "
+                                      "%8 bands change.")
+                           .arg(ch + 1)
+                           .arg(m_result.lo, 0, 'f', 0)
+                           .arg(m_result.hi, 0, 'f', 0)
+                           .arg(mc.targetName.section(QLatin1Char('/'), -1))
+                           .arg(m_result.level, 0, 'f', 1)
+                           .arg(m_result.maxDeviation, 0, 'f', 2)
+                           .arg(m_result.rmsDeviation, 0, 'f', 2)
+                           .arg(m_result.changed.size()));
+    gcsx_chn proposed = channel;
+    for (int b = 0; b < kEqBands; ++b)
+        proposed.filter[b] = m_result.bands[size_t(b)];
+    m_graph->setPreview(&proposed);
+    m_apply->setEnabled(!m_result.changed.empty());
+    return true;
+}
+
+QStringList MatchDialog::lines() const
+{
+    QStringList l;
+    for (int i = 0; i < m_list->count(); ++i)
+        l << m_list->item(i)->text();
+    return l;
+}
+
+void MatchDialog::done(int r)
+{
+    m_graph->setPreview(nullptr);
+    if (r == QDialog::Accepted && m_result.ok && apply)
+        apply(m_channel, m_result.bands);
+    QDialog::done(r);
+}

@@ -1,0 +1,211 @@
+#include "MeasureActions.h"
+
+#include "FilterText.h"
+#include "ParamStore.h"
+#include "TargetCurve.h"
+#include "TuneState.h"
+#include "WholeFile.h"
+#include "eqwin.h"
+
+#include <QActionGroup>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
+
+MeasureActions::MeasureActions(QWidget *window, eqwin *graph,
+                               std::function<void(const TuneState &, const QString &)> applyTune)
+    : QObject(window), m_window(window), m_graph(graph), m_applyTune(std::move(applyTune))
+{
+    m_measurements.restore();
+    m_graph->setMeasurements(&m_measurements);
+    m_graph->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_graph, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { popup(m_graph->mapToGlobal(p)); });
+}
+
+MeasureActions::~MeasureActions()
+{
+    m_graph->setMeasurements(nullptr);
+    delete m_match;
+    delete m_menu;
+}
+
+bool MeasureActions::loadMeasurement(const QString &path, QString *error)
+{
+    return m_measurements.load(m_graph->currentChannel(), path, error);
+}
+
+QMenu *MeasureActions::menu()
+{
+    delete m_menu;
+    m_menu = new QMenu(m_window);
+    const int ch = m_graph->currentChannel();
+    const bool has = m_measurements.has(ch);
+    const ChannelMeasurement &mc = m_measurements.at(ch);
+    auto warn = [this](const QString &text) {
+        QMessageBox::warning(m_window, QStringLiteral("NORVA"), text);
+    };
+
+    m_menu->addAction(
+        QStringLiteral("Load measurement for Ch %1...").arg(ch + 1), this, [this, warn] {
+            const QString path = QFileDialog::getOpenFileName(
+                m_window, QStringLiteral("Measurement"), QString(),
+                QStringLiteral("Measurements (*.txt *.frd *.csv *.cal);;All files (*)"));
+            QString error;
+            if (!path.isEmpty() && !loadMeasurement(path, &error))
+                warn(error);
+        });
+    m_menu
+        ->addAction(QStringLiteral("Clear measurement"), this,
+                    [this, ch] { m_measurements.clear(ch); })
+        ->setEnabled(has);
+
+    QMenu *smoothing = m_menu->addMenu(QStringLiteral("Smoothing"));
+    auto *group = new QActionGroup(smoothing);
+    for (int n : {1, 2, 3, 6, 12, 24, 48, int(Smoothing::kVariable)}) {
+        const Smoothing s{n};
+        QAction *a =
+            smoothing->addAction(n == Smoothing::kVariable ? QStringLiteral("Variable")
+                                                           : s.name() + QStringLiteral(" octave"));
+        a->setCheckable(true);
+        a->setChecked(mc.smoothing.n == n);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this,
+                [this, ch, s] { m_measurements.setSmoothing(ch, s); });
+    }
+    QMenu *target = m_menu->addMenu(QStringLiteral("Target"));
+    for (const QString &name : TargetCurve::builtInNames()) {
+        QAction *a = target->addAction(name);
+        a->setCheckable(true);
+        a->setChecked(mc.targetName == name);
+        connect(a, &QAction::triggered, this, [this, ch, name] {
+            QString error;
+            m_measurements.setTarget(ch, name, &error);
+        });
+    }
+    target->addSeparator();
+    target->addAction(QStringLiteral("From file..."), this, [this, ch, warn] {
+        const QString path = QFileDialog::getOpenFileName(m_window, QStringLiteral("Target curve"));
+        QString error;
+        if (!path.isEmpty() && !m_measurements.setTarget(ch, path, &error))
+            warn(error);
+    });
+    m_menu
+        ->addAction(
+            QStringLiteral("Target level..."), this,
+            [this, ch] {
+                double lo = 0, hi = 0, level = 0;
+                m_measurements.range(ch, working().chn[ch], &lo, &hi, &level);
+                bool ok = false;
+                const double v = QInputDialog::getDouble(
+                    m_window, QStringLiteral("Target level"),
+                    QStringLiteral(
+                        "Level of the target's 0 dB (clear the measurement's own with Auto):"),
+                    level, -200, 200, 1, &ok);
+                if (ok)
+                    m_measurements.setLevel(ch, v);
+            })
+        ->setEnabled(has);
+    m_menu
+        ->addAction(QStringLiteral("Target level: auto"), this,
+                    [this, ch] { m_measurements.setLevel(ch, std::nan("")); })
+        ->setEnabled(has && std::isfinite(mc.level));
+    m_menu->addAction(QStringLiteral("Match target..."), this, &MeasureActions::openMatch)
+        ->setEnabled(has);
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("Import filters..."), this, [this, warn] {
+        const QString path = QFileDialog::getOpenFileName(
+            m_window, QStringLiteral("Filters (REW or Equalizer APO)"), QString(),
+            QStringLiteral("Filter text (*.txt *.cfg);;All files (*)"));
+        if (path.isEmpty())
+            return;
+        QString error;
+        const bool ok = importFilters(
+            path, &error,
+            [this](const QStringList &channels) {
+                return QInputDialog::getItem(m_window, QStringLiteral("Import filters"),
+                                             QStringLiteral("The file has filters for several "
+                                                            "channels. Which one?"),
+                                             channels, 0, false);
+            },
+            [this](const QStringList &skipped) {
+                return QMessageBox::question(
+                           m_window, QStringLiteral("Import filters"),
+                           QStringLiteral("These lines cannot be placed:\n%1\n\nPlace the rest?")
+                               .arg(skipped.join(QLatin1Char('\n')))) == QMessageBox::Yes;
+            });
+        if (!ok && !error.isEmpty())
+            warn(error);
+    });
+    m_menu->addAction(QStringLiteral("Export filters..."), this, [this, warn] {
+        QString chosen;
+        const QString rew = QStringLiteral("REW filter settings (*.txt)"),
+                      apo = QStringLiteral("Equalizer APO (*.txt)");
+        const QString path =
+            QFileDialog::getSaveFileName(m_window, QStringLiteral("Export filters"), QString(),
+                                         rew + QStringLiteral(";;") + apo, &chosen);
+        QString error;
+        if (!path.isEmpty() && !exportFilters(path, chosen == apo, &error))
+            warn(error);
+    });
+    return m_menu;
+}
+
+void MeasureActions::popup(const QPoint &at)
+{
+    menu()->popup(at);
+}
+
+void MeasureActions::openMatch()
+{
+    if (!m_match) {
+        m_match = new MatchDialog(&m_measurements, m_graph, m_window);
+        m_match->apply = [this](int ch, const std::array<paramfilter, kEqBands> &bands) {
+            TuneState t = TuneState::fromStore();
+            for (int b = 0; b < kEqBands; ++b)
+                t.param.chn[ch].filter[b] = bands[size_t(b)];
+            m_applyTune(t, QStringLiteral("Match target: Ch %1").arg(ch + 1));
+        };
+    }
+    m_match->run(m_graph->currentChannel());
+    m_match->show();
+}
+
+bool MeasureActions::importFilters(const QString &path, QString *error,
+                                   const std::function<QString(const QStringList &)> &chooseChannel,
+                                   const std::function<bool(const QStringList &)> &acceptSkipped)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1: %2").arg(path, f.errorString());
+        return false;
+    }
+    FilterSet set;
+    if (!FilterText::parse(f.read(FilterText::kMaxBytes + 1), QFileInfo(path).fileName(), &set,
+                           error))
+        return false;
+    QString apoChannel;
+    if (!set.channels.isEmpty()) {
+        apoChannel = chooseChannel(set.channels);
+        if (apoChannel.isEmpty())
+            return false;
+    }
+    if (!set.skipped.isEmpty() && !acceptSkipped(set.skipped))
+        return false;
+    const int ch = m_graph->currentChannel();
+    TuneState t = TuneState::fromStore();
+    if (!FilterText::apply(set, apoChannel, &t.param.chn[ch], error))
+        return false;
+    m_applyTune(t, QStringLiteral("Import filters: Ch %1").arg(ch + 1));
+    return true;
+}
+
+bool MeasureActions::exportFilters(const QString &path, bool apo, QString *error)
+{
+    const int ch = m_graph->currentChannel();
+    const gcsx_chn &c = working().chn[ch];
+    const QString text = apo ? FilterText::toApo(c, ch + 1) : FilterText::toRew(c, ch + 1);
+    return writeWholeFile(path, text.toUtf8(), error);
+}
