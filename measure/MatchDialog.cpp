@@ -131,7 +131,8 @@ QStringList MatchDialog::lines() const
 
 void MatchDialog::done(int r)
 {
-    m_graph->setPreview(nullptr);
+    if (m_graph)
+        m_graph->setPreview(nullptr);
     if (r == QDialog::Accepted && m_result.ok && apply)
         apply(m_channel, m_result.bands);
     QDialog::done(r);

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "EqMatch.h"
+#include "eqwin.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 
 class ChannelMeasurements;
@@ -14,7 +16,6 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class eqwin;
 
 class MatchDialog : public QDialog
 {
@@ -38,7 +39,7 @@ protected:
 
 private:
     const ChannelMeasurements *m_measurements;
-    eqwin *m_graph;
+    QPointer<eqwin> m_graph;
     int m_channel = 0;
     MatchResult m_result;
     QDoubleSpinBox *m_maxBoost;

@@ -27,7 +27,8 @@ MeasureActions::MeasureActions(QWidget *window, eqwin *graph,
 
 MeasureActions::~MeasureActions()
 {
-    m_graph->setMeasurements(nullptr);
+    if (m_graph)
+        m_graph->setMeasurements(nullptr);
     delete m_match;
     delete m_menu;
 }

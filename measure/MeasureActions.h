@@ -5,6 +5,7 @@
 
 #include "ChannelMeasurements.h"
 #include "MatchDialog.h"
+#include "eqwin.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,7 +13,6 @@
 
 class QMenu;
 class QWidget;
-class eqwin;
 struct TuneState;
 
 class MeasureActions : public QObject
@@ -43,7 +43,7 @@ private:
     void popup(const QPoint &at);
 
     QWidget *m_window;
-    eqwin *m_graph;
+    QPointer<eqwin> m_graph; // goes before this when the window closes
     std::function<void(const TuneState &, const QString &)> m_applyTune;
     ChannelMeasurements m_measurements;
     QPointer<MatchDialog> m_match;

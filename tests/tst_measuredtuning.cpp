@@ -1,0 +1,229 @@
+// Measured tuning in the main window against the virtual amplifier: the overlay on the graph,
+// the match shown before it is sent and applied as one undo step, filter files in and out,
+// and the measurement remembered in the user settings.
+#include "ChannelMeasurements.h"
+#include "FilterText.h"
+#include "HistoryActions.h"
+#include "MainWindowBench.h"
+#include "MeasureActions.h"
+#include "biquad.h"
+#include "eqwin.h"
+
+#include <QEventLoop>
+#include <QListWidget>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+
+void idle(int ms = 20)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A woofer with three resonances, as a REW text export.
+QString writeMeasurement(const QTemporaryDir &dir)
+{
+    QByteArray text = "* Measurement data measured by REW\n* Freq(Hz) SPL(dB) Phase(degrees)\n";
+    for (double f = 15; f < 22000; f *= std::exp2(1.0 / 48)) {
+        const double db = 84 + magnitudeDb(peakingBiquad(120, 8, 2), f, peakingRate(120)) +
+                          magnitudeDb(peakingBiquad(2500, -4, 1.5), f, peakingRate(2500)) +
+                          magnitudeDb(peakingBiquad(7000, 5, 3), f, peakingRate(7000));
+        text += QByteArray::number(f, 'f', 6) + '\t' + QByteArray::number(db, 'f', 4) + "\t0\n";
+    }
+    const QString path = dir.filePath(QStringLiteral("woofer.txt"));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(text);
+    return path;
+}
+
+// Pixels of the predicted result's amber on the graph.
+int amberPixels(QWidget *graph)
+{
+    const QImage img = graph->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            n += c.red() > 230 && std::abs(c.green() - 176) < 20 && c.blue() < 80;
+        }
+    return n;
+}
+
+struct Tuner : Window {
+    Tuner()
+    {
+        w->show();
+        QApplication::setActiveWindow(w.get());
+    }
+    MeasureActions *m() { return w->measureActions(); }
+    eqwin *g() { return w->eqGraph(); }
+};
+
+} // namespace
+
+class tst_measuredtuning : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        QDir::setCurrent(m_dir.path());
+        // No channel of the demo tune has crossovers that would hide the resonances.
+    }
+
+    // The overlay appears with a measurement, follows the channel's EQ live, and goes with it.
+    void overlayOnTheGraph()
+    {
+        Tuner win;
+        QVERIFY(win.sync());
+        for (int f : {kHpfIndex, kLpfIndex})
+            working().chn[0].filter[f].enable = 0;
+        idle();
+        const int before = amberPixels(win.g());
+        QString error;
+        QVERIFY2(win.m()->loadMeasurement(writeMeasurement(m_dir), &error), qPrintable(error));
+        idle();
+        const QImage first = win.g()->grab().toImage();
+        QVERIFY(amberPixels(win.g()) > before + 200);
+        working().chn[0].filter[10].G = 9.0f; // an edit: the predicted result moves with it
+        idle();
+        QVERIFY(win.g()->grab().toImage() != first);
+        win.m()->measurements()->clear(0);
+        idle();
+        QCOMPARE(amberPixels(win.g()), before);
+    }
+
+    // The match is shown before anything is sent; Apply sends the changed bands as one undo
+    // step and the amplifier then meets the goal; Cancel changes nothing.
+    void matchThenApplyOrCancel()
+    {
+        Tuner win;
+        QVERIFY(win.sync());
+        for (int f : {kHpfIndex, kLpfIndex}) {
+            working().chn[0].filter[f].enable = 0;
+            win.w->service()->SendHpf(0);
+            win.w->service()->SendLpf(0);
+        }
+        idle();
+        QString error;
+        QVERIFY(win.m()->loadMeasurement(writeMeasurement(m_dir), &error));
+        const int steps = win.w->tuneHistory()->history()->stack()->count();
+        const gcsx_param held = win.amp().param();
+
+        win.m()->openMatch();
+        MatchDialog *d = win.m()->matchDialog();
+        QVERIFY(d && d->isVisible());
+        QVERIFY(d->result().ok);
+        QVERIFY(!d->lines().isEmpty());
+        QVERIFY(std::memcmp(&win.amp().param(), &held, sizeof held) == 0); // nothing sent yet
+        d->reject();
+        idle();
+        QVERIFY(std::memcmp(&win.amp().param(), &held, sizeof held) == 0);
+        QCOMPARE(win.w->tuneHistory()->history()->stack()->count(), steps);
+
+        win.m()->openMatch();
+        d->protectField()->setText(QStringLiteral("31"));
+        QVERIFY(d->run(0));
+        const MatchResult r = d->result();
+        d->accept();
+        idle();
+        QCOMPARE(win.w->tuneHistory()->history()->stack()->count(), steps + 1);
+        const gcsx_chn &now = win.amp().param().chn[0];
+        for (int b = 0; b < kEqBands; ++b)
+            QVERIFY(std::memcmp(&now.filter[b], &r.bands[size_t(b)], sizeof(paramfilter)) == 0);
+        QVERIFY(std::memcmp(&now.filter[30], &held.chn[0].filter[30], sizeof(paramfilter)) == 0);
+        double worst = 0, rms = 0;
+        const ChannelMeasurement &mc = win.m()->measurements()->at(0);
+        EqMatch::deviation(mc.raw, mc.target, now, r.lo, r.hi, r.level, &worst, &rms);
+        QVERIFY2(worst <= 1.0 && rms <= 0.5,
+                 qPrintable(QStringLiteral("%1 %2").arg(worst).arg(rms)));
+
+        win.w->tuneHistory()->history()->stack()->undo();
+        QVERIFY(std::memcmp(win.amp().param().chn[0].filter, held.chn[0].filter,
+                            sizeof held.chn[0].filter) == 0);
+    }
+
+    // Filter text through the window: the choice of channel, the refusal of what cannot be
+    // placed, and an export that reads back.
+    void filterFiles()
+    {
+        Tuner win;
+        QVERIFY(win.sync());
+        idle();
+        const QString apo = m_dir.filePath(QStringLiteral("apo.txt"));
+        QFile f(apo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Channel: L\nFilter 1: ON PK Fc 150 Hz Gain -3 dB Q 2\n"
+                "Channel: R\nFilter 2: ON PK Fc 300 Hz Gain 2 dB Q 1\nFilter 3: ON HS Fc 8000 Hz "
+                "Gain 2 dB\n");
+        f.close();
+        QStringList offered;
+        bool asked = false;
+        const gcsx_chn before = win.amp().param().chn[0];
+        QString error;
+        QVERIFY(!win.m()->importFilters(
+            apo, &error,
+            [&](const QStringList &c) {
+                offered = c;
+                return QStringLiteral("R");
+            },
+            [&](const QStringList &) {
+                asked = true;
+                return false;
+            }));
+        QCOMPARE(offered, (QStringList{QStringLiteral("L"), QStringLiteral("R")}));
+        QVERIFY(asked);
+        QVERIFY(std::memcmp(&win.amp().param().chn[0], &before, sizeof before) == 0);
+        QVERIFY(win.m()->importFilters(
+            apo, &error, [](const QStringList &) { return QStringLiteral("R"); },
+            [](const QStringList &) { return true; }));
+        QCOMPARE(win.amp().param().chn[0].filter[0].freq, 300.0f);
+        QCOMPARE(win.amp().param().chn[0].filter[0].G, 2.0f);
+
+        const QString out = m_dir.filePath(QStringLiteral("out.txt"));
+        QVERIFY(win.m()->exportFilters(out, false, &error));
+        QFile back(out);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        FilterSet set;
+        QVERIFY(FilterText::parse(back.readAll(), QStringLiteral("out.txt"), &set, &error));
+        QCOMPARE(int(set.peaks.size()), kEqBands);
+        QVERIFY(set.skipped.isEmpty());
+    }
+
+    // The measurement is remembered by file path, with its smoothing and target.
+    void rememberedInTheSettings()
+    {
+        const QString path = writeMeasurement(m_dir);
+        {
+            Tuner win;
+            QString error;
+            win.w->slot_channelchanged_outchn(4);
+            QVERIFY(win.m()->loadMeasurement(path, &error));
+            win.m()->measurements()->setSmoothing(4, Smoothing{12});
+            QVERIFY(win.m()->measurements()->setTarget(
+                4, QStringLiteral("bass rise +6 dB below 80 Hz"), &error));
+        }
+        ChannelMeasurements again;
+        again.restore();
+        QVERIFY(again.has(4));
+        QCOMPARE(again.at(4).path, path);
+        QCOMPARE(again.at(4).smoothing.n, 12);
+        QCOMPARE(again.at(4).targetName, QStringLiteral("bass rise +6 dB below 80 Hz"));
+        again.clear(4);
+        ChannelMeasurements cleared;
+        cleared.restore();
+        QVERIFY(!cleared.has(4));
+    }
+};
+
+QTEST_MAIN(tst_measuredtuning)
+#include "tst_measuredtuning.moc"
