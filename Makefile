@@ -9,7 +9,7 @@ DEB_PACKAGES := cmake g++ make pkg-config qtbase5-dev libqt5test5 libhidapi-dev 
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build test bench demo package clean
+.PHONY: deps build test bench demo package fuzz soak clean
 
 # Installs the Debian packages that are missing (as root, or through sudo).
 deps:
@@ -35,6 +35,33 @@ test: build
 	cmake --build $(BUILD_DIR)/asan -j$(JOBS)
 	cd $(BUILD_DIR)/asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 	cd $(BUILD_DIR)/release && ctest --output-on-failure -L package
+
+# A seeded random session in the window with faults injected; prints edits, faults, mismatches
+# and memory.
+SEED ?= 1
+soak: build
+	QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} $(BUILD_DIR)/release/tests/norva_soak \
+		--seed $(SEED) --minutes $(MINUTES)
+
+# libFuzzer on every fuzz target for MINUTES minutes each (clang, ASan + UBSan), starting from
+# the corpus kept in fuzz/corpus/; what adds coverage is merged back there (small, no
+# duplicates). A crash stops the run and leaves the input in $(BUILD_DIR)/fuzz/.
+MINUTES ?= 1
+FUZZ_TARGETS := fuzz_sim_request fuzz_sim_state fuzz_scene_files fuzz_device_replies \
+	fuzz_measure_files
+fuzz:
+	$(MAKE) deps DEB_PACKAGES="$(DEB_PACKAGES) clang libclang-rt-14-dev"
+	cmake -S . -B $(BUILD_DIR)/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DNORVA_SANITIZE=ON
+	cmake --build $(BUILD_DIR)/fuzz -j$(JOBS) --target $(addsuffix _libfuzzer,$(FUZZ_TARGETS))
+	set -e; cd $(BUILD_DIR)/fuzz && for t in $(FUZZ_TARGETS); do \
+		mkdir -p found/$$t $(CURDIR)/fuzz/corpus/$$t; \
+		echo "== $$t: $(MINUTES) min"; \
+		QT_QPA_PLATFORM=offscreen ./fuzz/$${t}_libfuzzer -max_total_time=$$(( $(MINUTES) * 60 )) \
+			-max_len=16384 -print_final_stats=1 found/$$t $(CURDIR)/fuzz/corpus/$$t; \
+		QT_QPA_PLATFORM=offscreen ./fuzz/$${t}_libfuzzer -merge=1 $(CURDIR)/fuzz/corpus/$$t found/$$t \
+			2>&1 | grep -E "MERGE-OUTER: [0-9]+ new files" || true; \
+	done
 
 # The Debian package, $(BUILD_DIR)/release/norva_<version>_amd64.deb.
 package: build

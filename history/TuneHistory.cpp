@@ -74,6 +74,8 @@ TuneHistory::TuneHistory(dspctrlservice *service, QObject *parent)
     : QObject(parent), m_service(service), m_committed(TuneState::fromStore())
 {
     m_clock.start();
+    // Two whole tunes a step (about 25 kB): 500 steps back is hours of tuning, in 12 MB.
+    m_stack.setUndoLimit(kUndoLimit);
     if (auto *d = QAbstractEventDispatcher::instance())
         connect(d, &QAbstractEventDispatcher::aboutToBlock, this, &TuneHistory::checkpoint);
     qApp->installEventFilter(this);

@@ -22,6 +22,7 @@ class TuneHistory : public QObject
     Q_OBJECT
 public:
     static constexpr int kBurstMs = 500;
+    static constexpr int kUndoLimit = 500;
 
     explicit TuneHistory(dspctrlservice *service, QObject *parent = nullptr);
     ~TuneHistory() override;
