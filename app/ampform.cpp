@@ -283,12 +283,11 @@ void ampform::slot_updateParamScene(gcsx_param *xx)
     showLoadedParams();
 }
 
-// Everything that shows the whole parameter set takes it up again, for the counts it carries.
-void ampform::showLoadedParams()
+// The master volume and mute, the input volume and the top bar's source, as the store has them;
+// a level pending in the router was meant for values that are gone.
+void ampform::showMasterSection()
 {
     m_router->cancelPendingLevels();
-    m_router->close();
-    m_delay->close();
     m_masterVolume->setValue(working().vol_output);
     {
         const QSignalBlocker block(m_mute);
@@ -296,6 +295,14 @@ void ampform::showLoadedParams()
     }
     m_inputVolume->setValue(working().vol_input);
     m_topBar->reReadParams();
+}
+
+// Everything that shows the whole parameter set takes it up again, for the counts it carries.
+void ampform::showLoadedParams()
+{
+    m_router->close();
+    m_delay->close();
+    showMasterSection();
     refreshAll();
     m_sceneWin->refreshScenes();
     takeCounts();
@@ -380,14 +387,7 @@ void ampform::refreshAll()
 
 void ampform::showAppliedTune(bool linksChanged)
 {
-    m_router->cancelPendingLevels();
-    m_masterVolume->setValue(working().vol_output);
-    {
-        const QSignalBlocker block(m_mute);
-        m_mute->setChecked(working().on_output == 0.0f);
-    }
-    m_inputVolume->setValue(working().vol_input);
-    m_topBar->reReadParams();
+    showMasterSection();
     m_topBar->slot_updateSubInfo();
     if (linksChanged) {
         showBridges();

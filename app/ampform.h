@@ -141,6 +141,7 @@ private:
     // Shows a tune the history put into the working copy (undo, redo, A/B), bridges and link
     // groups included when they changed.
     void showAppliedTune(bool linksChanged);
+    void showMasterSection();
     void showBridges();
     void repairVolumes();
     void showLoadedParams();

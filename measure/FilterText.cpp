@@ -60,6 +60,28 @@ std::vector<paramfilter> bandsByFrequency(const gcsx_chn &c)
     return b;
 }
 
+// The crossovers that are on: a 12 dB/oct Butterworth as HP or LP, any other as our comment.
+QString crossoverLines(const gcsx_chn &c, int *n, bool apo)
+{
+    QString t;
+    for (int i : {kHpfIndex, kLpfIndex}) {
+        const paramfilter &x = c.filter[i];
+        if (!(x.enable >= 1.0f))
+            continue;
+        const QString type = i == kHpfIndex ? QStringLiteral("HP") : QStringLiteral("LP");
+        if (!isButterworth12(x))
+            t += crossoverComment(x, i == kHpfIndex) + QLatin1Char('\n');
+        else if (apo)
+            t += QStringLiteral("Filter %1: ON %2 Fc %3 Hz\n").arg(++*n).arg(type, exact(x.freq));
+        else
+            t += QStringLiteral("Filter %1: ON  %2       Fc %3 Hz\n")
+                     .arg(++*n, 2)
+                     .arg(type)
+                     .arg(exact(x.freq), 7);
+    }
+    return t;
+}
+
 } // namespace
 
 bool FilterText::parse(const QByteArray &raw, const QString &name, FilterSet *out, QString *error)
@@ -257,18 +279,7 @@ QString FilterText::toRew(const gcsx_chn &c, int channelNumber)
                  .arg(exact(f.G), 6)
                  .arg(exact(f.Q), 6);
     }
-    for (int i : {kHpfIndex, kLpfIndex}) {
-        const paramfilter &x = c.filter[i];
-        if (!(x.enable >= 1.0f))
-            continue;
-        if (isButterworth12(x))
-            t += QStringLiteral("Filter %1: ON  %2       Fc %3 Hz\n")
-                     .arg(++n, 2)
-                     .arg(i == kHpfIndex ? QStringLiteral("HP") : QStringLiteral("LP"))
-                     .arg(exact(x.freq), 7);
-        else
-            t += crossoverComment(x, i == kHpfIndex) + QLatin1Char('\n');
-    }
+    t += crossoverLines(c, &n, false);
     return t;
 }
 
@@ -288,17 +299,6 @@ QString FilterText::toApo(const gcsx_chn &c, int channelNumber)
                  .arg(f.enable != 0.0f ? QStringLiteral("ON") : QStringLiteral("OFF"))
                  .arg(exact(f.freq), exact(f.G), exact(f.Q));
     }
-    for (int i : {kHpfIndex, kLpfIndex}) {
-        const paramfilter &x = c.filter[i];
-        if (!(x.enable >= 1.0f))
-            continue;
-        if (isButterworth12(x))
-            t += QStringLiteral("Filter %1: ON %2 Fc %3 Hz\n")
-                     .arg(++n)
-                     .arg(i == kHpfIndex ? QStringLiteral("HP") : QStringLiteral("LP"),
-                          exact(x.freq));
-        else
-            t += crossoverComment(x, i == kHpfIndex) + QLatin1Char('\n');
-    }
+    t += crossoverLines(c, &n, true);
     return t;
 }

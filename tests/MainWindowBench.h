@@ -12,10 +12,12 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <memory>
 
 namespace
@@ -39,6 +41,24 @@ void answerNextBox(QMessageBox::StandardButton button, QString *seenText = nullp
         if (triesLeft > 0)
             answerNextBox(button, seenText, triesLeft - 1);
     });
+}
+
+// A mouse event as the window system delivers it (press, move with the button held, release).
+[[maybe_unused]] void mouse(QWidget *w, QEvent::Type type, QPoint at)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// One wheel notch (delta 120) or more, up or down.
+[[maybe_unused]] void wheel(QWidget *w, QPoint at, int delta)
+{
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
 }
 
 // Types text into a number field as a user would, then presses Enter.

@@ -45,6 +45,12 @@ desktop-file-validate "$inst/share/applications/org.norva.Norva.desktop" || fail
 appstreamcli validate --no-net "$inst/share/metainfo/org.norva.Norva.metainfo.xml" >/dev/null ||
     fail "appstreamcli validate"
 
+# One version everywhere: the changelog's last entry and the metadata's newest release.
+zcat "$inst/share/doc/norva/changelog.gz" | head -1 | grep -q "^norva ($version)" ||
+    fail "the changelog's last entry is not $version"
+grep -q "<release version=\"$version\"" "$inst/share/metainfo/org.norva.Norva.metainfo.xml" ||
+    fail "the metainfo has no release $version"
+
 # 2. The manual pages render without warnings and name everything --help names.
 export QT_QPA_PLATFORM=offscreen
 for prog in norva norva-ctl norva-sim; do

@@ -34,13 +34,6 @@ void release(QWidget *w, QPoint at)
     QApplication::sendEvent(w, &e);
 }
 
-void wheel(QWidget *w, QPoint at, int delta)
-{
-    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                  Qt::NoScrollPhase, false);
-    QApplication::sendEvent(w, &e);
-}
-
 // Lets the event loop run until it has slept once (and then for a moment), as between two
 // things a user does.
 void settle(int ms = 30)
