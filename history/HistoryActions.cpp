@@ -75,6 +75,16 @@ HistoryActions::HistoryActions(QWidget *window, dspctrlservice *service)
     connect(m_compare, &QAction::triggered, this, &HistoryActions::compareAb);
     connect(m_compareAmp, &QAction::triggered, this, &HistoryActions::compareWithAmplifier);
     connect(&m_history, &TuneHistory::applied, this, &HistoryActions::applied);
+    // An undo or redo across a switch brings back the tune of the other slot: the label says so.
+    connect(&m_history, &TuneHistory::applied, this, [this] {
+        const TuneState now = TuneState::fromStore();
+        for (AbSlots::Slot s : {AbSlots::A, AbSlots::B}) {
+            if (s != m_ab.playing() && m_ab.has(s) && m_ab.tune(s) == now) {
+                m_ab.setPlaying(s);
+                emit playingChanged(AbSlots::name(s));
+            }
+        }
+    });
     updateEnabled();
 }
 

@@ -224,6 +224,9 @@ private slots:
                  QStringLiteral("Compare: B \u2192 A"));
         win.key(Qt::Key_Z); // the switch is undone like any step
         QCOMPARE(win.amp().param().chn[0].filter[5].G, 4.0f);
+        QCOMPARE(win.w->topBar()->playingLabel()->text(), QStringLiteral("A/B: B"));
+        win.key(Qt::Key_Y);
+        QCOMPARE(win.w->topBar()->playingLabel()->text(), QStringLiteral("A/B: A"));
 
         AbSlots again;
         again.setModel(h->abSlots()->model());
@@ -288,6 +291,7 @@ private slots:
         win.h()->historyAction()->trigger();
         QUndoView *view = win.h()->historyView();
         QVERIFY(view && view->isVisible());
+        idle(50); // laid out, as the list is by the time a user clicks in it
         QCOMPARE(view->model()->rowCount(), 4);            // the starting point and three steps
         view->setCurrentIndex(view->model()->index(1, 0)); // back to the first step
         idle();

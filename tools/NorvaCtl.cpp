@@ -687,6 +687,16 @@ static QString bandText(int b, const paramfilter &f)
         .arg(f.enable != 0.0f ? QString() : QStringLiteral(" (off)"));
 }
 
+int NorvaCtl::syncWithChannel(int ch)
+{
+    if (const int r = connectAndSync())
+        return r;
+    if (ch > shownOutputs())
+        return fail(UsageError,
+                    QStringLiteral("CHANNEL: 1 to %1 on this amplifier").arg(shownOutputs()));
+    return Ok;
+}
+
 int NorvaCtl::sendChangedFilters(int ci, const gcsx_chn &before)
 {
     const gcsx_chn &now = working().chn[ci];
@@ -753,11 +763,8 @@ int NorvaCtl::cmdMatch(const QStringList &a)
     if (!MeasurementReader::readFile(pos[1], &m, &error) ||
         !TargetCurve::load(targetName, &target, &error))
         return fail(UsageError, error);
-    if (const int r = connectAndSync())
+    if (const int r = syncWithChannel(ch))
         return r;
-    if (ch > shownOutputs())
-        return fail(UsageError,
-                    QStringLiteral("CHANNEL: 1 to %1 on this amplifier").arg(shownOutputs()));
     const int ci = ch - 1;
     const gcsx_chn before = working().chn[ci];
     const MatchResult r = EqMatch::match(m, target, before, o);
@@ -829,11 +836,8 @@ int NorvaCtl::cmdEq(const QStringList &a)
         if (set.preamp)
             out(QStringLiteral("the file's preamp of %1 dB is not applied\n").arg(*set.preamp));
     }
-    if (const int r = connectAndSync())
+    if (const int r = syncWithChannel(ch))
         return r;
-    if (ch > shownOutputs())
-        return fail(UsageError,
-                    QStringLiteral("CHANNEL: 1 to %1 on this amplifier").arg(shownOutputs()));
     const int ci = ch - 1;
     if (!import) {
         const bool apo = format == QLatin1String("apo");

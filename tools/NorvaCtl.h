@@ -39,6 +39,8 @@ private:
     int cmdEq(const QStringList &a);
     // Sends the filters of a channel that differ from `before` (the amplifier's as read).
     int sendChangedFilters(int ci, const gcsx_chn &before);
+    // Reads the amplifier and checks that it has output channel `ch` (from 1).
+    int syncWithChannel(int ch);
     int cmdSet(const QStringList &a);
     int cmdUpgrade(const QStringList &a);
     int backUpFirst();
