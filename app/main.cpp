@@ -162,11 +162,11 @@ int main(int argc, char **argv)
     // --measurement CH=FILE [--target NAME|FILE]: the graph shows it for that channel.
     const int meas = args.indexOf(QStringLiteral("--measurement"));
     if (meas > 0) {
-        const QString spec = args.value(meas + 1);
+        const QString choice = args.value(meas + 1);
         bool ok = false;
-        const int ch = spec.section(QLatin1Char('='), 0, 0).toInt(&ok);
-        const QString file = spec.section(QLatin1Char('='), 1);
-        if (!ok || ch < 1 || ch > 12 || file.isEmpty()) {
+        const int ch = choice.section(QLatin1Char('='), 0, 0).toInt(&ok);
+        const QString file = choice.section(QLatin1Char('='), 1);
+        if (!ok || ch < 1 || ch > kChannels || file.isEmpty()) {
             std::fprintf(stderr, "norva: --measurement takes CHANNEL=FILE, channel 1 to 12\n");
             return 2;
         }

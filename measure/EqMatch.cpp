@@ -4,6 +4,7 @@
 #include "biquad.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -184,6 +185,22 @@ float rounded(double v, double step)
 }
 
 } // namespace
+
+bool parseBandList(const QString &text, std::array<bool, kEqBands> *out)
+{
+    out->fill(false);
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList ends = part.trimmed().split(QLatin1Char('-'));
+        bool ok1 = false, ok2 = false;
+        const int a = ends.value(0).toInt(&ok1);
+        const int b = ends.size() == 2 ? ends[1].toInt(&ok2) : (ok2 = ok1, a);
+        if (ends.size() > 2 || !ok1 || !ok2 || a < 1 || b > kEqBands || a > b)
+            return false;
+        for (int i = a; i <= b; ++i)
+            (*out)[size_t(i - 1)] = true;
+    }
+    return true;
+}
 
 Measurement EqMatch::predicted(const Measurement &m, const gcsx_chn &channel)
 {

@@ -33,6 +33,9 @@ struct MatchResult {
     double milliseconds = 0;
 };
 
+// Bands as a user lists them, "1,4-6" (from 1); false for anything else.
+bool parseBandList(const QString &text, std::array<bool, kEqBands> *out);
+
 class EqMatch
 {
 public:

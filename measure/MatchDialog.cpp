@@ -13,28 +13,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace
-{
-
-// "1,4-6" -> bands 1, 4, 5, 6 protected; false for anything else.
-bool parseBands(const QString &text, std::array<bool, kEqBands> *out)
-{
-    out->fill(false);
-    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QStringList ends = part.trimmed().split(QLatin1Char('-'));
-        bool ok1 = false, ok2 = false;
-        const int a = ends.value(0).toInt(&ok1);
-        const int b = ends.size() == 2 ? ends[1].toInt(&ok2) : (ok2 = ok1, a);
-        if (ends.size() > 2 || !ok1 || !ok2 || a < 1 || b > kEqBands || a > b)
-            return false;
-        for (int i = a; i <= b; ++i)
-            (*out)[size_t(i - 1)] = true;
-    }
-    return true;
-}
-
-} // namespace
-
 MatchDialog::MatchDialog(const ChannelMeasurements *measurements, eqwin *graph, QWidget *parent)
     : QDialog(parent), m_measurements(measurements), m_graph(graph)
 {
@@ -83,7 +61,7 @@ bool MatchDialog::run(int ch)
     o.smoothing = mc.smoothing;
     o.level = mc.level;
     o.graphic = m_graph->curve(ch).fixedFreq;
-    if (!parseBands(m_protect->text(), &o.protect)) {
+    if (!parseBandList(m_protect->text(), &o.protect)) {
         m_summary->setText(QStringLiteral("Bands kept: numbers 1 to 31, as 1,4-6."));
         return false;
     }

@@ -662,21 +662,6 @@ int NorvaCtl::cmdDiff(const QStringList &a)
     return changes.empty() ? Ok : Differ;
 }
 
-// "1,4-6" -> bands 0, 3, 4, 5.
-static bool parseBands(const QString &text, std::array<bool, kEqBands> *out)
-{
-    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QStringList ends = part.split(QLatin1Char('-'));
-        int a = 0, b = 0;
-        if (ends.size() > 2 || !parseInt(ends[0], 1, kEqBands, &a) ||
-            !parseInt(ends.value(1, ends[0]), a, kEqBands, &b))
-            return false;
-        for (int i = a; i <= b; ++i)
-            (*out)[size_t(i - 1)] = true;
-    }
-    return true;
-}
-
 static QString bandText(int b, const paramfilter &f)
 {
     return QStringLiteral("band %1: %2 Hz %3 dB Q %4%5\n")
@@ -742,7 +727,7 @@ int NorvaCtl::cmdMatch(const QStringList &a)
                             QStringLiteral("--smoothing: 1/1, 1/2, 1/3, 1/6, 1/12, 1/24, "
                                            "1/48 or var"));
         } else if (k == QLatin1String("--protect") && hasValue) {
-            if (!parseBands(a[++i], &o.protect))
+            if (!parseBandList(a[++i], &o.protect))
                 return fail(UsageError, QStringLiteral("--protect: bands 1 to 31, as 1,4-6"));
         } else if (k == QLatin1String("--level") && hasValue) {
             if (!parseNumber(a[++i], -200, 200, &o.level))
