@@ -9,7 +9,7 @@ DEB_PACKAGES := cmake g++ make pkg-config qtbase5-dev libqt5test5 libhidapi-dev 
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build test bench demo package fuzz soak clean
+.PHONY: deps build test bench demo package fuzz soak matrix clean
 
 # Installs the Debian packages that are missing (as root, or through sudo).
 deps:
@@ -43,12 +43,21 @@ soak: build
 	QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} $(BUILD_DIR)/release/tests/norva_soak \
 		--seed $(SEED) --minutes $(MINUTES)
 
+# The whole fault matrix (about 340 cells, some 10 minutes on two cores); the suite runs its
+# short form.
+matrix: build
+	cd $(BUILD_DIR)/release/tests && for k in 0 1; do \
+		NORVA_MATRIX=full NORVA_MATRIX_SHARD=$$k/2 QT_QPA_PLATFORM=offscreen \
+		./tst_faultmatrix -silent > matrix-$$k.txt 2>&1 & done; wait; \
+		cat matrix-0.txt matrix-1.txt | grep -E '^(FAIL|Totals)'; \
+		! grep -q '^FAIL' matrix-0.txt matrix-1.txt
+
 # libFuzzer on every fuzz target for MINUTES minutes each (clang, ASan + UBSan), starting from
 # the corpus kept in fuzz/corpus/; what adds coverage is merged back there (small, no
 # duplicates). A crash stops the run and leaves the input in $(BUILD_DIR)/fuzz/.
 MINUTES ?= 1
 FUZZ_TARGETS := fuzz_sim_request fuzz_sim_state fuzz_scene_files fuzz_device_replies \
-	fuzz_measure_files
+	fuzz_measure_files fuzz_firmware_files
 fuzz:
 	$(MAKE) deps DEB_PACKAGES="$(DEB_PACKAGES) clang libclang-rt-14-dev"
 	cmake -S . -B $(BUILD_DIR)/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

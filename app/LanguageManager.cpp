@@ -38,6 +38,13 @@ const LanguageEntry kProgramTexts[] = {
     {"norva.verifyFailed", "Scene %1 on the amplifier differs from what was written."},
     {"norva.verifying", "Checking"},
     {"norva.slotWriteFailed", "Scene %1 could not be written to the amplifier."},
+    {"norva.recallFailed",
+     "Scene %1 could not be recalled: the amplifier did not answer as expected. Connect again "
+     "to see what it plays."},
+    {"norva.deleteFailed", "Scene %1 could not be deleted from the amplifier."},
+    {"norva.upgradeFailed",
+     "The upgrade did not start: the amplifier did not confirm it. Its firmware was not "
+     "changed; the program connects to it again."},
 };
 
 } // namespace

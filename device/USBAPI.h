@@ -38,6 +38,8 @@ public:
     // One direct exchange: `words` words of packet out, at most `replyWords` words back.
     bool Com_WriteReadData(const uint32_t *packet, int words, uint32_t *reply, int replyWords);
 
+    // Bytes of the last reply read: above 0 when something came back, even a short report.
+    int lastReadCount() const { return m_readCount; }
     void setTimeouts(int directMs, int queuedMs);
     int pendingCount() const { return int(m_pending.size()); }
     bool isBusy() const { return m_busy; }

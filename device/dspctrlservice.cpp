@@ -195,6 +195,7 @@ bool dspctrlservice::refusedByOwner(const char *what) const
 
 bool dspctrlservice::WriteReadData(const CommPacket &packet, CommPacket *reply)
 {
+    m_replyArrived = false;
     if (refusedByOwner("exchange"))
         return false;
     CommPacket r{};
@@ -202,8 +203,10 @@ bool dspctrlservice::WriteReadData(const CommPacket &packet, CommPacket *reply)
                                           reinterpret_cast<uint32_t *>(&r), kPacketWords);
     if (!ok) {
         qCDebug(lcService, "wirteReadDataError!");
+        m_replyArrived = usb.lastReadCount() > 0;
         return false;
     }
+    m_replyArrived = true;
     commRecv = r;
     *reply = r;
     return true;
@@ -773,6 +776,11 @@ bool dspctrlservice::syncAll()
     ParamStore &store = paramStore();
 
     store.devinfoLoaded = RequestCmdData(CmdCode_DeviceInfo, &store.devinfo, kDevinfoBytes);
+    // Whether the unit is ours is decided on this reply. A damaged one is asked for again: one
+    // bad checksum must not lock a genuine unit out. Silence is not (firmware without the
+    // request stays silent, and its time-out is long).
+    if (!store.devinfoLoaded && m_replyArrived)
+        store.devinfoLoaded = RequestCmdData(CmdCode_DeviceInfo, &store.devinfo, kDevinfoBytes);
     if (store.devinfoLoaded)
         emit load_device_info_finish();
 

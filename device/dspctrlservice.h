@@ -180,6 +180,7 @@ private:
     bool sendSubRecord();
 
     bool m_open = false;
+    bool m_replyArrived = false; // the last exchange got a reply back (right or not)
     bool m_usbStatus = false;
     float m_progress = 33.0f; // draws as a full bar until the first transfer
     gcsx_param param;

@@ -166,8 +166,14 @@ QString mScenesManager::withBackupNote(const QString &text, const QString &saved
 // A write that failed, or whose read-back differs from what was sent, names its slot.
 void mScenesManager::reportWriteFailure(int slot)
 {
-    const char *key =
-        m_com->lastMismatch() == slot ? "norva.verifyFailed" : "norva.slotWriteFailed";
+    reportFailure(m_com->lastMismatch() == slot ? "norva.verifyFailed" : "norva.slotWriteFailed",
+                  slot);
+}
+
+// Every slot operation that fails says so: a click that seems to do nothing leaves the user
+// believing the amplifier holds what the screen shows.
+void mScenesManager::reportFailure(const char *key, int slot)
+{
     message(QMessageBox::Warning, langText("Warning"), langText(key).arg(slot + 1), false);
 }
 
@@ -196,6 +202,8 @@ void mScenesManager::slot_opsclick(int index, const QString &)
     case 1:
         if (m_com->makeCurrentAndRecall(sel))
             emit paramChanged(m_com->record());
+        else
+            reportFailure("norva.recallFailed", sel);
         break;
     case 2:
         if (!m_com->storeWorkingInSlot(sel))
@@ -210,6 +218,8 @@ void mScenesManager::slot_opsclick(int index, const QString &)
                 message(QMessageBox::Information, langText("scene.Caution"),
                         langText("scene.deleteFinished"), false);
                 m_selected = -1;
+            } else {
+                reportFailure("norva.deleteFailed", sel);
             }
         }
         break;
@@ -244,8 +254,10 @@ void mScenesManager::saveOne(int idx)
     if (connected) {
         qCDebug(lcService, "dspctrl is connected");
         image = m_com->slotImage(idx);
-        if (image.isEmpty())
+        if (image.isEmpty()) {
+            reportFailure("norva.slotUnreadable", idx);
             return;
+        }
     } else {
         image = ampImage(&working());
     }
@@ -278,8 +290,12 @@ void mScenesManager::loadOne(int idx)
                 true) != QMessageBox::Ok)
         return;
     std::memcpy(&working(), &scene, kSceneBytes);
-    if (m_service->usbStatus() && m_com->storeWorkingInSlot(idx))
-        m_com->recallScene(idx);
+    if (m_service->usbStatus()) {
+        if (!m_com->storeWorkingInSlot(idx))
+            reportWriteFailure(idx);
+        else if (!m_com->recallScene(idx))
+            reportFailure("norva.recallFailed", idx);
+    }
     emit sceneChanged(reinterpret_cast<gcsx_scene *>(&working()));
 }
 

@@ -69,6 +69,7 @@ private:
     void loadAll();
     void showStatus(const char *actionKey, int slot);
     void reportWriteFailure(int slot);
+    void reportFailure(const char *key, int slot);
     bool m_busy = false;
     int message(QMessageBox::Icon icon, const QString &title, const QString &text, bool withCancel);
 

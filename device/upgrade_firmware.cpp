@@ -131,29 +131,37 @@ void upgrade_firmware::slot_onUpgrae(int, const QString &)
     m_running = true;
     m_browse->setEnabled(false);
     m_upgrade->setEnabled(false);
-    upgrade();
+    const bool wasAuto = m_service->autoConnect;
+    const bool reachedDevice = upgrade();
     m_browse->setEnabled(true);
     m_upgrade->setEnabled(true);
     m_running = false;
+    // An upgrade that never reached the unit (a refused file, a declined backup) leaves the
+    // connection as it was: closing it with reconnecting off would leave the window
+    // disconnected for good, with nothing saying why.
+    if (!reachedDevice) {
+        m_service->autoConnect = wasAuto;
+        return;
+    }
     m_service->closeDevice();
 }
 
-void upgrade_firmware::upgrade()
+bool upgrade_firmware::upgrade()
 {
     m_service->autoConnect = false;
     if (m_mode == 1 && !FirmwareUpgrade::isRemoteFileName(m_path->text())) {
         tip(langText("not remote file"));
-        return;
+        return false;
     }
     QFile f(m_path->text());
     if (m_path->text().isEmpty() || !f.open(QIODevice::ReadOnly)) {
         qCDebug(lcService, "Firmware File Error!!!");
-        return;
+        return false;
     }
     // A file larger than the loader's image buffer is no firmware of this family.
     if (f.size() > FirmwareUpgrade::kImageMax || f.size() == 0) {
         qCDebug(lcService, "Firmware File Error!!! size %lld", static_cast<long long>(f.size()));
-        return;
+        return false;
     }
     // The image is read whole (at most the loader's 1 MiB) and handed to the sequence; no
     // buffer outlives the upgrade.
@@ -165,23 +173,29 @@ void upgrade_firmware::upgrade()
     // A unit in its loader has no tune left to read; any other is backed up first.
     QString savedTo;
     if (!recovering && backUp && !backUp(&savedTo))
-        return;
+        return false;
     if (recovering ? m_engine->recover(m_mode, image) : m_engine->run(m_mode, image)) {
         m_recover = false;
         if (!savedTo.isEmpty())
             m_status->setText(m_status->text() + QLatin1Char('\n') + langText("norva.backupSaved") +
                               QLatin1Char('\n') + savedTo);
-        return;
+        return true;
     }
     const FirmwareUpgrade::Result why = m_engine->result();
-    if (FirmwareUpgrade::leavesUnitInLoader(why)) {
-        // Whatever happened, the unit now waits in its loader: say so, and offer the file
-        // again straight to the loader.
-        m_recover = true;
-        m_status->setText(langText(why == FirmwareUpgrade::Result::ChecksumMismatch
-                                       ? "norva.crcMismatch"
-                                       : "norva.inLoader"));
+    if (!FirmwareUpgrade::leavesUnitInLoader(why)) {
+        // The unit did not confirm going into its loader. It still runs the old firmware, or
+        // waits in its loader after all: reconnecting finds out which (and offers the file
+        // again for a waiting loader). The user must not be left reading "standby".
+        m_status->setText(langText("norva.upgradeFailed"));
+        m_service->autoConnect = true;
+        return true;
     }
+    // Whatever happened, the unit now waits in its loader: say so, and offer the file again
+    // straight to the loader.
+    m_recover = true;
+    m_status->setText(langText(
+        why == FirmwareUpgrade::Result::ChecksumMismatch ? "norva.crcMismatch" : "norva.inLoader"));
+    return true;
 }
 
 void upgrade_firmware::slot_progressChanged(int v)

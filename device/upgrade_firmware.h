@@ -59,7 +59,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void upgrade();
+    // True when the sequence reached the unit (it then owns the connection until it ends).
+    bool upgrade();
     QString settingsKey() const;
     void tip(const QString &text);
 

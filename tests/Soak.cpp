@@ -1,7 +1,9 @@
 // norva_soak: a long, seeded random session in the main window against the virtual amplifier,
 // through real widget events (drags and wheel on the graph, typing in the band editors and
 // delay fields, clicks on strips, links and bridges, the master volume and mute, undo, redo and
-// A/B), with reply faults injected at a set rate. At the end the send queue is drained and
+// A/B, scene recall, write and delete), with reply faults injected at a set rate, now and then
+// an unplug that comes back after a while, and spells of slow replies; every message box is
+// answered with its default button. At the end the send queue is drained and
 // what the screen shows is compared with what the amplifier holds; then the amplifier is read
 // again. Prints edits, faults, mismatches and resident memory; exits non-zero (naming the seed
 // to replay) on a mismatch or on memory growth past the bound after warm-up.
@@ -9,11 +11,14 @@
 #include "HistoryActions.h"
 #include "MainWindowBench.h"
 #include "TuneDiff.h"
+#include "eqBtn.h"
 #include "eqParam.h"
 #include "eqwin.h"
 #include "filterInput.h"
 #include "mCheckBox.h"
+#include "mScenesManager.h"
 #include "mVolume.h"
+#include "menuindex.h"
 #include "outchn_main.h"
 
 #include <QAction>
@@ -48,11 +53,36 @@ struct Soak {
     Window win;
     long edits = 0, faults = 0;
 
+    long sceneOps = 0, unplugs = 0, boxes = 0;
+    QTimer boxWatch;
+
     explicit Soak(unsigned seed) : rng(seed)
     {
         win.w->show();
         QApplication::setActiveWindow(win.w.get());
         win.w->service()->setTimeouts(150, 150); // a lost reply costs 150 ms, not 70 s
+        win.w->sceneManager()->askFileName = [](bool, const QString &, const QString &) {
+            return QString();
+        };
+        QObject::connect(&boxWatch, &QTimer::timeout, [this] { answerBoxes(); });
+        boxWatch.start(20);
+    }
+    // A failed scene write or a delete's question: answered as a user in a hurry would.
+    void answerBoxes()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(top);
+            // Marked on the box itself: the next box may be built at the same address.
+            if (!box || !box->isVisible() || box->property("answered").toBool())
+                continue;
+            box->setProperty("answered", true);
+            ++boxes;
+            QAbstractButton *b = box->defaultButton();
+            if (!b)
+                b = box->button(QMessageBox::Ok);
+            if (b)
+                QTimer::singleShot(0, b, &QAbstractButton::click);
+        }
     }
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
     bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; }
@@ -71,7 +101,7 @@ struct Soak {
         ampform *w = win.w.get();
         eqwin *g = w->eqGraph();
         const int outputs = shownOutputs();
-        switch (pick(10)) {
+        switch (pick(12)) {
         case 0:
         case 1: { // a drag on the graph
             const QPoint at = g->pointPosition(pick(kFilters));
@@ -147,6 +177,30 @@ struct Soak {
                 ->trigger();
             break;
         }
+        case 10: { // a scene: recall, write or delete a slot (each takes a second or more)
+            if (!chance(0.1))
+                break;
+            w->slot_indexSelected(1, QString());
+            mScenesManager *m = w->sceneManager();
+            QTest::mouseClick(m->slotButton(pick(5)), Qt::LeftButton);
+            static const int ops[] = {0, 2, 3};
+            QWidget *op = m->operationButton(ops[pick(3)]);
+            if (op->isEnabled())
+                QTest::mouseClick(op, Qt::LeftButton);
+            m->close();
+            ++sceneOps;
+            break;
+        }
+        case 11: // the cable, or the pace of the replies
+            if (chance(0.05)) {
+                SimConfig &cfg = win.amp().config();
+                cfg.unplugAfter = win.amp().requestCount() + 1 + uint64_t(pick(5));
+                cfg.replugMs = 100 + pick(400);
+                ++unplugs;
+            } else {
+                win.amp().config().replyDelayMs = pick(2) ? 0 : 2 + pick(8);
+            }
+            break;
         }
         ++edits;
     }
@@ -173,7 +227,16 @@ struct Soak {
         for (size_t i = 0; i < d.size() && i < 10; ++i)
             std::printf("  mismatch: %s\n", qPrintable(d[i].line(QStringLiteral("screen"),
                                                                  QStringLiteral("amplifier"))));
-        return int(d.size());
+        int scenes = 0;
+        if (working().scene_mask != amp.param.scene_mask ||
+            working().scene_index != amp.param.scene_index) {
+            std::printf("  mismatch: scenes %x playing %d on the screen, %x playing %d on the "
+                        "amplifier\n",
+                        unsigned(working().scene_mask), working().scene_index,
+                        unsigned(amp.param.scene_mask), amp.param.scene_index);
+            scenes = 1;
+        }
+        return int(d.size()) + scenes;
     }
 };
 
@@ -221,6 +284,8 @@ int main(int argc, char **argv)
         }
     }
     soak.win.amp().config().faults.clear();
+    soak.win.amp().config().unplugAfter = 0;
+    soak.win.amp().config().replyDelayMs = 0;
     soak.win.w->service()->sendQueue().flushAll();
     soak.settle();
     const int before = soak.mismatches();
@@ -231,11 +296,11 @@ int main(int argc, char **argv)
     const int after = resynced ? soak.mismatches() : -1;
     const double end = residentMiB();
     constexpr double kGrowthMiB = 64;
-    std::printf(
-        "soak: seed %u, %.0f s, %ld edits, %ld faults, %d mismatches (%d after the re-read), "
-        "resident %.1f MiB at start, %.1f after warm-up, %.1f at the end\n",
-        seed, double(clock.elapsed()) / 1000, soak.edits, soak.faults, before, after, start, warm,
-        end);
+    std::printf("soak: seed %u, %.0f s, %ld edits (%ld scene operations), %ld faults, %ld unplugs, "
+                "%ld messages answered, %d mismatches (%d after the re-read), resident %.1f MiB at "
+                "start, %.1f after warm-up, %.1f at the end\n",
+                seed, double(clock.elapsed()) / 1000, soak.edits, soak.sceneOps, soak.faults,
+                soak.unplugs, soak.boxes, before, after, start, warm, end);
     const bool ok = before == 0 && after == 0 && end - warm <= kGrowthMiB;
     if (!ok)
         std::printf("soak FAILED: replay with --seed %u\n", seed);
