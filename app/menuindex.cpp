@@ -463,6 +463,10 @@ void menuindex::slot_usbstatuschanged(bool)
     if (!m_service->isOpen()) {
         setSynced(false);
         m_connectTimer->start();
+        // Shown at once, whoever closed it: an upgrade turns reconnecting off, and a button
+        // reading "connected" over a unit that has gone tells the user the wrong thing.
+        m_connect->setChecked(false);
+        setConnectText();
     } else {
         m_connectTimer->stop();
     }

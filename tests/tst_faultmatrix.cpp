@@ -76,6 +76,8 @@ enum class At { Start, Middle, Last, Whole };
 //   r  reported failed (or silent), then connected and synced again by itself
 //   s  done, then connected and synced again by itself
 //   b  the backup before it failed: the user is asked and declines, nothing is written
+//   l  an upgrade left the unit waiting in its loader: the user is told so, it is shown
+//      disconnected, and pressing Upgrade again (the recovery offered) brings it back
 //   n  the unit's identity went unanswered: it is shown as not matched, its controls locked
 //   -  nothing happens: no message, shown disconnected
 struct Row {
@@ -89,19 +91,19 @@ struct Row {
 // clang-format off
 const Row kRows[] = {
     //                                  NoRep ShRep BdCrc WrCod WrAdr WrSlt Unplg Replg R S
-    {Op::FirstSync,     "first sync",  "sss" "sss" "sss" "sss" "ooo" "ooo" "---" "sss" "-o"},
+    {Op::FirstSync,     "first sync",  "nss" "sss" "sss" "sss" "ooo" "ooo" "---" "sss" "-o"},
     {Op::EqDrag,        "eq drag",     "ooo" "ooo" "ooo" "ooo" "ooo" "ooo" "xxy" "rrs" "oo"},
     {Op::StripEdit,     "strip edit",  "ooo" "ooo" "ooo" "ooo" "ooo" "ooo" "yyy" "sss" "oo"},
     {Op::RouterEdit,    "router edit", "ooo" "ooo" "ooo" "ooo" "ooo" "ooo" "yyy" "sss" "oo"},
     {Op::Recall,        "recall",      "fff" "fff" "fff" "fff" "ooo" "ooo" "xxy" "rrs" "oo"},
     {Op::ReadToFile,    "read to file","fff" "fff" "fff" "fff" "ooo" "ooo" "xxy" "rrs" "oo"},
-    {Op::Write,         "write",       "fff" "fff" "fff" "fff" "fof" "ooo" "xxy" "rrs" "oo"},
-    {Op::Delete,        "delete",      "fff" "fff" "fff" "fff" "ooo" "ooo" "xxy" "rrs" "oo"},
+    {Op::Write,         "write",       "fff" "fff" "fff" "fff" "ooo" "ooo" "xxy" "rss" "oo"},
+    {Op::Delete,        "delete",      "fff" "fff" "fff" "fff" "ooo" "ooo" "yyy" "sss" "oo"},
     {Op::SaveAll,       "save all",    "fff" "fff" "fff" "fff" "ooo" "ooo" "xxy" "rrs" "oo"},
-    {Op::LoadAll,       "load all",    "bff" "bff" "bff" "bff" "ooo" "ooo" "xxy" "rrs" "oo"},
-    {Op::SceneFileLoad, "file to slot","fff" "fff" "fff" "fff" "fof" "ooo" "xxy" "rrs" "oo"},
-    {Op::UpgradeAmp,    "upgrade amp", "bfo" "bfo" "bfo" "bfo" "ooo" "ooo" "xxy" "rrs" "fo"},
-    {Op::UpgradeRemote, "upgrade remote","bfo" "bfo" "bfo" "bfo" "ooo" "ooo" "xxy" "rrs" "fo"},
+    {Op::LoadAll,       "load all",    "bfo" "bfo" "bfo" "bfo" "ooo" "ooo" "xxy" "rrs" "oo"},
+    {Op::SceneFileLoad, "file to slot","fff" "fff" "fff" "fff" "ooo" "ooo" "xxy" "rrs" "oo"},
+    {Op::UpgradeAmp,    "upgrade amp", "llo" "llo" "llo" "loo" "ooo" "ooo" "lly" "sll" "lo"},
+    {Op::UpgradeRemote, "upgrade remote","llo" "llo" "llo" "loo" "ooo" "ooo" "lly" "sll" "lo"},
 };
 // clang-format on
 
@@ -595,6 +597,9 @@ private slots:
                      qPrintable(QStringLiteral("told: ") + toldText));
             QVERIFY(!b.w->masterVolume()->isEnabled());
             break;
+        case 'l':
+            QVERIFY2(failedTold, qPrintable(QStringLiteral("told: ") + toldText));
+            break;
         case 'b':
             QVERIFY2(backupTold && !failedTold, qPrintable(QStringLiteral("told: ") + toldText));
             break;
@@ -616,7 +621,7 @@ private slots:
             QVERIFY(b.w->upgradeWindow()->upgradeButton()->isEnabled());
         QPushButton *connect = b.w->topBar()->connectButton();
         const bool shownConnected = connect->text() == langText("connected");
-        const bool connected = expect != 'x' && expect != 'y' && expect != '-';
+        const bool connected = expect != 'x' && expect != 'y' && expect != '-' && expect != 'l';
         QCOMPARE(b.synced(), connected);
         QCOMPARE(shownConnected, connected && expect != 'n');
         QCOMPARE(connect->isChecked(), connected && expect != 'n');
@@ -642,6 +647,13 @@ private slots:
         if (b.synced())
             b.w->service()->closeDevice();
         b.w->service()->autoConnect = true;
+        b.waitSynced(3000);
+        // A unit that came back in its loader (an upgrade cut short, power lost before it
+        // restarted) is flashed again from the recovery the window offers.
+        if (b.w->upgradeWindow()->recovering()) {
+            b.w->upgradeWindow()->upgradeButton()->click();
+            b.quiet();
+        }
         QVERIFY(b.waitSynced(6000));
         const QStringList d = b.differences();
         QVERIFY2(d.isEmpty(), qPrintable(d.join(QLatin1Char('\n'))));
