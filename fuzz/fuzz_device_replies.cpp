@@ -2,11 +2,11 @@
 // a buffer, whatever the replies hold. The first reply bytes choose the product id; every
 // reply is taken from the input in turn, and most are given the right code and checksum so
 // they get past the first checks.
+#include "FuzzApplication.h"
 #include "ParamStore.h"
 #include "dspctrlservice.h"
 #include "mScenesManager_com.h"
 
-#include <QApplication>
 #include <cstring>
 
 namespace
@@ -73,15 +73,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
+    ensureFuzzApplication();
     if (size < 1)
         return 0;
     Feed feed{data, size};

@@ -3,27 +3,19 @@
 // whatever its length (odd sizes, a last block of one byte). The first input byte chooses the
 // mode and the model; the name runs to the first newline; the rest is the image.
 #include "FirmwareUpgrade.h"
+#include "FuzzApplication.h"
 #include "ParamStore.h"
 #include "SimBackend.h"
 #include "VirtualAmp.h"
 #include "dspctrlservice.h"
 
-#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
+    ensureFuzzApplication();
     if (size < 1)
         return 0;
     const uint8_t choice = data[0];

@@ -43,6 +43,35 @@ void answerNextBox(QMessageBox::StandardButton button, QString *seenText = nullp
     });
 }
 
+// Answers every message box that opens, for as long as it lives, with the box's default button
+// (Ok when it has none) and writes down what each said: a user who reads and accepts the
+// program's proposal.
+struct BoxAnswerer {
+    BoxAnswerer()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] { answer(); });
+        timer.start(20);
+    }
+    void answer()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(top);
+            // Marked on the box itself: the next box may be built at the same address.
+            if (!box || !box->isVisible() || box->property("answered").toBool())
+                continue;
+            box->setProperty("answered", true);
+            seen << box->text();
+            QAbstractButton *b = box->defaultButton();
+            if (!b)
+                b = box->button(QMessageBox::Ok);
+            if (b)
+                QTimer::singleShot(0, b, &QAbstractButton::click);
+        }
+    }
+    QTimer timer;
+    QStringList seen;
+};
+
 // A mouse event as the window system delivers it (press, move with the button held, release).
 [[maybe_unused]] void mouse(QWidget *w, QEvent::Type type, QPoint at)
 {

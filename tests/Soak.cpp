@@ -53,8 +53,9 @@ struct Soak {
     Window win;
     long edits = 0, faults = 0;
 
-    long sceneOps = 0, unplugs = 0, boxes = 0;
-    QTimer boxWatch;
+    long sceneOps = 0, unplugs = 0;
+    // A failed scene write or a delete's question: answered as a user in a hurry would.
+    BoxAnswerer boxes;
 
     explicit Soak(unsigned seed) : rng(seed)
     {
@@ -64,25 +65,6 @@ struct Soak {
         win.w->sceneManager()->askFileName = [](bool, const QString &, const QString &) {
             return QString();
         };
-        QObject::connect(&boxWatch, &QTimer::timeout, [this] { answerBoxes(); });
-        boxWatch.start(20);
-    }
-    // A failed scene write or a delete's question: answered as a user in a hurry would.
-    void answerBoxes()
-    {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<QMessageBox *>(top);
-            // Marked on the box itself: the next box may be built at the same address.
-            if (!box || !box->isVisible() || box->property("answered").toBool())
-                continue;
-            box->setProperty("answered", true);
-            ++boxes;
-            QAbstractButton *b = box->defaultButton();
-            if (!b)
-                b = box->button(QMessageBox::Ok);
-            if (b)
-                QTimer::singleShot(0, b, &QAbstractButton::click);
-        }
     }
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
     bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; }
@@ -300,7 +282,7 @@ int main(int argc, char **argv)
                 "%ld messages answered, %d mismatches (%d after the re-read), resident %.1f MiB at "
                 "start, %.1f after warm-up, %.1f at the end\n",
                 seed, double(clock.elapsed()) / 1000, soak.edits, soak.sceneOps, soak.faults,
-                soak.unplugs, soak.boxes, before, after, start, warm, end);
+                soak.unplugs, long(soak.boxes.seen.size()), before, after, start, warm, end);
     const bool ok = before == 0 && after == 0 && end - warm <= kGrowthMiB;
     if (!ok)
         std::printf("soak FAILED: replay with --seed %u\n", seed);

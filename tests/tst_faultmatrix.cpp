@@ -170,26 +170,7 @@ struct Bench : Window {
         };
         w->upgradeWindow()->askFileName = [this](const QString &, const QString &,
                                                  const QString &) { return firmware; };
-        QObject::connect(&boxWatch, &QTimer::timeout, [this] { answerBoxes(); });
-        boxWatch.start(20);
         writeSceneFiles();
-    }
-
-    void answerBoxes()
-    {
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<QMessageBox *>(top);
-            // Marked on the box itself: the next box may be built at the same address.
-            if (!box || !box->isVisible() || box->property("answered").toBool())
-                continue;
-            box->setProperty("answered", true);
-            seen << box->text();
-            QAbstractButton *b = box->defaultButton();
-            if (!b)
-                b = box->button(QMessageBox::Ok);
-            if (b)
-                QTimer::singleShot(0, b, &QAbstractButton::click);
-        }
     }
 
     // A scene file and a whole-unit file whose scenes differ from what the unit holds.
@@ -278,8 +259,7 @@ struct Bench : Window {
 
     QTemporaryDir dir;
     QString firmware;
-    QTimer boxWatch;
-    QStringList seen;
+    BoxAnswerer boxes;
 };
 
 // What the operation says when it worked ("" when it says nothing) and the texts that report
@@ -521,7 +501,7 @@ private slots:
         if (o != Op::FirstSync)
             QVERIFY(b.waitSynced(3000));
         prepare(o, b);
-        b.seen.clear();
+        b.boxes.seen.clear();
 
         // Place the fault.
         SimConfig &cfg = b.amp().config();
@@ -557,7 +537,7 @@ private slots:
 
         // What the user was told.
         const Words words = wordsOf(o);
-        QStringList told = b.seen;
+        QStringList told = b.boxes.seen;
         if (o == Op::UpgradeAmp || o == Op::UpgradeRemote)
             told << b.w->upgradeWindow()->statusLabel()->text();
         auto toldAny = [&told](const QStringList &texts) {
