@@ -43,11 +43,12 @@ soak: build
 	QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} $(BUILD_DIR)/release/tests/norva_soak \
 		--seed $(SEED) --minutes $(MINUTES)
 
-# The whole fault matrix (about 340 cells, some 10 minutes on two cores); the suite runs its
+# The whole fault matrix (468 cells, some 15 minutes on two cores); the suite runs its
 # short form.
 matrix: build
 	cd $(BUILD_DIR)/release/tests && for k in 0 1; do \
-		NORVA_MATRIX=full NORVA_MATRIX_SHARD=$$k/2 QT_QPA_PLATFORM=offscreen \
+		NORVA_MATRIX=full NORVA_MATRIX_SHARD=$$k/2 QTEST_FUNCTION_TIMEOUT=3600000 \
+		QT_QPA_PLATFORM=offscreen \
 		./tst_faultmatrix -silent > matrix-$$k.txt 2>&1 & done; wait; \
 		cat matrix-0.txt matrix-1.txt | grep -E '^(FAIL|Totals)'; \
 		! grep -q '^FAIL' matrix-0.txt matrix-1.txt

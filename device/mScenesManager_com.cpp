@@ -119,10 +119,7 @@ bool mScenesManager_com::writeSceneSlot(int idx, gcsx_param *src)
         return true;
     if (onVerify)
         onVerify(idx);
-    if (readsBack(idx, *src))
-        return true;
-    m_mismatch = idx;
-    return false;
+    return readsBack(idx, *src);
 }
 
 // What the slot holds now against what was written: the whole scene, or on product id 0x0102
@@ -136,8 +133,11 @@ bool mScenesManager_com::readsBack(int idx, const gcsx_param &written)
     }
     const size_t bytes =
         m_service->productId() == 0x0102 ? sizeof(gcsx_chn) * kChannels : size_t(kSceneBytes);
+    // Only a slot read back whole can be said to differ; a read-back cut short is a failed
+    // write, not a different scene.
     if (std::memcmp(&m_record, &written, bytes) != 0) {
         qCDebug(lcService, "slot %d differs from what was written", idx);
+        m_mismatch = idx;
         return false;
     }
     return true;

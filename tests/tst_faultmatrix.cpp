@@ -86,24 +86,30 @@ struct Row {
     // One letter per column: NoReply, ShortReply, BadCrc, WrongCode, WrongAddr, WrongSlot,
     // Unplug, UnplugReplug at start, middle, last each; then RefuseOpen, Slow.
     const char *expect;
+    int productId = 0x0101; // 0x0102 units move scenes as channel pairs
 };
 
 // clang-format off
 const Row kRows[] = {
-    //                                  NoRep ShRep BdCrc WrCod WrAdr WrSlt Unplg Replg R S
-    {Op::FirstSync,     "first sync",  "nss" "sss" "sss" "sss" "ooo" "ooo" "---" "sss" "-o"},
-    {Op::EqDrag,        "eq drag",     "ooo" "ooo" "ooo" "ooo" "ooo" "ooo" "xxy" "rrs" "oo"},
-    {Op::StripEdit,     "strip edit",  "ooo" "ooo" "ooo" "ooo" "ooo" "ooo" "yyy" "sss" "oo"},
-    {Op::RouterEdit,    "router edit", "ooo" "ooo" "ooo" "ooo" "ooo" "ooo" "yyy" "sss" "oo"},
-    {Op::Recall,        "recall",      "fff" "fff" "fff" "fff" "ooo" "ooo" "xxy" "rrs" "oo"},
-    {Op::ReadToFile,    "read to file","fff" "fff" "fff" "fff" "ooo" "ooo" "xxy" "rrs" "oo"},
-    {Op::Write,         "write",       "fff" "fff" "fff" "fff" "ooo" "ooo" "xxy" "rss" "oo"},
-    {Op::Delete,        "delete",      "fff" "fff" "fff" "fff" "ooo" "ooo" "yyy" "sss" "oo"},
-    {Op::SaveAll,       "save all",    "fff" "fff" "fff" "fff" "ooo" "ooo" "xxy" "rrs" "oo"},
-    {Op::LoadAll,       "load all",    "bfo" "bfo" "bfo" "bfo" "ooo" "ooo" "xxy" "rrs" "oo"},
-    {Op::SceneFileLoad, "file to slot","fff" "fff" "fff" "fff" "ooo" "ooo" "xxy" "rrs" "oo"},
-    {Op::UpgradeAmp,    "upgrade amp", "llo" "llo" "llo" "loo" "ooo" "ooo" "lly" "sll" "lo"},
-    {Op::UpgradeRemote, "upgrade remote","llo" "llo" "llo" "loo" "ooo" "ooo" "lly" "sll" "lo"},
+    //                                         NoRep ShRep BdCrc WrCod WrAdr WrSlt Unplg Replg R S
+    {Op::FirstSync,     "first sync",          "nss" "sss" "sss" "sss" "ooo" "ooo" "---" "sss" "-o"},
+    {Op::EqDrag,        "eq drag",             "ooo" "ooo" "ooo" "ooo" "ooo" "ooo" "xxy" "rrs" "oo"},
+    {Op::StripEdit,     "strip edit",          "ooo" "ooo" "ooo" "ooo" "ooo" "ooo" "yyy" "sss" "oo"},
+    {Op::RouterEdit,    "router edit",         "ooo" "ooo" "ooo" "ooo" "ooo" "ooo" "yyy" "sss" "oo"},
+    {Op::Recall,        "recall",              "fff" "fff" "fff" "fff" "ooo" "ooo" "xxy" "rrs" "oo"},
+    {Op::ReadToFile,    "read to file",        "fff" "fff" "fff" "fff" "ooo" "ooo" "xxy" "rrs" "oo"},
+    {Op::Write,         "write",               "fff" "fff" "fff" "fff" "ooo" "ooo" "xxy" "rss" "oo"},
+    {Op::Delete,        "delete",              "fff" "fff" "fff" "fff" "ooo" "ooo" "yyy" "sss" "oo"},
+    {Op::SaveAll,       "save all",            "fff" "fff" "fff" "fff" "ooo" "ooo" "xxy" "rrs" "oo"},
+    {Op::LoadAll,       "load all",            "bfo" "bfo" "bfo" "bfo" "ooo" "ooo" "xxy" "rrs" "oo"},
+    {Op::SceneFileLoad, "file to slot",        "fff" "fff" "fff" "fff" "ooo" "ooo" "xxy" "rrs" "oo"},
+    {Op::UpgradeAmp,    "upgrade amp",         "llo" "llo" "llo" "loo" "ooo" "ooo" "lly" "sll" "lo"},
+    {Op::UpgradeRemote, "upgrade remote",      "llo" "llo" "llo" "loo" "ooo" "ooo" "lly" "sll" "lo"},
+    {Op::FirstSync,     "0x0102 first sync",   "nss" "sss" "sss" "sss" "ooo" "sss" "---" "sss" "-o", 0x0102},
+    {Op::Recall,        "0x0102 recall",       "fff" "fff" "fff" "fff" "ooo" "ffo" "xxy" "rrs" "oo", 0x0102},
+    {Op::Write,         "0x0102 write",        "fff" "fff" "fff" "fff" "ooo" "ffo" "xxy" "rrs" "oo", 0x0102},
+    {Op::SaveAll,       "0x0102 save all",     "fff" "fff" "fff" "fff" "ooo" "ffo" "xxy" "rrs" "oo", 0x0102},
+    {Op::LoadAll,       "0x0102 load all",     "bfo" "bfo" "bfo" "bfo" "ooo" "bfo" "xxy" "rrs" "oo", 0x0102},
 };
 // clang-format on
 
@@ -148,13 +154,14 @@ const char *atName(At at)
 // The window on a unit with scenes in slots 1 and 3 (3 playing), a sub record of its own and
 // files to load, with every message box answered by its default button and written down.
 struct Bench : Window {
-    static SimConfig config()
+    static SimConfig config(int productId)
     {
         SimConfig cfg;
+        cfg.productId = productId;
         cfg.rebootMs = 100;
         return cfg;
     }
-    Bench() : Window(config())
+    explicit Bench(int productId) : Window(config(productId))
     {
         amp().param().scene_mask = 0b101;
         amp().param().scene_index = 2;
@@ -424,13 +431,13 @@ void count(Bench &b, Counter *c)
 }
 
 // How many requests each operation sends when nothing goes wrong, measured once.
-uint64_t packetsOf(Op op)
+uint64_t packetsOf(Op op, int productId)
 {
-    static std::map<Op, uint64_t> known;
-    auto it = known.find(op);
+    static std::map<std::pair<Op, int>, uint64_t> known;
+    auto it = known.find({op, productId});
     if (it != known.end())
         return it->second;
-    Bench b;
+    Bench b(productId);
     b.w->show();
     if (op != Op::FirstSync && !b.waitSynced(3000))
         return 0;
@@ -440,7 +447,7 @@ uint64_t packetsOf(Op op)
     count(b, &c);
     run(op, b);
     b.amp().onRequest = nullptr;
-    return known[op] = c.n;
+    return known[{op, productId}] = c.n;
 }
 
 } // namespace
@@ -459,6 +466,7 @@ private slots:
         QTest::addColumn<int>("fault");
         QTest::addColumn<int>("at");
         QTest::addColumn<char>("expect");
+        QTest::addColumn<int>("productId");
         // The suite runs the short form: each fault once per operation, its position turning
         // from row to row. NORVA_MATRIX=full runs every position (make matrix);
         // NORVA_MATRIX_SHARD=k/n runs every n-th cell from the k-th, so shards run side by side.
@@ -479,7 +487,8 @@ private slots:
                 if (cellIndex++ % shards != mine)
                     continue;
                 QTest::addRow("%s, %s at %s", row.name, cols[i].name, atName(cols[i].at))
-                    << int(row.op) << int(cols[i].fault) << int(cols[i].at) << row.expect[i];
+                    << int(row.op) << int(cols[i].fault) << int(cols[i].at) << row.expect[i]
+                    << row.productId;
             }
             ++rowIndex;
         }
@@ -491,12 +500,13 @@ private slots:
         QFETCH(int, fault);
         QFETCH(int, at);
         QFETCH(char, expect);
+        QFETCH(int, productId);
         const Op o = Op(op);
         const Fault f = Fault(fault);
-        const uint64_t packets = packetsOf(o);
+        const uint64_t packets = packetsOf(o, productId);
         QVERIFY2(packets > 0, "the operation sends nothing without a fault");
 
-        Bench b;
+        Bench b(productId);
         b.w->show();
         if (o != Op::FirstSync)
             QVERIFY(b.waitSynced(3000));
@@ -512,7 +522,11 @@ private slots:
             static const SimFault::Kind kinds[] = {SimFault::NoReply,   SimFault::ShortReply,
                                                    SimFault::BadCrc,    SimFault::WrongCode,
                                                    SimFault::WrongAddr, SimFault::WrongSlot};
-            if (f <= Fault::WrongSlot) {
+            if (f == Fault::WrongSlot) {
+                // Only the first block of a channel-pair record carries a slot number: the
+                // next such block from here on gets the wrong one.
+                cfg.faults.push_back({kinds[int(f)], request, request + 70});
+            } else if (f < Fault::WrongSlot) {
                 cfg.faults.push_back({kinds[int(f)], request, request});
             } else if (f <= Fault::UnplugReplug) {
                 cfg.unplugAfter = request;
@@ -528,6 +542,10 @@ private slots:
         run(o, b);
         const bool reconnects =
             expect == 'r' || expect == 's' || expect == 'o' || expect == 'f' || expect == 'n';
+        // A unit that left after its last answer is noticed by the next keep-alive at the
+        // latest; only then can the window be waited for to reconnect.
+        if (expect == 'r' || expect == 's')
+            idle(1200);
         if (reconnects)
             b.waitSynced(6000);
         else
