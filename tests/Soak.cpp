@@ -199,7 +199,10 @@ struct Soak {
         }
     }
 
-    int mismatches()
+    // A write to a slot marks that slot as playing on the screen only (it holds the tune that
+    // plays); the amplifier keeps its own number until the next recall or read, so before the
+    // re-read the playing slot is left out.
+    int mismatches(bool playingSlot)
     {
         TuneState amp = TuneState::fromStore();
         amp.param = win.amp().param();
@@ -211,7 +214,7 @@ struct Soak {
                                                                  QStringLiteral("amplifier"))));
         int scenes = 0;
         if (working().scene_mask != amp.param.scene_mask ||
-            working().scene_index != amp.param.scene_index) {
+            (playingSlot && working().scene_index != amp.param.scene_index)) {
             std::printf("  mismatch: scenes %x playing %d on the screen, %x playing %d on the "
                         "amplifier\n",
                         unsigned(working().scene_mask), working().scene_index,
@@ -270,12 +273,12 @@ int main(int argc, char **argv)
     soak.win.amp().config().replyDelayMs = 0;
     soak.win.w->service()->sendQueue().flushAll();
     soak.settle();
-    const int before = soak.mismatches();
+    const int before = soak.mismatches(false);
     // Read again: the window must take up exactly what the amplifier holds.
     soak.win.w->topBar()->usbcon(false);
     const bool resynced = soak.win.sync();
     soak.settle();
-    const int after = resynced ? soak.mismatches() : -1;
+    const int after = resynced ? soak.mismatches(true) : -1;
     const double end = residentMiB();
     constexpr double kGrowthMiB = 64;
     std::printf("soak: seed %u, %.0f s, %ld edits (%ld scene operations), %ld faults, %ld unplugs, "
