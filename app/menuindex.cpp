@@ -496,10 +496,6 @@ void menuindex::slot_usbstatuschanged(bool)
         }
         m_service->closeDevice();
         qCDebug(lcUi, "dspSync failed, close usb!");
-    } else {
-        m_connect->setChecked(false);
-        setConnectText();
-        setSynced(false);
     }
 }
 

@@ -239,16 +239,16 @@ struct Bench : Window {
     // The differences between what the window holds and what the amplifier holds. A write to a
     // slot marks that slot as playing on the screen only (it holds the tune that plays); the
     // amplifier keeps its own number until the next recall, so that may be left out.
-    QStringList differences(bool playingSlot = true) const
+    QStringList differences(bool playingSlot = true)
     {
         TuneState held = TuneState::fromStore();
-        held.param = const_cast<Bench *>(this)->amp().param();
-        held.subinfo = const_cast<Bench *>(this)->amp().subinfo();
+        held.param = amp().param();
+        held.subinfo = amp().subinfo();
         QStringList out;
         for (const TuneChange &c :
              tuneChanges(TuneState::fromStore(), held, TuneScope::Whole, shownOutputs()))
             out << c.line(QStringLiteral("screen"), QStringLiteral("amplifier"));
-        const gcsx_param &a = const_cast<Bench *>(this)->amp().param();
+        const gcsx_param &a = amp().param();
         if (a.scene_mask != working().scene_mask)
             out << QStringLiteral("scene mask: screen %1, amplifier %2")
                        .arg(working().scene_mask)
@@ -276,32 +276,26 @@ struct Words {
     QStringList failed;
 };
 
-// A message as the user reads it, its slot number whatever it is.
-QString firstPart(const char *key)
-{
-    return langText(key);
-}
-
 Words wordsOf(Op op)
 {
-    const QString unreadable = firstPart("norva.slotUnreadable");
-    const QStringList writeFailed = {firstPart("norva.slotWriteFailed"),
-                                     firstPart("norva.verifyFailed")};
+    const QString unreadable = langText("norva.slotUnreadable");
+    const QStringList writeFailed = {langText("norva.slotWriteFailed"),
+                                     langText("norva.verifyFailed")};
     switch (op) {
     case Op::Recall:
-        return {QString(), {firstPart("norva.recallFailed")}};
+        return {QString(), {langText("norva.recallFailed")}};
     case Op::ReadToFile:
         return {langText("scene.saveSceneToFileNote"), {unreadable}};
     case Op::Write:
         return {QString(), writeFailed};
     case Op::Delete:
-        return {langText("scene.deleteFinished"), {firstPart("norva.deleteFailed")}};
+        return {langText("scene.deleteFinished"), {langText("norva.deleteFailed")}};
     case Op::SaveAll:
         return {langText("scene.saveAllSceneToFileFinishedNote"), {unreadable}};
     case Op::LoadAll:
         return {langText("scene.LoadAllSceneFromFileFinishedNote"), writeFailed};
     case Op::SceneFileLoad:
-        return {QString(), writeFailed + QStringList{firstPart("norva.recallFailed")}};
+        return {QString(), writeFailed + QStringList{langText("norva.recallFailed")}};
     case Op::UpgradeAmp:
     case Op::UpgradeRemote:
         return {langText("upgrade.updateok"),
@@ -602,8 +596,7 @@ private slots:
             QVERIFY2(backupTold && !failedTold, qPrintable(QStringLiteral("told: ") + toldText));
             break;
         case '-':
-            QVERIFY2(told.isEmpty() || (o != Op::UpgradeAmp && o != Op::UpgradeRemote),
-                     qPrintable(QStringLiteral("told: ") + toldText));
+            QVERIFY2(told.isEmpty(), qPrintable(QStringLiteral("told: ") + toldText));
             break;
         }
 
