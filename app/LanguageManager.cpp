@@ -41,6 +41,7 @@ const LanguageEntry kProgramTexts[] = {
     {"norva.recallFailed",
      "Scene %1 could not be recalled: the amplifier did not answer as expected. Connect again "
      "to see what it plays."},
+    {"norva.fileRefused", "%1 was not loaded: %2. Nothing was sent or changed."},
     {"norva.deleteFailed", "Scene %1 could not be deleted from the amplifier."},
     {"norva.upgradeFailed",
      "The upgrade did not start: the amplifier did not confirm it. Its firmware was not "

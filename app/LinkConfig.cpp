@@ -46,17 +46,35 @@ QString LinkConfig::defaultPath()
     return programFilePath(QStandardPaths::AppConfigLocation, QStringLiteral("config.dat"));
 }
 
+bool LinkConfig::validImage(const QByteArray &bytes)
+{
+    if (bytes.size() != kBytes)
+        return false;
+    for (int offset : {0, 96})
+        for (int i = 0; i < kChannels; ++i) {
+            int32_t group;
+            std::memcpy(&group, bytes.constData() + offset + 4 * i, 4);
+            if (group < 0 || group > kGroups)
+                return false;
+        }
+    return true;
+}
+
 bool LinkConfig::takeOverOldFile(const QString &oldPath, const QString &newPath)
 {
     if (QFileInfo(oldPath).absoluteFilePath() == QFileInfo(newPath).absoluteFilePath() ||
-        !QFileInfo(oldPath).isFile() || QFileInfo::exists(newPath))
+        QFileInfo::exists(newPath) || !QFileInfo::exists(oldPath))
         return false;
+    // Only a file that is a link file: any other config.dat in the start folder (somebody
+    // else's, or a text file) would become link groups that spread one edit to every channel.
+    QByteArray bytes;
+    QString error;
+    if (!readRegularFile(oldPath, kBytes, &bytes, &error) || !validImage(bytes)) {
+        qCWarning(lcConfig, "left %s where it is: %s", qPrintable(oldPath),
+                  qPrintable(error.isEmpty() ? QStringLiteral("not a link file") : error));
+        return false;
+    }
     // Copied whole, then the old one removed: a move across file systems must not leave half.
-    QFile old(oldPath);
-    if (!old.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = old.read(1 << 16); // a real one is 144 bytes
-    old.close();
     if (!writeWholeFile(newPath, bytes)) {
         qCWarning(lcConfig, "could not move %s to %s", qPrintable(oldPath), qPrintable(newPath));
         return false;
@@ -69,15 +87,12 @@ bool LinkConfig::takeOverOldFile(const QString &oldPath, const QString &newPath)
 bool LinkConfig::load(const QString &path)
 {
     ParamStore &s = paramStore();
-    QFile f(path);
     QByteArray bytes;
-    if (f.open(QIODevice::ReadOnly))
-        bytes = f.read(kBytes);
-    if (bytes.size() == kBytes) {
+    // A group no link button can set is a damaged file, reset like a missing one.
+    if (readRegularFile(path, kBytes, &bytes) && validImage(bytes)) {
         m_image = bytes;
         std::memcpy(s.linkX, m_image.constData(), sizeof s.linkX);
         std::memcpy(s.linkEQ, m_image.constData() + 96, sizeof s.linkEQ);
-        // Groups are compared for equality only; a negative number links nothing.
         return true;
     }
     std::memset(s.linkX, 0, sizeof s.linkX);

@@ -10,10 +10,13 @@ class LinkConfig
 {
 public:
     static constexpr int kBytes = 144;
+    static constexpr int kGroups = 5; // link groups 1-5; 0 is none
+    // Exactly the file's size, every group 0 to 5.
+    static bool validImage(const QByteArray &bytes);
     static QString defaultPath();
     // Earlier versions kept the file in the directory the program was started from. On the
-    // first start with none in the config directory, one found there is moved over (and the
-    // move logged). True when a file was moved.
+    // first start with none in the config directory, one found there that is a valid link file
+    // is moved over (and the move logged); anything else stays where it is. True when moved.
     static bool takeOverOldFile(const QString &oldPath, const QString &newPath = defaultPath());
 
     // Reads the file into the store's link arrays; a missing, unreadable or short file resets

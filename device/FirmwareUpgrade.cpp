@@ -82,13 +82,31 @@ int FirmwareUpgrade::loaderWaiting(dspctrlservice *service)
     return -1;
 }
 
-QString FirmwareUpgrade::checkImage(int mode, const QString &fileName, qint64 size)
+QString FirmwareUpgrade::checkImageBytes(const QByteArray &image)
+{
+    const qsizetype size = image.size();
+    if (size <= 0 || size > kImageMax)
+        return QStringLiteral("a firmware image holds 1 to %1 bytes").arg(kImageMax);
+    // The link carries whole words: the last 1-3 bytes would be dropped, and the loader's
+    // checksum (over words too) would still agree.
+    if (size % 4 != 0)
+        return QStringLiteral("its size, %1 bytes, is not a whole number of 4-byte words")
+            .arg(size);
+    if (image.count('\x00') == size)
+        return QStringLiteral("it holds only 0x00 bytes: an empty image");
+    if (image.count('\xFF') == size)
+        return QStringLiteral("it holds only 0xFF bytes: an empty image");
+    return QString();
+}
+
+QString FirmwareUpgrade::checkImage(int mode, const QString &fileName, const QByteArray &image)
 {
     const QString name = fileName.section(QLatin1Char('/'), -1);
     if (!name.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive))
         return QStringLiteral("not a firmware file (*.bin)");
-    if (size <= 0 || size > kImageMax)
-        return QStringLiteral("a firmware image holds 1 to %1 bytes").arg(kImageMax);
+    const QString bytes = checkImageBytes(image);
+    if (!bytes.isEmpty())
+        return bytes;
     // The loaders take their own images only: a remote unit's file never goes to the
     // amplifier's loader, nor the other way round.
     if ((mode == 1) != isRemoteFileName(name))
@@ -112,7 +130,7 @@ bool FirmwareUpgrade::recover(int mode, const QByteArray &image)
 bool FirmwareUpgrade::sequence(int mode, const QByteArray &image, bool reset)
 {
     m_result = Result::Done;
-    if (image.isEmpty() || image.size() > kImageMax)
+    if (!checkImageBytes(image).isEmpty())
         return fail(Result::BadImage);
     m_service->autoConnect = false;
     dspctrlservice::TransferGuard transfer(m_service, reset ? "upgrade" : "recovery");

@@ -31,7 +31,7 @@ public:
     // Why the last run() or recover() ended.
     enum class Result {
         Done,
-        BadImage,         // empty, larger than the loader's buffer
+        BadImage,         // refused by checkImageBytes
         NoDevice,         // nothing to open
         ResetFailed,      // the amplifier did not go into its loader
         LoaderSilent,     // the loader did not answer its status request
@@ -41,8 +41,8 @@ public:
         AppInfoFailed,    // the loader did not take the application record
     };
 
-    // Steps from waiting for the device to the application record. The image must be
-    // 1 to kImageMax bytes. True when the loader took the image.
+    // Steps from waiting for the device to the application record. An image that
+    // checkImageBytes refuses is not sent. True when the loader took the image.
     bool run(int mode, const QByteArray &image);
     // The same for a unit already waiting in its loader (an upgrade that did not finish, a
     // power loss during one): no reset, no sync, straight to the blocks.
@@ -54,8 +54,11 @@ public:
     // The loader answers its status request: the unit waits for firmware of mode 0 (the
     // amplifier) or 1 (the remote unit). -1 when neither loader answers.
     static int loaderWaiting(dspctrlservice *service);
-    // "" when a file can be a firmware image for mode (by its size and name), else why not.
-    static QString checkImage(int mode, const QString &fileName, qint64 size);
+    // "" when the bytes can be a firmware image, else why not: 1 to kImageMax bytes, whole
+    // 4-byte words (the loader takes nothing else), not erased flash (all 0x00 or all 0xFF).
+    static QString checkImageBytes(const QByteArray &image);
+    // "" when a file can be a firmware image for mode (by its bytes and name), else why not.
+    static QString checkImage(int mode, const QString &fileName, const QByteArray &image);
     bool WriteFirmware(int mode, const uint8_t *image, int size);
 
 signals:

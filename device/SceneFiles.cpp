@@ -1,5 +1,7 @@
 #include "SceneFiles.h"
 
+#include "ParamLimits.h"
+
 #include <cstring>
 
 QByteArray ampImage(const void *scenePart)
@@ -54,5 +56,66 @@ bool parseAmx(const QByteArray &image, AmxFile *out)
     std::memcpy(out->tail, p + kAmxTailOffset, kAmxTailBytes);
     std::memcpy(&out->mask, p + kAmxMaskOffset, 4);
     std::memcpy(&out->slotCount, p + kAmxSlotsOffset, 4);
+    return true;
+}
+
+namespace
+{
+
+QString sizeProblem(qsizetype size, int expected)
+{
+    return QStringLiteral("it holds %1 bytes; a scene file of this kind holds %2")
+        .arg(size)
+        .arg(expected);
+}
+
+} // namespace
+
+bool readAmpFile(const QByteArray &image, gcsx_scene *out, QString *problem)
+{
+    // A whole parameter record (k7.dat, a dump) starts with a scene and is taken as one.
+    if (image.size() != kAmpBytes && image.size() != kParamBytes) {
+        *problem = sizeProblem(image.size(), kAmpBytes);
+        return false;
+    }
+    gcsx_scene scene;
+    parseAmp(image, &scene);
+    const ParamProblem p = checkScene(scene);
+    if (!p.ok()) {
+        *problem = p.text();
+        return false;
+    }
+    *out = scene;
+    return true;
+}
+
+bool readAmxFile(const QByteArray &image, AmxFile *out, QString *problem)
+{
+    if (image.size() != kAmxBytes) {
+        *problem = sizeProblem(image.size(), kAmxBytes);
+        return false;
+    }
+    parseAmx(image, out);
+    if (out->slotCount != 6 && out->slotCount != kSceneSlots) {
+        *problem = QStringLiteral("its slot count is %1 (6 or 10 expected)").arg(out->slotCount);
+        return false;
+    }
+    if ((out->mask & ((1u << out->slotCount) - 1)) == 0) {
+        *problem = QStringLiteral("the file holds no scenes");
+        return false;
+    }
+    if (out->mask >> out->slotCount) {
+        *problem = QStringLiteral("it marks scene slots beyond its %1").arg(out->slotCount);
+        return false;
+    }
+    for (int n = 0; n < out->slotCount; ++n) {
+        if (!(out->mask & (1u << n)))
+            continue;
+        const ParamProblem p = checkScene(out->scenes[size_t(n)]);
+        if (!p.ok()) {
+            *problem = QStringLiteral("scene %1: %2").arg(n + 1).arg(p.text());
+            return false;
+        }
+    }
     return true;
 }

@@ -7,6 +7,7 @@
 #include "gcsx_param.h"
 
 #include <QByteArray>
+#include <QString>
 #include <array>
 
 constexpr int kAmpBytes = kSceneBytes;
@@ -35,3 +36,9 @@ void setAmxScene(QByteArray &image, int slot, const void *scenePart);
 void finishAmxImage(QByteArray &image, uint32_t mask, int32_t slotCount);
 // False when the image is shorter than 119 180 bytes.
 bool parseAmx(const QByteArray &image, AmxFile *out);
+
+// The checked readers for files from outside: false, with the reason in *problem (the size, or
+// the scene, channel and field whose value no editor could set), when the file must not be
+// sent. An .amx must say 6 or 10 slots and mark at least one, and only slots it has.
+bool readAmpFile(const QByteArray &image, gcsx_scene *out, QString *problem);
+bool readAmxFile(const QByteArray &image, AmxFile *out, QString *problem);

@@ -1,6 +1,16 @@
 #include "WholeFile.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
@@ -13,4 +23,43 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
     if (!ok && error)
         *error = f.errorString();
     return ok;
+}
+
+bool readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out, QString *error)
+{
+    QString why;
+    QFile f;
+#ifdef Q_OS_UNIX
+    // Opened without blocking and checked on the open descriptor: a FIFO put where a file was
+    // expected would otherwise hold the program until somebody writes to it.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = QStringLiteral("not a regular file");
+    } else if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        why = f.errorString();
+    }
+#else
+    f.setFileName(path);
+    if (!QFileInfo(path).isFile())
+        why = QStringLiteral("not a regular file");
+    else if (!f.open(QIODevice::ReadOnly))
+        why = f.errorString();
+#endif
+    if (why.isEmpty()) {
+        QByteArray bytes = f.read(maxBytes + 1);
+        if (f.error() != QFileDevice::NoError)
+            why = f.errorString();
+        else if (bytes.size() > maxBytes)
+            why = QStringLiteral("larger than %1 bytes").arg(maxBytes);
+        else
+            *out = std::move(bytes);
+    }
+    if (!why.isEmpty() && error)
+        *error = why;
+    return why.isEmpty();
 }

@@ -7,3 +7,8 @@
 // Writes bytes to path through a temporary file that replaces the old one only once every byte
 // is on disk; on failure the old file is untouched and error (if given) says why.
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// Reads a whole regular file of at most maxBytes. Anything else (a FIFO, a device, a folder)
+// is refused without waiting on it, and so is a larger file; error (if given) says why.
+bool readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out,
+                     QString *error = nullptr);

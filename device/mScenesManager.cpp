@@ -16,6 +16,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <algorithm>
@@ -278,12 +279,14 @@ void mScenesManager::loadOne(int idx)
 {
     const QString name =
         askFileName(false, langText("scene.loadSceneFromFile"), QStringLiteral("*.amp"));
-    QFile f(name);
-    if (name.isEmpty() || !f.open(QIODevice::ReadOnly))
+    if (name.isEmpty())
         return;
+    QByteArray image;
     gcsx_scene scene;
-    if (!parseAmp(f.read(kAmpBytes), &scene)) {
-        message(QMessageBox::Warning, langText("Warning"), langText("Inactive file"), false);
+    QString problem;
+    if (!readRegularFile(name, kParamBytes, &image, &problem) ||
+        !readAmpFile(image, &scene, &problem)) {
+        refuseFile(name, problem);
         return;
     }
     if (message(QMessageBox::Information, langText("Tips"), doneText("scene.loadSceneFromFileNote"),
@@ -297,6 +300,15 @@ void mScenesManager::loadOne(int idx)
             reportFailure("norva.recallFailed", idx);
     }
     emit sceneChanged(reinterpret_cast<gcsx_scene *>(&working()));
+}
+
+// "Inactive file" as the amplifier tool says it, then what is wrong and where.
+void mScenesManager::refuseFile(const QString &name, const QString &problem)
+{
+    message(QMessageBox::Warning, langText("Warning"),
+            langText("Inactive file") + QStringLiteral("\n\n") +
+                langText("norva.fileRefused").arg(QFileInfo(name).fileName(), problem),
+            false);
 }
 
 void mScenesManager::showStatus(const char *actionKey, int slot)
@@ -333,14 +345,16 @@ void mScenesManager::loadAll()
 {
     m_status->show();
     const QString name = askFileName(false, langText("scene.saveScene"), QStringLiteral("*.amx"));
-    QFile f(name);
     AmxFile file;
-    if (name.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+    if (name.isEmpty()) {
         m_status->hide();
         return;
     }
-    if (!parseAmx(f.read(kAmxBytes), &file)) {
-        message(QMessageBox::Warning, langText("Warning"), langText("Inactive file"), false);
+    QByteArray image;
+    QString problem;
+    if (!readRegularFile(name, kAmxBytes, &image, &problem) ||
+        !readAmxFile(image, &file, &problem)) {
+        refuseFile(name, problem);
         m_status->hide();
         return;
     }

@@ -70,6 +70,7 @@ private:
     void showStatus(const char *actionKey, int slot);
     void reportWriteFailure(int slot);
     void reportFailure(const char *key, int slot);
+    void refuseFile(const QString &name, const QString &problem);
     bool m_busy = false;
     int message(QMessageBox::Icon icon, const QString &title, const QString &text, bool withCancel);
 

@@ -4,6 +4,7 @@
 #include "FirmwareUpgrade.h"
 #include "LanguageManager.h"
 #include "Logging.h"
+#include "WholeFile.h"
 #include "dspctrlservice.h"
 #include "eqBtn.h"
 #include "mLabel.h"
@@ -101,9 +102,16 @@ void upgrade_firmware::slot_onBroswer(int, const QString &)
     QStringList parts = path.split(QLatin1Char('/'));
     const QString name = parts.takeLast();
     // A unit in its loader has told us no model: the file is checked for what it can be.
-    const QString problem = m_recover
-                                ? FirmwareUpgrade::checkImage(m_mode, name, QFileInfo(path).size())
-                                : FirmwareUpgrade::checkFileName(m_mode, name);
+    QString problem;
+    if (m_recover) {
+        QByteArray image;
+        if (!readRegularFile(path, FirmwareUpgrade::kImageMax, &image, &problem))
+            problem = name + QStringLiteral(": ") + problem;
+        else
+            problem = FirmwareUpgrade::checkImage(m_mode, name, image);
+    } else {
+        problem = FirmwareUpgrade::checkFileName(m_mode, name);
+    }
     if (!problem.isEmpty()) {
         if (m_mode == 0 && debugMode()) {
             QMessageBox ask(QMessageBox::Question, QStringLiteral("warning"),
@@ -153,22 +161,26 @@ bool upgrade_firmware::upgrade()
         tip(langText("not remote file"));
         return false;
     }
-    QFile f(m_path->text());
-    if (m_path->text().isEmpty() || !f.open(QIODevice::ReadOnly)) {
-        qCDebug(lcService, "Firmware File Error!!!");
-        return false;
-    }
-    // A file larger than the loader's image buffer is no firmware of this family.
-    if (f.size() > FirmwareUpgrade::kImageMax || f.size() == 0) {
-        qCDebug(lcService, "Firmware File Error!!! size %lld", static_cast<long long>(f.size()));
-        return false;
-    }
     // The image is read whole (at most the loader's 1 MiB) and handed to the sequence; no
     // buffer outlives the upgrade.
-    const QByteArray image = f.readAll();
-    qCDebug(lcService, "open binfilesize = %d,readbytes=%d,binfilebytes[0]=%2X", int(f.size()),
-            int(image.size()), unsigned(uint8_t(image.isEmpty() ? 0 : image[0])));
-    f.close();
+    QByteArray image;
+    QString problem;
+    if (m_path->text().isEmpty() ||
+        !readRegularFile(m_path->text(), FirmwareUpgrade::kImageMax, &image, &problem)) {
+        qCDebug(lcService, "Firmware File Error!!!");
+        if (!problem.isEmpty())
+            tip(QFileInfo(m_path->text()).fileName() + QStringLiteral(": ") + problem);
+        return false;
+    }
+    // Refused before the backup and the reset: nothing of it reaches the unit.
+    problem = FirmwareUpgrade::checkImageBytes(image);
+    if (!problem.isEmpty()) {
+        qCDebug(lcService, "Firmware File Error!!! %s", qPrintable(problem));
+        tip(QFileInfo(m_path->text()).fileName() + QStringLiteral(": ") + problem);
+        return false;
+    }
+    qCDebug(lcService, "open binfilesize = %d,readbytes=%d,binfilebytes[0]=%2X", int(image.size()),
+            int(image.size()), unsigned(uint8_t(image[0])));
     const bool recovering = m_recover;
     // A unit in its loader has no tune left to read; any other is backed up first.
     QString savedTo;

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     paramStore().param.version = uint32_t(choice) << 8;
     FirmwareUpgrade::checkFileName(mode, fileName);
     FirmwareUpgrade::expectedNamePart();
-    const QString refusal = FirmwareUpgrade::checkImage(mode, fileName, image.size());
+    const QString refusal = FirmwareUpgrade::checkImage(mode, fileName, image);
     // Only small images are flashed: the loader takes 32 bytes a packet.
     if (!refusal.isEmpty() || image.size() > 2048)
         return 0;

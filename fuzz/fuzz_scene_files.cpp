@@ -36,6 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (channelsOfImage(sized, kind, scene, &chn, &error))
                 for (const gcsx_chn &c : chn)
                     channelResponseCsv(c, 200);
+        // The checks that stand between a file and the amplifier.
+        QString problem;
+        gcsx_scene checked;
+        auto all = std::make_unique<AmxFile>();
+        readAmpFile(sized, &checked, &problem);
+        readAmxFile(sized, all.get(), &problem);
     }
     gcsx_scene scene;
     parseAmp(bytes, &scene);

@@ -204,7 +204,7 @@ struct Bench : Window {
         firmware = dir.filePath(name);
         QFile f(firmware);
         f.open(QIODevice::WriteOnly);
-        f.write(QByteArray(1001, '\x5A'));
+        f.write(QByteArray(1000, '\x5A'));
         return firmware;
     }
 

@@ -73,13 +73,43 @@ private slots:
         QCOMPARE(FirmwareUpgrade::checkFileName(mode, file).isEmpty(), ok);
     }
 
+    // What the loader would take but is no image: nothing of it is sent.
+    void imagesThatAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("empty") << QByteArray() << "holds 1 to 1048576 bytes";
+        QTest::newRow("over 1 MiB") << image(1048580) << "holds 1 to 1048576 bytes";
+        QTest::newRow("1001 bytes") << image(1001) << "1001 bytes, is not a whole number";
+        QTest::newRow("1 byte") << image(1) << "1 bytes, is not a whole number";
+        QTest::newRow("erased (0xFF)") << QByteArray(4096, '\xFF') << "only 0xFF bytes";
+        QTest::newRow("zeros") << QByteArray(64, '\0') << "only 0x00 bytes";
+        QTest::newRow("1000 bytes") << image(1000) << "";
+    }
+    void imagesThatAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, why);
+        const QString problem = FirmwareUpgrade::checkImageBytes(bytes);
+        QVERIFY2(why.isEmpty() ? problem.isEmpty() : problem.contains(why), qPrintable(problem));
+        if (why.isEmpty())
+            return;
+        ServiceBench b(false, SimConfig());
+        QVERIFY(b.connectAndSync());
+        const uint64_t before = b.amp().requestCount();
+        FirmwareUpgrade up(b.service.get());
+        QVERIFY(!up.run(0, bytes));
+        QVERIFY(up.result() == FirmwareUpgrade::Result::BadImage);
+        QCOMPARE(b.amp().requestCount(), before);
+    }
+
     void upgradeWritesTheImage_data()
     {
         QTest::addColumn<bool>("socket");
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("size");
         QTest::newRow("amplifier, 100 bytes") << false << 0 << 100;
-        QTest::newRow("amplifier, 1001 bytes, socket") << true << 0 << 1001;
+        QTest::newRow("amplifier, 1000 bytes, socket") << true << 0 << 1000;
         QTest::newRow("remote unit, 64 bytes") << false << 1 << 64;
     }
     void upgradeWritesTheImage()

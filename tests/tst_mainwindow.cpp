@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstring>
+#include <sys/stat.h>
 
 class tst_mainwindow : public QObject
 {
@@ -240,7 +241,9 @@ private slots:
         const QString old = start.filePath(QStringLiteral("config.dat"));
         const QString now = start.filePath(QStringLiteral("config/config.dat"));
         QDir(start.path()).mkdir(QStringLiteral("config"));
-        const QByteArray earlier(144, '\1'), newer(144, '\2');
+        QByteArray earlier(144, '\0'), newer(144, '\0');
+        earlier[4] = earlier[8] = earlier[96 + 44] = 3; // channels 2 and 3 in Link X group 3
+        newer[0] = 2;
         QVERIFY(!LinkConfig::takeOverOldFile(old, now)); // nothing to take over
         QVERIFY(writeWholeFile(old, earlier));
         QVERIFY(LinkConfig::takeOverOldFile(old, now));
@@ -254,6 +257,22 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), earlier);
         QVERIFY(QFileInfo::exists(old));
+        QVERIFY(QFile::remove(now));
+
+        // Anything that is not a link file stays where it is, and nothing links.
+        QByteArray group6(144, '\0');
+        group6[96] = 6;
+        const QByteArray hostile[] = {QByteArray(250, 'x'), QByteArray(143, '\0'), group6,
+                                      QByteArray(144, '\1')};
+        for (const QByteArray &bytes : hostile) {
+            QVERIFY(QFile::remove(old) && writeWholeFile(old, bytes));
+            QVERIFY(!LinkConfig::takeOverOldFile(old, now));
+            QVERIFY(QFileInfo::exists(old) && !QFileInfo::exists(now));
+        }
+        QVERIFY(QFile::remove(old));
+        QCOMPARE(mkfifo(QFile::encodeName(old).constData(), 0600), 0);
+        QVERIFY(!LinkConfig::takeOverOldFile(old, now)); // returns, rather than waiting on it
+        QVERIFY(!QFileInfo::exists(now));
     }
 
     // The connection timers run only while they have work, at the pace they always had: open
@@ -641,6 +660,9 @@ private slots:
         p.setWorkingDirectory(dir.path());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // The window draws without OpenGL; Mesa's GLX driver, where installed, keeps a buffer
+        // to the end that the leak checker would report against the program.
+        env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
         const QString png = dir.filePath(QStringLiteral("main.png"));
         // Where earlier versions kept the link groups: taken over once, byte for byte.
         QByteArray links(144, '\0');

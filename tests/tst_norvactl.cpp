@@ -12,8 +12,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 namespace
 {
@@ -82,6 +84,13 @@ void writeAll(const QString &path, const QByteArray &bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+QString sceneFile(const QTemporaryDir &dir, const char *name, const gcsx_scene &scene)
+{
+    const QString path = tempPath(dir, name);
+    writeAll(path, ampImage(&scene));
+    return path;
 }
 
 } // namespace
@@ -228,7 +237,23 @@ private slots:
         row("source", {"set", "source", "radio"}, "source 'radio'");
         row("not a number", {"set", "master-volume", "loud"}, "master volume 'loud'");
         row("unknown setting", {"set", "bass", "3"}, "unknown setting");
-        row("short scene file", {"scene", "write", "1", "SHORT"}, "Inactive file");
+        row("short scene file", {"scene", "write", "1", "SHORT"},
+            "holds 11907 bytes; a scene file of this kind holds 11908");
+        row("scene gain 40 dB", {"scene", "write", "1", "LOUD"},
+            "channel 3, band 7 gain is 40 (allowed: -12 to 12 dB)");
+        row("scene delay NaN", {"scene", "write", "1", "NAN"},
+            "channel 12, delay is not a number (allowed: 0 to 10 ms)");
+        row("scene of random bytes", {"scene", "write", "1", "NOISE"}, "not written: channel 1, ");
+        row("restore of random bytes", {"restore", "NOISEAMX"}, "its slot count is");
+        row("restore of no scenes", {"restore", "EMPTYAMX"}, "the file holds no scenes");
+        row("restore with a wild slope", {"restore", "SLOPEAMX"},
+            "scene 2: channel 5, high-pass slope is 9 (allowed: a whole number 0 to 8)");
+        row("firmware of 1001 bytes", {"upgrade", "ODDFW"},
+            "Brisa-3_APP_V1.2.9.bin: its size, 1001 bytes, is not a whole number of 4-byte words");
+        row("firmware of erased flash", {"upgrade", "ERASEDFW", "--recover"},
+            "only 0xFF bytes: an empty image");
+        row("scene file that is a FIFO", {"scene", "write", "1", "FIFO"},
+            "fifo.amp: not a regular file");
         row("unknown command", {"reboot"}, "unknown command");
         row("remote file name", {"upgrade", "REMOTE", "--remote"}, "Error remote firware file");
     }
@@ -243,6 +268,36 @@ private slots:
         const QString remote = tempPath(dir, "remote_v2.bin");
         writeAll(remote, QByteArray(64, '\x01'));
         args.replaceInStrings(QStringLiteral("SHORT"), shortFile);
+        args.replaceInStrings(QStringLiteral("ODDFW"), tempPath(dir, "Brisa-3_APP_V1.2.9.bin"));
+        writeAll(tempPath(dir, "Brisa-3_APP_V1.2.9.bin"), QByteArray(1001, '\x01'));
+        args.replaceInStrings(QStringLiteral("ERASEDFW"), tempPath(dir, "erased.bin"));
+        writeAll(tempPath(dir, "erased.bin"), QByteArray(4096, '\xFF'));
+        args.replaceInStrings(QStringLiteral("FIFO"), tempPath(dir, "fifo.amp"));
+        QCOMPARE(::mkfifo(QFile::encodeName(tempPath(dir, "fifo.amp")).constData(), 0600), 0);
+        gcsx_scene scene = defaultScene();
+        scene.chn[2].filter[6].G = 40.0f;
+        args.replaceInStrings(QStringLiteral("LOUD"), sceneFile(dir, "loud.amp", scene));
+        scene = defaultScene();
+        scene.chn[11].delay = std::nanf("");
+        args.replaceInStrings(QStringLiteral("NAN"), sceneFile(dir, "nan.amp", scene));
+        QByteArray noise(kAmxBytes, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 2654435761u) >> 13);
+        const QString noiseAmp = tempPath(dir, "noise.amp");
+        writeAll(noiseAmp, noise.left(kAmpBytes));
+        args.replaceInStrings(QStringLiteral("NOISEAMX"), tempPath(dir, "noise.amx"));
+        writeAll(tempPath(dir, "noise.amx"), noise);
+        args.replaceInStrings(QStringLiteral("NOISE"), noiseAmp);
+        QByteArray amx = newAmxImage(defaultParam());
+        finishAmxImage(amx, 0, 10);
+        args.replaceInStrings(QStringLiteral("EMPTYAMX"), tempPath(dir, "empty.amx"));
+        writeAll(tempPath(dir, "empty.amx"), amx);
+        scene = defaultScene();
+        scene.chn[4].filter[kHpfIndex].enable = 9.0f;
+        setAmxScene(amx, 1, &scene);
+        finishAmxImage(amx, 0x3, 6);
+        args.replaceInStrings(QStringLiteral("SLOPEAMX"), tempPath(dir, "slope.amx"));
+        writeAll(tempPath(dir, "slope.amx"), amx);
         args.replaceInStrings(QStringLiteral("REMOTE"), remote);
         const Result r = ctl(u.device(), args);
         QCOMPARE(r.code, 2);

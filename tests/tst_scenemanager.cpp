@@ -13,6 +13,8 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -167,7 +169,9 @@ private slots:
         QString seen;
         answerNextBox(QMessageBox::Ok, &seen);
         win.run(5);
-        QTRY_COMPARE(seen, QStringLiteral("Inactive file"));
+        QTRY_VERIFY(seen.startsWith(QStringLiteral("Inactive file")));
+        QVERIFY2(seen.contains(QStringLiteral("short.amp was not loaded: it holds 11907 bytes")),
+                 qPrintable(seen));
 
         // All slots to a file and back onto an emptied amplifier.
         AmxFile amx;
@@ -192,6 +196,58 @@ private slots:
         QCOMPARE(amx.mask, 0b111u); // slots 1 and 3, and 2 loaded from the file above
         QCOMPARE(QFileInfo(backups.first() + QStringLiteral("/parameters.dump")).size(),
                  qint64(kParamBytes));
+    }
+
+    // A file holding a value no editor could set is refused with the place named, before
+    // the amplifier hears anything and before the screen changes.
+    void hostileFilesAreRefused_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<int>("slotCount");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one scene, gain 40 dB") << 5 << 0 << "channel 3, band 7 gain is 40";
+        QTest::newRow("all slots, NaN delay in slot 2")
+            << 7 << 10 << "scene 2: channel 12, delay is not a number";
+        QTest::newRow("all slots, slot count 0") << 7 << 0 << "its slot count is 0";
+    }
+    void hostileFilesAreRefused()
+    {
+        QFETCH(int, operation);
+        QFETCH(int, slotCount);
+        QFETCH(QString, message);
+        Scenes win;
+        win.storeTwoScenes();
+        QVERIFY(win.sync());
+        QTemporaryDir dir;
+        gcsx_scene scene = defaultScene();
+        QByteArray image;
+        if (operation == 5) {
+            scene.chn[2].filter[6].G = 40.0f;
+            image = ampImage(&scene);
+        } else {
+            image = newAmxImage(defaultParam());
+            scene.chn[11].delay = std::nanf("");
+            setAmxScene(image, 1, &scene);
+            finishAmxImage(image, 0b11, slotCount);
+        }
+        win.fileName = dir.filePath(QStringLiteral("hostile.file"));
+        QFile f(win.fileName);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(image) == image.size());
+        f.close();
+        const gcsx_param before = paramStore().param;
+        const gcsx_param held = win.amp().param();
+        const gcsx_scene slot2 = win.amp().slot(1);
+        win.m->slotButton(1)->click();
+        QString seen;
+        answerNextBox(QMessageBox::Ok, &seen);
+        win.run(operation);
+        QTRY_VERIFY(!seen.isEmpty());
+        QVERIFY2(seen.contains(message), qPrintable(seen));
+        QVERIFY(seen.contains(QStringLiteral("Nothing was sent or changed")));
+        QCOMPARE(std::memcmp(&before, &paramStore().param, kParamBytes), 0);
+        QCOMPARE(std::memcmp(&held, &win.amp().param(), kParamBytes), 0);
+        QCOMPARE(std::memcmp(&slot2, &win.amp().slot(1), kSceneBytes), 0);
+        QVERIFY(backupFolders(win).isEmpty());
     }
 
     // A slot that cannot be read: Save All writes no file and names the slot; a backup before

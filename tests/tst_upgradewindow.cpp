@@ -234,7 +234,7 @@ private slots:
         Upgrade win(cfg);
         QVERIFY(win.sync());
         win.w->slot_indexSelected(11, QString());
-        win.browse(win.file(QStringLiteral("Brisa-3_APP_V1.2.4.bin"), 1001));
+        win.browse(win.file(QStringLiteral("Brisa-3_APP_V1.2.4.bin"), 1000));
         win.u->upgradeButton()->click();
         QCOMPARE(win.u->progressBar()->value(), 100);
         // Done, and where the tune was backed up before the upgrade.
@@ -253,8 +253,20 @@ private slots:
         win.chosen.clear();
         win.u->pathField()->setText(
             win.file(QStringLiteral("Brisa-3_APP_V1.2.5.bin"), 1048576 + 1));
+        QString seen;
+        answerNextBox(QMessageBox::Ok, &seen);
         win.u->upgradeButton()->click();
+        QTRY_COMPARE(seen, QStringLiteral("Brisa-3_APP_V1.2.5.bin: larger than 1048576 bytes"));
         QCOMPARE(win.amp().countOf(0x60000004), 0u); // no reset into the loader
+
+        // So is one that would lose its last bytes on the way: the link carries whole words.
+        win.u->pathField()->setText(win.file(QStringLiteral("Brisa-3_APP_V1.2.6.bin"), 1001));
+        answerNextBox(QMessageBox::Ok, &seen);
+        win.u->upgradeButton()->click();
+        QTRY_COMPARE(seen, QStringLiteral("Brisa-3_APP_V1.2.6.bin: its size, 1001 bytes, is not "
+                                          "a whole number of 4-byte words"));
+        QCOMPARE(win.amp().countOf(0x60000004), 0u);
+        QVERIFY(win.w->service()->autoConnect);
     }
 };
 

@@ -309,16 +309,11 @@ int NorvaCtl::checkSlot(const QString &text, int *idx)
 
 bool NorvaCtl::readFile(const QString &path, QByteArray *data, qint64 maxBytes)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        fail(UsageError, QStringLiteral("%1: %2").arg(path, f.errorString()));
+    QString error;
+    if (!readRegularFile(path, maxBytes, data, &error)) {
+        fail(UsageError, QStringLiteral("%1: %2").arg(path, error));
         return false;
     }
-    if (f.size() > maxBytes) {
-        fail(UsageError, QStringLiteral("%1: larger than %2 bytes").arg(path).arg(maxBytes));
-        return false;
-    }
-    *data = f.read(maxBytes);
     return true;
 }
 
@@ -416,8 +411,9 @@ int NorvaCtl::cmdScene(const QStringList &args)
         QByteArray image;
         if (!readFile(a[2], &image, 1 << 20))
             return UsageError;
-        if (!parseAmp(image, &fromFile))
-            return fail(UsageError, QStringLiteral("%1: Inactive file").arg(a[2]));
+        QString problem;
+        if (!readAmpFile(image, &fromFile, &problem))
+            return fail(UsageError, QStringLiteral("%1: not written: %2").arg(a[2], problem));
     }
     if (const int rc = connectAndSync())
         return rc;
@@ -502,8 +498,9 @@ int NorvaCtl::cmdRestore(const QStringList &args)
     if (!readFile(a[0], &image, 1 << 20))
         return UsageError;
     auto file = std::make_unique<AmxFile>();
-    if (!parseAmx(image, file.get()))
-        return fail(UsageError, QStringLiteral("%1: Inactive file").arg(a[0]));
+    QString problem;
+    if (!readAmxFile(image, file.get(), &problem))
+        return fail(UsageError, QStringLiteral("%1: nothing restored: %2").arg(a[0], problem));
     if (const int rc = connectAndSync())
         return rc;
     if (!noBackup)
@@ -998,9 +995,9 @@ int NorvaCtl::cmdUpgrade(const QStringList &a)
     QByteArray image;
     if (!readFile(path, &image, FirmwareUpgrade::kImageMax))
         return UsageError;
-    if (image.isEmpty())
-        return fail(UsageError, QStringLiteral("%1: empty file").arg(path));
     const QString fileName = QFileInfo(path).fileName();
+    if (const QString problem = FirmwareUpgrade::checkImageBytes(image); !problem.isEmpty())
+        return fail(UsageError, QStringLiteral("%1: %2").arg(fileName, problem));
     if (recover)
         return recoverFromLoader(mode, path, image);
     // A remote-unit file is recognised by its name alone: refuse before touching anything.
@@ -1056,7 +1053,7 @@ int NorvaCtl::upgradeFailed(int result, int percent)
 // the file name against; the file is checked for what it can be instead.
 int NorvaCtl::recoverFromLoader(int mode, const QString &path, const QByteArray &image)
 {
-    const QString problem = FirmwareUpgrade::checkImage(mode, path, image.size());
+    const QString problem = FirmwareUpgrade::checkImage(mode, path, image);
     if (!problem.isEmpty())
         return fail(UsageError, QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), problem));
     m_service = std::make_unique<dspctrlservice>();
