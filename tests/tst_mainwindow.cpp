@@ -1,26 +1,38 @@
 // The main window, the top bar and the About window against the virtual amplifier, and the
 // program itself started as a user starts it.
 #include "AboutForm.h"
+#include "DoubleSpinBox.h"
 #include "LanguageManager.h"
 #include "LinkConfig.h"
 #include "MainLayout.h"
 #include "MainWindowBench.h"
+#include "MicConfPanel.h"
+#include "MicMainPanel.h"
 #include "ParamStore.h"
 #include "SimRig.h"
 #include "WholeFile.h"
 #include "ampform.h"
 #include "dspctrlservice.h"
 #include "eqBtn.h"
+#include "eqParam.h"
+#include "filterInput.h"
 #include "mBTL.h"
 #include "mHlpf.h"
 #include "mScenesManager.h"
 #include "mScenesManager_com.h"
 #include "mVolume.h"
 #include "mVolume_knob.h"
+#include "mVolume_numdb.h"
+#include "mVolume_numdb_lineedit.h"
 #include "menuindex.h"
+#include "outchn_delay.h"
+#include "outchn_delay_out.h"
 #include "outchn_main.h"
 #include "outchn_router.h"
+#include "outchn_router_out.h"
+#include "outchn_router_out_inlevel.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -112,6 +124,80 @@ private slots:
         for (int i = 0; i < 6; ++i)
             shown += win.w->btlButton(i)->isVisibleTo(win.w.get());
         QCOMPARE(shown, 4);
+    }
+
+    // Emptying a number field (or typing what is no number) and pressing Enter puts back what
+    // was shown and sends nothing: no default value reaches the amplifier.
+    void emptiedFieldsSendNothing_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        for (const char *field :
+             {"master volume", "channel volume", "high-pass frequency", "strip delay",
+              "delay window", "router level", "band frequency", "band gain", "microphone volume"})
+            for (const char *typed : {"", "-", "x"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, typed '%2'")
+                                             .arg(QLatin1String(field), QLatin1String(typed))))
+                    << QString::fromLatin1(field) << QString::fromLatin1(typed);
+    }
+    void emptiedFieldsSendNothing()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        SimConfig cfg;
+        cfg.karaoke = true;
+        Window win(cfg);
+        gcsx_param &held = win.amp().param();
+        held.vol_output = -30.0f;
+        held.chn[0].volOut = -12.0f;
+        held.chn[0].delay = 2.5f;
+        held.chn[0].in[0].InLevels[0] = -6.0f;
+        held.chn[0].filter[0].G = 4.5f;
+        held.chn[0].filter[kHpfIndex] = {4.0f, 5000.0f, -3.0f, crossoverQ(0), 3.0f};
+        win.amp().subinfo().mic_vol = -5.0f;
+        QVERIFY(win.sync());
+        ampform &w = *win.w;
+        QWidget *target = nullptr;
+        if (field == QLatin1String("master volume"))
+            target = w.masterVolume()->numdb()->field();
+        if (field == QLatin1String("channel volume"))
+            target = w.strip(0)->volume()->numdb()->field();
+        if (field == QLatin1String("high-pass frequency"))
+            target = w.hpfEditor()->freqField();
+        if (field == QLatin1String("strip delay"))
+            target = w.strip(0)->delayField();
+        if (field == QLatin1String("delay window"))
+            target = w.delayWindow()->row(0)->msField();
+        if (field == QLatin1String("router level"))
+            target = w.routerWindow()->column(0)->cell(0)->field();
+        if (field == QLatin1String("band frequency"))
+            target = w.bandEditors()->input(0)->field(0);
+        if (field == QLatin1String("band gain"))
+            target = w.bandEditors()->input(0)->field(2);
+        if (field == QLatin1String("microphone volume"))
+            target = w.micWindow()->confPanel()->field(0);
+        auto *edit = qobject_cast<QLineEdit *>(target);
+        if (auto *spin = qobject_cast<QAbstractSpinBox *>(target))
+            edit = spin->findChild<QLineEdit *>();
+        QVERIFY(edit);
+        target->window()->show();
+        const QString shown = edit->text();
+        const gcsx_param before = held;
+        const gcsx_subinfo subBefore = win.amp().subinfo();
+        const uint64_t requests = win.amp().requestCount() - win.amp().countOf(CmdCode_KeepAlive);
+
+        target->setFocus();
+        edit->selectAll();
+        QTest::keyClick(target, Qt::Key_Delete);
+        QTest::keyClicks(target, typed);
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::qWait(400); // the router sends a level 300 ms after the last change
+
+        QCOMPARE(edit->text(), shown);
+        QCOMPARE(win.amp().requestCount() - win.amp().countOf(CmdCode_KeepAlive), requests);
+        QCOMPARE(std::memcmp(&before, &held, kParamBytes), 0);
+        QCOMPARE(std::memcmp(&subBefore, &win.amp().subinfo(), kSubinfoBytes), 0);
+        QCOMPARE(std::memcmp(&before, &paramStore().param, kSceneBytes), 0);
     }
 
     void edits()

@@ -198,30 +198,44 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("sent");
         QTest::addColumn<float>("emitted");
         QTest::newRow("in range") << "3.2"
-                                  << "3.2" << 3.2f;
+                                  << "3.2" << true << 3.2f;
         QTest::newRow("above") << "9"
-                               << "6.0" << 6.0f;
-        QTest::newRow("empty") << ""
-                               << "0.0" << 0.0f;
+                               << "6.0" << true << 6.0f;
         QTest::newRow("below") << "-50"
-                               << "-40.0" << -40.0f;
+                               << "-40.0" << true << -40.0f;
+        // No number is no value: what was shown comes back and nothing is sent.
+        QTest::newRow("empty") << ""
+                               << "-12.0" << false << 0.0f;
+        QTest::newRow("letters") << "loud"
+                                 << "-12.0" << false << 0.0f;
+        QTest::newRow("not finite") << "inf"
+                                    << "-12.0" << false << 0.0f;
     }
     void numdbEntry()
     {
         QFETCH(QString, typed);
         QFETCH(QString, shown);
+        QFETCH(bool, sent);
         QFETCH(float, emitted);
         mVolume_numdb d;
         d.setRange(-40, 6);
+        d.setValue(-12.0f);
         QSignalSpy spy(&d, &mVolume_numdb::valueChanged_db);
         d.field()->setValidator(nullptr); // type what a validator would have let through
         d.field()->setText(typed);
         QTest::keyClick(d.field(), Qt::Key_Return);
         QCOMPARE(d.field()->text(), shown);
-        QCOMPARE(spy.count(), 1);
-        QCOMPARE(spy.at(0).at(0).toFloat(), emitted);
+        QCOMPARE(spy.count(), sent ? 1 : 0);
+        if (sent)
+            QCOMPARE(spy.at(0).at(0).toFloat(), emitted);
+        // An arrow key on an unreadable entry does not step from zero either.
+        d.field()->setText(QStringLiteral("x"));
+        QTest::keyClick(d.field(), Qt::Key_Up);
+        QCOMPARE(d.field()->text(), shown);
+        QCOMPARE(spy.count(), sent ? 1 : 0);
     }
 
     void numdbWheelAndKeys()
@@ -348,6 +362,12 @@ private slots:
         QCOMPARE(box.validate(twice, pos), QValidator::Invalid);
         QString once = QStringLiteral("1K2");
         QCOMPARE(box.validate(once, pos), QValidator::Acceptable);
+        for (const char *noValue : {"K", "-K"}) {
+            QString t = QString::fromLatin1(noValue);
+            QCOMPARE(box.validate(t, pos), QValidator::Intermediate);
+        }
+        QString letters = QStringLiteral("abcK");
+        QCOMPARE(box.validate(letters, pos), QValidator::Invalid);
         box.setKiloMode(false);
         QCOMPARE(box.textFromValue(1500), QStringLiteral("1500.0"));
         box.setKiloMode(true);

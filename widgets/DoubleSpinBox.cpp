@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <cmath>
 
 DoubleSpinBox::DoubleSpinBox(QWidget *parent) : QDoubleSpinBox(parent)
@@ -54,9 +55,17 @@ double DoubleSpinBox::valueFromText(const QString &text) const
 
 QValidator::State DoubleSpinBox::validate(QString &text, int &pos) const
 {
-    if (!m_kiloMode)
+    if (!m_kiloMode || !text.contains(m_kilo))
         return QDoubleSpinBox::validate(text, pos);
-    return text.count(m_kilo) <= 1 ? QValidator::Acceptable : QValidator::Invalid;
+    // "12K5", "1.5K", "K5": a number, the letter, at most one digit. Only one with a digit in
+    // it is a value, so Enter on "K" alone keeps the value the box holds.
+    static const QRegularExpression form(QStringLiteral("^\\s*-?\\d*(\\.\\d*)?K\\d?\\s*$"));
+    QString upper = text;
+    upper.replace(m_kilo, QLatin1Char('K'));
+    if (!form.match(upper).hasMatch())
+        return QValidator::Invalid;
+    return upper.contains(QRegularExpression(QStringLiteral("\\d"))) ? QValidator::Acceptable
+                                                                     : QValidator::Intermediate;
 }
 
 void DoubleSpinBox::keyPressEvent(QKeyEvent *event)

@@ -15,10 +15,13 @@ filterinput_lineedit::filterinput_lineedit(QWidget *parent) : QLineEdit(parent)
 {
     setReadOnly(true);
     setFocusPolicy(Qt::StrongFocus);
-    // Any text the owner shows is the stored value again: nothing left for Enter to commit.
-    connect(this, &QLineEdit::textChanged, this, [this] {
-        if (!m_inUserEdit)
+    // Any text the owner shows is the stored value again: nothing left for Enter to commit,
+    // and what an unreadable entry falls back to.
+    connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (!m_inUserEdit) {
             m_userChanged = false;
+            m_shown = text;
+        }
     });
 }
 
@@ -42,6 +45,7 @@ void filterinput_lineedit::commitUserValue(float v, bool clampBoth)
     else
         showValue(v);
     m_inUserEdit = false;
+    m_shown = text();
     m_userChanged = true;
     emit valuechanged_wheel();
     m_userChanged = false;
@@ -53,9 +57,30 @@ void filterinput_lineedit::setRange(float min, float max)
     m_max = max;
 }
 
+bool filterinput_lineedit::readable(const QString &text, float *v)
+{
+    bool ok = false;
+    *v = text.toFloat(&ok);
+    return ok && std::isfinite(*v);
+}
+
 float filterinput_lineedit::value() const
 {
-    return text().toFloat();
+    float v;
+    if (readable(text(), &v) || readable(m_shown, &v))
+        return v;
+    return 0.0f;
+}
+
+bool filterinput_lineedit::entryReadable() const
+{
+    float v;
+    return readable(text(), &v);
+}
+
+void filterinput_lineedit::restoreShown()
+{
+    setText(m_shown); // as the owner's own text: nothing is committed
 }
 
 void filterinput_lineedit::setValue(float v)
@@ -100,8 +125,13 @@ void filterinput_lineedit::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Enter:
         // Enter walks on; it commits only what the user changed, so walking through the
         // fields never rewrites a value with its rounded display.
-        if (m_userChanged && !m_locked)
-            commitUserValue(value());
+        // An empty or unreadable entry is no value: what was shown comes back, nothing is sent.
+        if (m_userChanged && !m_locked) {
+            if (entryReadable())
+                commitUserValue(value());
+            else
+                restoreShown();
+        }
         emit keyPress_return(m_index);
         break;
     case Qt::Key_Left:
@@ -137,5 +167,7 @@ void filterinput_lineedit::focusInEvent(QFocusEvent *event)
 void filterinput_lineedit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
+    if (m_userChanged && !entryReadable())
+        restoreShown();
     setReadOnly(true);
 }

@@ -35,7 +35,12 @@ public:
     // one; Enter on an unchanged field only walks on.
     bool userChanged() const { return m_userChanged; }
     void clearUserChanged() { m_userChanged = false; }
+    // The entry as a number; while it is empty or unreadable, the value last shown.
     float value() const;
+    // Whether the text as it stands reads as a finite number.
+    bool entryReadable() const;
+    // Puts back the text the owner last showed.
+    void restoreShown();
     float step() const { return m_step; }
 
 signals:
@@ -65,5 +70,7 @@ private:
     bool m_userChanged = false;
     bool m_inUserEdit = false;
     float m_fractionBelow = 0.0f;
+    QString m_shown;
+    static bool readable(const QString &text, float *v);
     WheelNotches m_wheel;
 };

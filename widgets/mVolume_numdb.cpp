@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QResizeEvent>
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -45,23 +46,29 @@ void mVolume_numdb::setValue(float v)
 {
     const float c = std::max(m_min, std::min(v, m_max));
     m_field->setText(QString::number(double(c), 'f', 1));
+    m_shown = m_field->text();
 }
 
 void mVolume_numdb::slot_numberenter()
 {
     bool ok = false;
     float v = m_field->text().toFloat(&ok);
-    if (ok && v >= m_min && v <= m_max) {
+    // An emptied or unreadable field is no value: what was shown comes back, nothing is sent.
+    if (!ok || !std::isfinite(v)) {
+        m_field->setText(m_shown);
+        return;
+    }
+    if (v >= m_min && v <= m_max) {
+        m_shown = m_field->text();
         emit valueChanged_db(v);
         return;
     }
-    if (!ok)
-        v = 0.0f;
     if (v > m_max)
         v = m_max < m_min ? m_min : m_max;
     else if (v < m_min)
         v = m_min;
     m_field->setText(QString::number(double(v), 'f', 1));
+    m_shown = m_field->text();
     emit valueChanged_db(m_field->text().toFloat());
 }
 

@@ -30,5 +30,6 @@ private:
     float m_min = -40.0f;
     float m_max = 6.0f;
     mVolume_numdb_lineedit *m_field;
+    QString m_shown = QStringLiteral("0.0"); // what an unreadable entry falls back to
     QLabel *m_unit;
 };

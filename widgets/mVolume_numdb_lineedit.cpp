@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 mVolume_numdb_lineedit::mVolume_numdb_lineedit(QWidget *parent) : QLineEdit(parent) {}
 
@@ -31,23 +32,38 @@ void mVolume_numdb_lineedit::wheelEvent(QWheelEvent *event)
     const int notches = m_wheel.take(event);
     if (notches == 0)
         return;
-    const float v = std::clamp(text().toFloat() + 0.1f * float(notches), m_min, m_max);
-    setText(formatForStep(v, m_step));
+    float v;
+    if (!readEntry(&v)) {
+        emit returnPressed(); // the owner puts back what it showed
+        return;
+    }
+    setText(formatForStep(std::clamp(v + 0.1f * float(notches), m_min, m_max), m_step));
     emit returnPressed();
+}
+
+// An empty or unreadable entry steps from nothing: the owner restores its value instead.
+bool mVolume_numdb_lineedit::readEntry(float *v) const
+{
+    bool ok = false;
+    *v = text().toFloat(&ok);
+    return ok && std::isfinite(*v);
 }
 
 void mVolume_numdb_lineedit::keyPressEvent(QKeyEvent *event)
 {
-    const float v = text().toFloat();
+    float v;
+    const bool readable = readEntry(&v);
     switch (event->key()) {
     case Qt::Key_Up:
-        setValue(v + m_step);
-        return;
     case Qt::Key_Down:
-        setValue(v - m_step);
-        return;
     case Qt::Key_Return:
-        setValue(v);
+    case Qt::Key_Enter:
+        if (!readable)
+            emit returnPressed();
+        else
+            setValue(event->key() == Qt::Key_Up     ? v + m_step
+                     : event->key() == Qt::Key_Down ? v - m_step
+                                                    : v);
         return;
     default:
         QLineEdit::keyPressEvent(event);

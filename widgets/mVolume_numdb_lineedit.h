@@ -26,6 +26,7 @@ protected:
 private:
     WheelNotches m_wheel;
     float clamp(float v) const;
+    bool readEntry(float *v) const;
     float m_min = -40.0f;
     float m_max = 6.0f;
     float m_step = 0.1f;
