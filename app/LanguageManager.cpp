@@ -41,6 +41,8 @@ const LanguageEntry kProgramTexts[] = {
     {"norva.recallFailed",
      "Scene %1 could not be recalled: the amplifier did not answer as expected. Connect again "
      "to see what it plays."},
+    {"norva.factoryResetFailed",
+     "The factory reset did not reach the amplifier: its settings were not changed."},
     {"norva.fileRefused", "%1 was not loaded: %2. Nothing was sent or changed."},
     {"norva.deleteFailed", "Scene %1 could not be deleted from the amplifier."},
     {"norva.upgradeFailed",

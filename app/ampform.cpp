@@ -178,9 +178,11 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     connect(m_inputVolume, &InputVolume::volumeChanged, this, &ampform::slot_inmainvol_level);
     dspctrlservice *svc = service();
     m_upgradeWin->backUp = [this](QString *savedTo) {
-        m_tune->clear(); // the upgrade replaces the whole state
         return m_sceneWin->backUpBeforeRisk(savedTo);
     };
+    // Only new firmware replaces the whole state: a declined or failed upgrade keeps the
+    // history.
+    m_upgradeWin->upgraded = [this] { m_tune->clear(); };
     connect(m_topBar, &menuindex::loaderWaiting, this, &ampform::slot_loaderWaiting);
     connect(svc, &dspctrlservice::updateSceneParams, this, &ampform::slot_updateParamScene);
     connect(svc, &dspctrlservice::updateSceneParams, this, &ampform::slot_getVersion);
@@ -189,7 +191,14 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     m_tune = new HistoryActions(this, svc);
     m_topBar->optionsMenu()->addSeparator();
     m_topBar->optionsMenu()->addActions(m_tune->actions());
-    connect(svc, &dspctrlservice::updateSceneParams, m_tune, [this] { m_tune->synced(); });
+    // The floating windows are application-modal: they block the main window's shortcuts,
+    // so each carries the same actions, and Ctrl+Z works wherever the user is.
+    for (QWidget *w : std::initializer_list<QWidget *>{m_router, m_delay, m_sceneWin, m_upgradeWin,
+                                                       m_mic, m_about})
+        w->addActions(m_tune->actions());
+    // The history starts from the whole state: a step begun before the sub record arrived
+    // would record the read as the user's change.
+    connect(svc, &dspctrlservice::syncFinished, m_tune, [this] { m_tune->synced(); });
     connect(svc, &dspctrlservice::usbstatuschanged, m_tune, [this](bool on) {
         if (!on)
             m_tune->disconnected();
@@ -822,8 +831,15 @@ void ampform::factoryReset()
     if (box.exec() != QMessageBox::Ok)
         return;
     QString savedTo;
-    if (!m_sceneWin->backUpBeforeRisk(&savedTo) || !service()->FactoryReset())
+    if (!m_sceneWin->backUpBeforeRisk(&savedTo))
         return;
+    if (!service()->FactoryReset()) {
+        box.setWindowTitle(langText("Warning"));
+        box.setText(langText("norva.factoryResetFailed"));
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+        return;
+    }
     box.setWindowTitle(langText("Tips"));
     box.setText(mScenesManager::withBackupNote(langText("main.restoreOK"), savedTo));
     box.setStandardButtons(QMessageBox::Ok);

@@ -801,6 +801,7 @@ bool dspctrlservice::syncAll()
             emit updateSubInfo();
         readModelName();
         qCDebug(lcService, "ReadSceneCurr OK!!!");
+        emit syncFinished();
         return true;
     }
 
@@ -824,6 +825,7 @@ bool dspctrlservice::syncAll()
         emit updateSubInfo();
     qCDebug(lcService, "ReadParamWithoutSceneCurr OK!!!");
     readModelName();
+    emit syncFinished();
     return true;
 }
 

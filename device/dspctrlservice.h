@@ -143,6 +143,8 @@ signals:
     void load_product_model_finish();
     void updateSceneParams(gcsx_param *scene);
     void updateSubInfo();
+    // The whole state was read: parameters, the sub and microphone record, the model name.
+    void syncFinished();
     void usbstatuschanged(bool s);
 
 public slots:

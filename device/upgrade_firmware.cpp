@@ -188,6 +188,8 @@ bool upgrade_firmware::upgrade()
         return false;
     if (recovering ? m_engine->recover(m_mode, image) : m_engine->run(m_mode, image)) {
         m_recover = false;
+        if (upgraded)
+            upgraded();
         if (!savedTo.isEmpty())
             m_status->setText(m_status->text() + QLatin1Char('\n') + langText("norva.backupSaved") +
                               QLatin1Char('\n') + savedTo);

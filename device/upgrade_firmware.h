@@ -44,6 +44,8 @@ public:
     // Backs the tune up before an upgrade (see mScenesManager::backUpBeforeRisk); none when
     // unset.
     std::function<bool(QString *savedTo)> backUp;
+    // Called once new firmware was taken (an upgrade or a recovery that finished).
+    std::function<void()> upgraded;
 
 public slots:
     void slot_onBroswer(int idx, const QString &text);

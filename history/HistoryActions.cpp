@@ -5,6 +5,7 @@
 #include "dspctrlservice.h"
 
 #include <QAction>
+#include <QMessageBox>
 #include <QUndoView>
 #include <QWidget>
 
@@ -63,7 +64,7 @@ HistoryActions::HistoryActions(QWidget *window, dspctrlservice *service)
             m_view = new QUndoView(m_history.stack(), m_window);
             m_view->setWindowFlags(Qt::Tool);
             m_view->setWindowTitle(QStringLiteral("History"));
-            m_view->setEmptyLabel(QStringLiteral("As read from the amplifier"));
+            m_view->setEmptyLabel(bottomLabel());
             m_view->resize(420, 360);
         }
         m_view->setEnabled(m_connected);
@@ -75,6 +76,21 @@ HistoryActions::HistoryActions(QWidget *window, dspctrlservice *service)
     connect(m_compare, &QAction::triggered, this, &HistoryActions::compareAb);
     connect(m_compareAmp, &QAction::triggered, this, &HistoryActions::compareWithAmplifier);
     connect(&m_history, &TuneHistory::applied, this, &HistoryActions::applied);
+    connect(&m_history, &TuneHistory::trimmedChanged, this, [this] {
+        if (m_view)
+            m_view->setEmptyLabel(bottomLabel());
+    });
+    // Said without stopping the window: the stack is still arriving when this is known.
+    connect(&m_history, &TuneHistory::notSent, this, [this](const QStringList &what) {
+        auto *box = new QMessageBox(
+            QMessageBox::Warning, QStringLiteral("NORVA"),
+            QStringLiteral("The amplifier did not take: %1. The window shows what it still "
+                           "holds.")
+                .arg(what.join(QStringLiteral(", "))),
+            QMessageBox::Ok, m_window);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    });
     // An undo or redo across a switch brings back the tune of the other slot: the label says so.
     connect(&m_history, &TuneHistory::applied, this, [this] {
         const TuneState now = TuneState::fromStore();
@@ -99,6 +115,14 @@ HistoryActions::~HistoryActions()
 QList<QAction *> HistoryActions::actions() const
 {
     return {m_undo, m_redo, m_showHistory, m_storeA, m_storeB, m_compare, m_compareAmp};
+}
+
+// The bottom row of the history restores what the stack starts from: what was read, until a
+// full stack has dropped its oldest steps.
+QString HistoryActions::bottomLabel() const
+{
+    return m_history.trimmed() ? QStringLiteral("Before the oldest kept step (older steps dropped)")
+                               : QStringLiteral("As read from the amplifier");
 }
 
 bool HistoryActions::busy() const

@@ -53,6 +53,7 @@ signals:
 
 private:
     bool busy() const;
+    QString bottomLabel() const;
     void updateEnabled();
 
     QWidget *m_window;

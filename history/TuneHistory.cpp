@@ -37,11 +37,13 @@ public:
         setText(text.isEmpty() ? tuneStepText(changes) : text);
     }
 
-    void undo() override { m_history->apply(m_before); }
+    // Only the working copy moves here: a jump over many steps sends once, when the stack
+    // has arrived (TuneHistory::settle).
+    void undo() override { m_history->stage(m_before); }
     void redo() override
     {
         if (m_done)
-            m_history->apply(m_after);
+            m_history->stage(m_after);
         m_done = true;
     }
     int id() const override { return m_mergeable ? 1 : -1; }
@@ -76,6 +78,7 @@ TuneHistory::TuneHistory(dspctrlservice *service, QObject *parent)
     m_clock.start();
     // Two whole tunes a step (about 25 kB): 500 steps back is hours of tuning, in 12 MB.
     m_stack.setUndoLimit(kUndoLimit);
+    connect(&m_stack, &QUndoStack::indexChanged, this, &TuneHistory::settle);
     if (auto *d = QAbstractEventDispatcher::instance())
         connect(d, &QAbstractEventDispatcher::aboutToBlock, this, &TuneHistory::checkpoint);
     qApp->installEventFilter(this);
@@ -120,7 +123,7 @@ void TuneHistory::synced(const QString &unit)
     qCDebug(lcUi, "tune history: sync of %s, %s", qPrintable(unit),
             keep ? "history kept" : "history starts anew");
     if (!keep)
-        m_stack.clear();
+        clearSteps();
     m_committed = now;
     m_unit = unit;
     m_recording = true;
@@ -130,8 +133,28 @@ void TuneHistory::synced(const QString &unit)
 
 void TuneHistory::clear()
 {
-    m_stack.clear();
+    clearSteps();
     m_committed = TuneState::fromStore();
+}
+
+void TuneHistory::clearSteps()
+{
+    m_stack.clear();
+    if (m_trimmed) {
+        m_trimmed = false;
+        emit trimmedChanged(false);
+    }
+}
+
+void TuneHistory::push(QUndoCommand *step)
+{
+    // A full stack drops its oldest step: the bottom row no longer restores what was read.
+    const bool drops = m_stack.index() >= m_stack.undoLimit();
+    m_stack.push(step);
+    if (drops && !m_trimmed) {
+        m_trimmed = true;
+        emit trimmedChanged(true);
+    }
 }
 
 void TuneHistory::disconnected()
@@ -141,14 +164,14 @@ void TuneHistory::disconnected()
 
 void TuneHistory::checkpoint()
 {
-    if (!m_recording || m_applying || m_buttons != 0 || m_service->transferRunning())
+    if (!m_recording || m_applying || m_staging || m_buttons != 0 || m_service->transferRunning())
         return;
     const TuneState now = TuneState::fromStore();
     if (now == m_committed)
         return;
     const TuneState before = m_committed;
     m_committed = now;
-    m_stack.push(new TuneStep(this, before, now, QString(), m_stepping, m_clock.elapsed()));
+    push(new TuneStep(this, before, now, QString(), m_stepping, m_clock.elapsed()));
 }
 
 void TuneHistory::applyAsStep(const TuneState &target, const QString &text, bool send)
@@ -158,8 +181,7 @@ void TuneHistory::applyAsStep(const TuneState &target, const QString &text, bool
     apply(target, send);
     if (m_committed == before)
         return;
-    auto *step = new TuneStep(this, before, m_committed, text, false, m_clock.elapsed());
-    m_stack.push(step);
+    push(new TuneStep(this, before, m_committed, text, false, m_clock.elapsed()));
 }
 
 void TuneHistory::apply(const TuneState &target, bool send)
@@ -167,18 +189,54 @@ void TuneHistory::apply(const TuneState &target, bool send)
     m_applying = true;
     const TuneState from = TuneState::fromStore();
     target.toStore();
-    const TuneState to = TuneState::fromStore();
+    carry(from, send);
+    m_applying = false;
+}
+
+void TuneHistory::stage(const TuneState &target)
+{
+    if (!m_staging) {
+        m_staging = true;
+        m_stagedFrom = TuneState::fromStore();
+    }
+    target.toStore();
+}
+
+void TuneHistory::settle()
+{
+    if (!m_staging)
+        return;
+    m_applying = true;
+    carry(m_stagedFrom, true);
+    m_staging = false;
+    m_applying = false;
+}
+
+// The working copy holds the new tune; `from` is what the amplifier holds. What differs goes
+// out once, in the safe order; what did not arrive is put back on the screen as the amplifier
+// still has it, and named.
+void TuneHistory::carry(const TuneState &from, bool send)
+{
+    TuneState to = TuneState::fromStore();
     const std::vector<TuneChange> changes = tuneChanges(from, to);
     // Never to another unit: the history was started anew when a different one was synced,
     // and while none is connected nothing goes out.
     if (send && m_connected && m_service->isOpen()) {
         const TuneSender::Result r = TuneSender::send(*m_service, changes);
         qCDebug(lcUi, "tune history: %d commands sent, %d failed", r.packets, r.failed);
+        if (!r.lost.empty()) {
+            QStringList what;
+            for (const TuneChange &c : r.lost) {
+                TuneSender::revert(c, from, to);
+                what << c.what;
+            }
+            to.toStore();
+            emit notSent(what);
+        }
     }
     bool links = false;
     for (const TuneChange &c : changes)
         links = links || c.send == TuneChange::Send::None;
-    m_committed = to;
-    m_applying = false;
+    m_committed = TuneState::fromStore();
     emit applied(links);
 }

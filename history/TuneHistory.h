@@ -13,6 +13,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QStringList>
 #include <QUndoStack>
 
 class dspctrlservice;
@@ -46,17 +47,30 @@ public:
     // The tune the last step ended at.
     const TuneState &committed() const { return m_committed; }
 
-    // Used by the steps.
+    // Used by the steps: puts a tune into the working copy and sends what differs.
     void apply(const TuneState &target, bool send = true);
+    // Used by undo and redo: puts a tune into the working copy only; what differs from where
+    // the stack started goes out once the stack has arrived, however many steps it crossed.
+    void stage(const TuneState &target);
+    // Whether the stack was full and has dropped its oldest steps.
+    bool trimmed() const { return m_trimmed; }
 
 signals:
     // The working copy changed under the window (undo, redo, a switch): show it again.
     void applied(bool linksChanged);
+    // These parameters did not reach the amplifier; the working copy holds what it still has.
+    void notSent(const QStringList &what);
+    void trimmedChanged(bool trimmed);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void settle();
+    void carry(const TuneState &from, bool send);
+    void push(QUndoCommand *step);
+    void clearSteps();
+
     dspctrlservice *m_service;
     QUndoStack m_stack;
     TuneState m_committed;
@@ -64,6 +78,9 @@ private:
     bool m_recording = false;
     bool m_connected = false;
     bool m_applying = false;
+    bool m_staging = false;
+    TuneState m_stagedFrom;
+    bool m_trimmed = false;
     int m_buttons = 0;
     // Whether the last input was a wheel notch or an arrow key: only such bursts merge.
     bool m_stepping = false;

@@ -4,6 +4,7 @@
 #include "dspctrlservice.h"
 
 #include <algorithm>
+#include <iterator>
 #include <tuple>
 
 namespace
@@ -99,8 +100,95 @@ TuneSender::Result TuneSender::send(dspctrlservice &service, const std::vector<T
     Result r;
     for (const Command &c : commands) {
         ++r.packets;
-        if (!sendOne(service, *c.change))
-            ++r.failed;
+        if (sendOne(service, *c.change))
+            continue;
+        ++r.failed;
+        for (const TuneChange &x : changes)
+            if (x.send != TuneChange::Send::None && keyOf(x) == c.key)
+                r.lost.push_back(x);
     }
     return r;
+}
+
+void TuneSender::revert(const TuneChange &c, const TuneState &from, TuneState &to)
+{
+    using S = TuneChange::Send;
+    const bool channel = c.channel >= 0 && c.channel < kChannels;
+    const gcsx_chn *x = channel ? &from.param.chn[c.channel] : nullptr;
+    gcsx_chn *y = channel ? &to.param.chn[c.channel] : nullptr;
+    const gcsx_param &p = from.param;
+    gcsx_param &q = to.param;
+    switch (c.send) {
+    case S::None:
+        break;
+    case S::MainVolume:
+        q.vol_output = p.vol_output;
+        q.on_output = p.on_output;
+        break;
+    case S::InMainVolume:
+        q.vol_input = p.vol_input;
+        q.on_input = p.on_input;
+        break;
+    case S::Source:
+        q.in_source = p.in_source;
+        break;
+    case S::RemoteMs:
+        q.remote_ms = p.remote_ms;
+        break;
+    case S::OutChnVol:
+        if (channel) {
+            y->volOut = x->volOut;
+            y->delay = x->delay;
+            y->phase = x->phase;
+            y->enable = x->enable;
+            y->eq_bypass = x->eq_bypass;
+        }
+        break;
+    case S::InEnables:
+        if (channel && c.source >= 0 && c.source < 2) {
+            std::copy(std::begin(x->in[c.source].InEnables), std::end(x->in[c.source].InEnables),
+                      std::begin(y->in[c.source].InEnables));
+        } else if (channel && c.source >= 2 && c.source < 5) {
+            y->in2[c.source - 2].enableL = x->in2[c.source - 2].enableL;
+            y->in2[c.source - 2].enableR = x->in2[c.source - 2].enableR;
+        }
+        break;
+    case S::InLevel:
+        if (channel && c.source >= 0 && c.source < 2 && c.index >= 0 && c.index < kAnalogInputs)
+            y->in[c.source].InLevels[c.index] = x->in[c.source].InLevels[c.index];
+        else if (channel && c.source >= 2 && c.source < 5) {
+            const gcsx_in2 &held = x->in2[c.source - 2];
+            digitalLevel(y->in2[c.source - 2], c.index & 1) =
+                (c.index & 1) ? held.levelR : held.levelL;
+        }
+        break;
+    case S::Peq:
+    case S::Hpf:
+    case S::Lpf:
+        if (channel && c.index >= 0 && c.index < kFilters)
+            y->filter[c.index] = x->filter[c.index];
+        break;
+    case S::NameId:
+        if (channel) {
+            y->name_type = x->name_type;
+            y->name_ext = x->name_ext;
+        }
+        break;
+    case S::SubRecord:
+        to.subinfo.sub_on = from.subinfo.sub_on;
+        to.subinfo.sub_source = from.subinfo.sub_source;
+        to.subinfo.sub_gain = from.subinfo.sub_gain;
+        break;
+    case S::MicConf:
+        to.subinfo.mic_on = from.subinfo.mic_on;
+        to.subinfo.mic_vol = from.subinfo.mic_vol;
+        to.subinfo.mic_echo = from.subinfo.mic_echo;
+        to.subinfo.mic_treble = from.subinfo.mic_treble;
+        to.subinfo.mic_bass = from.subinfo.mic_bass;
+        break;
+    case S::MicEq:
+        if (c.index >= 0 && c.index < kMicBands)
+            to.subinfo.mic_eq[c.index] = from.subinfo.mic_eq[c.index];
+        break;
+    }
 }

@@ -17,6 +17,11 @@ public:
     struct Result {
         int packets = 0;
         int failed = 0;
+        // Every change whose command the amplifier did not take.
+        std::vector<TuneChange> lost;
     };
     static Result send(dspctrlservice &service, const std::vector<TuneChange> &changes);
+    // Puts back into `to` the parameters that the command carrying `change` sends, as `from`
+    // has them: after a failed command, what the amplifier still holds.
+    static void revert(const TuneChange &change, const TuneState &from, TuneState &to);
 };

@@ -2,6 +2,7 @@
 
 #include "ParamStore.h"
 
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -38,9 +39,21 @@ void TuneState::toStore() const
     std::memcpy(s.btlPair, btlPair, sizeof btlPair);
 }
 
+// Only what the user can change: the scene index and mask, model code and firmware version,
+// and the sub record's presence and layout tag are the unit's, and a sync that brings other
+// values for them is no change to the tune.
 bool TuneState::operator==(const TuneState &o) const
 {
-    return std::memcmp(this, &o, sizeof *this) == 0;
+    constexpr size_t tuneBytes = offsetof(gcsx_param, scene_index);
+    constexpr size_t tagAt = offsetof(gcsx_subinfo, sub_tag);
+    const auto *a = reinterpret_cast<const char *>(&subinfo);
+    const auto *b = reinterpret_cast<const char *>(&o.subinfo);
+    return std::memcmp(&param, &o.param, tuneBytes) == 0 &&
+           std::memcmp(a + 4, b + 4, tagAt - 4) == 0 &&
+           std::memcmp(a + tagAt + 4, b + tagAt + 4, sizeof subinfo - tagAt - 4) == 0 &&
+           std::memcmp(linkX, o.linkX, sizeof linkX) == 0 &&
+           std::memcmp(linkEQ, o.linkEQ, sizeof linkEQ) == 0 &&
+           std::memcmp(btlPair, o.btlPair, sizeof btlPair) == 0;
 }
 
 QByteArray TuneState::toBytes() const

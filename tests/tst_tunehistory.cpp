@@ -7,7 +7,12 @@
 #include "eqParam.h"
 #include "eqwin.h"
 #include "filterInput.h"
+#include "mScenesManager.h"
+#include "mVolume.h"
 #include "menuindex.h"
+#include "outchn_delay.h"
+#include "outchn_main.h"
+#include "outchn_router.h"
 
 #include <QAction>
 #include <QEventLoop>
@@ -296,6 +301,130 @@ private slots:
         view->setCurrentIndex(view->model()->index(1, 0)); // back to the first step
         idle();
         QCOMPARE(win.amp().param().chn[0].delay, 1.0f);
+    }
+
+    // A jump over several rows sends once, what differs between where the amplifier is and
+    // where the user lands: a louder step in between never plays.
+    void aJumpSendsOnce()
+    {
+        Editor win;
+        win.amp().param().vol_output = -30.0f;
+        QVERIFY(win.sync());
+        idle();
+        for (float db : {6.0f, -30.0f}) {
+            win.w->masterVolume()->slot_valueChanged_db_knob(db);
+            idle();
+        }
+        working().chn[1].delay = 1.5f;
+        win.w->slot_outdelaychanged(1);
+        idle();
+        QCOMPARE(win.stack()->count(), 3);
+        win.amp().clearHistory();
+        win.stack()->setIndex(0); // the bottom row of the list
+        idle();
+        QCOMPARE(win.amp().countOf(CmdCode_MainVolume), 0u);
+        QCOMPARE(win.amp().countOf(CmdCode_OutChnVol), 1u);
+        QCOMPARE(win.amp().param().chn[1].delay, 0.0f);
+        QCOMPARE(win.amp().param().vol_output, -30.0f);
+
+        // Back up to the top: the volume ends where it started, so again nothing but the delay.
+        win.amp().clearHistory();
+        win.stack()->setIndex(3);
+        idle();
+        QCOMPARE(win.amp().countOf(CmdCode_MainVolume), 0u);
+        QCOMPARE(win.amp().param().chn[1].delay, 1.5f);
+    }
+
+    // Connecting records no step the user did not make: not the sub record that arrives after
+    // the parameters, nor the bytes that belong to the unit.
+    void connectingIsNoStep()
+    {
+        SimConfig cfg;
+        cfg.karaoke = true;
+        Editor win(cfg);
+        win.amp().subinfo().sub_source = 3;
+        QVERIFY(win.sync());
+        idle(50);
+        QCOMPARE(win.stack()->count(), 0);
+        paramStore().subinfo.present = 7; // the unit's own marker
+        paramStore().param.scene_mask ^= 1;
+        idle(50);
+        QCOMPARE(win.stack()->count(), 0);
+    }
+
+    // An undo whose command does not arrive: named to the user, and the screen shows what the
+    // amplifier still holds.
+    void anUndoThatDoesNotArrive()
+    {
+        Editor win;
+        QVERIFY(win.sync());
+        idle();
+        working().chn[2].delay = 3.0f;
+        win.w->slot_outdelaychanged(2);
+        idle();
+        QCOMPARE(win.amp().param().chn[2].delay, 3.0f);
+        win.w->service()->setTimeouts(50, 50);
+        const uint64_t next = win.amp().requestCount() + 1;
+        win.amp().config().faults.push_back(fault(SimFault::NoReply, next, next + 1000));
+        QString seen;
+        answerNextBox(QMessageBox::Ok, &seen);
+        win.stack()->undo();
+        QTRY_VERIFY(!seen.isEmpty());
+        QVERIFY2(seen.contains(QStringLiteral("Ch 3 delay")), qPrintable(seen));
+        // Nothing confirmed the undo: the window keeps showing the delay as it was sent last.
+        QCOMPARE(working().chn[2].delay, 3.0f);
+        QCOMPARE(win.w->strip(2)->delayField()->text().toFloat(), 3.0f);
+    }
+
+    // A full stack drops its oldest steps; the bottom row then says what it restores.
+    void aFullHistorySaysWhatItsBottomRestores()
+    {
+        Editor win;
+        QVERIFY(win.sync());
+        idle();
+        win.h()->historyAction()->trigger();
+        QUndoView *view = win.h()->historyView();
+        QCOMPARE(view->emptyLabel(), QStringLiteral("As read from the amplifier"));
+        for (int i = 1; i <= TuneHistory::kUndoLimit + 1; ++i) {
+            working().chn[0].delay = float(i % 900) * 0.01f;
+            win.h()->history()->checkpoint();
+        }
+        QCOMPARE(win.stack()->count(), TuneHistory::kUndoLimit);
+        QVERIFY(view->emptyLabel().startsWith(QStringLiteral("Before the oldest kept step")));
+    }
+
+    // The shortcuts work while an application-modal window is open.
+    void shortcutsInEveryWindow_data()
+    {
+        QTest::addColumn<QString>("window");
+        for (const char *w : {"router", "delay", "scenes"})
+            QTest::newRow(w) << QString::fromLatin1(w);
+    }
+    void shortcutsInEveryWindow()
+    {
+        QFETCH(QString, window);
+        Editor win;
+        QVERIFY(win.sync());
+        idle();
+        working().chn[0].delay = 2.0f;
+        win.w->slot_outdelaychanged(0);
+        idle();
+        QWidget *floating = win.w->sceneManager();
+        if (window == QLatin1String("router"))
+            floating = win.w->routerWindow();
+        else if (window == QLatin1String("delay"))
+            floating = win.w->delayWindow();
+        floating->setWindowModality(Qt::ApplicationModal);
+        floating->show();
+        QApplication::setActiveWindow(floating);
+        QVERIFY(QTest::qWaitForWindowActive(floating));
+        QTest::keyClick(floating, Qt::Key_Z, Qt::ControlModifier);
+        idle();
+        QCOMPARE(win.amp().param().chn[0].delay, 0.0f);
+        QTest::keyClick(floating, Qt::Key_Y, Qt::ControlModifier);
+        idle();
+        QCOMPARE(win.amp().param().chn[0].delay, 2.0f);
+        floating->hide();
     }
 };
 
