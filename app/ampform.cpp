@@ -795,8 +795,11 @@ void ampform::showUpgradeWindow()
     m_upgradeWin->show();
 }
 
+// A unit in its loader takes firmware only: nothing on the window may send to it until a sync
+// shows a running unit again (which enables the controls for a matched one).
 void ampform::slot_loaderWaiting(int mode)
 {
+    setControlsEnabled(false);
     m_upgradeWin->offerRecovery(mode);
     showUpgradeWindow();
 }

@@ -487,6 +487,7 @@ void menuindex::slot_usbstatuschanged(bool)
         const int loader = FirmwareUpgrade::loaderWaiting(m_service);
         if (loader >= 0) {
             qCDebug(lcUi, "the unit waits in its firmware loader (mode %d)", loader);
+            m_service->setLoaderWaiting(true);
             if (!m_loaderOffered) {
                 m_loaderOffered = true;
                 m_service->autoConnect = false;

@@ -110,8 +110,10 @@ void dspctrlservice::slot_usbstatuschanged(bool s)
 {
     m_usbStatus = s;
     // Queued edits were meant for the unit that is gone; the next one is read afresh.
-    if (!s)
+    if (!s) {
         m_sendQueue.clear();
+        m_loaderWaiting = false;
+    }
     emit usbstatuschanged(s);
 }
 
@@ -286,7 +288,7 @@ bool dspctrlservice::RequestCmdData(uint32_t code, const void *src, int srcLen, 
 
 bool dspctrlservice::paramsReady() const
 {
-    return working().version != 0;
+    return working().version != 0 && !m_loaderWaiting;
 }
 
 // The four master values go out together, under either code.
@@ -801,6 +803,7 @@ bool dspctrlservice::syncAll()
             emit updateSubInfo();
         readModelName();
         qCDebug(lcService, "ReadSceneCurr OK!!!");
+        m_loaderWaiting = false;
         emit syncFinished();
         return true;
     }
@@ -825,6 +828,7 @@ bool dspctrlservice::syncAll()
         emit updateSubInfo();
     qCDebug(lcService, "ReadParamWithoutSceneCurr OK!!!");
     readModelName();
+    m_loaderWaiting = false;
     emit syncFinished();
     return true;
 }

@@ -137,6 +137,10 @@ public:
     USBAPI usb;
     // Reply time-outs; tests shorten them.
     void setTimeouts(int directMs, int queuedMs) { usb.setTimeouts(directMs, queuedMs); }
+    // The open unit answers only its firmware loader: no parameter write goes to it until a
+    // sync succeeds or the device closes.
+    void setLoaderWaiting(bool on) { m_loaderWaiting = on; }
+    bool loaderWaiting() const { return m_loaderWaiting; }
 
 signals:
     void load_device_info_finish();
@@ -194,6 +198,7 @@ private:
     QTimer m_repaintTimer;
     RateOfProgress m_rate;
     ParamSendQueue m_sendQueue;
+    bool m_loaderWaiting = false;
 
     int m_paintedWidth = -1;
     int m_transferDepth = 0;

@@ -45,6 +45,15 @@ upgrade_firmware::upgrade_firmware(dspctrlservice *service)
     connect(m_engine, &FirmwareUpgrade::progressChanged, this,
             &upgrade_firmware::slot_updateProgress);
     connect(m_close, &mLabel::onclicked, this, &upgrade_firmware::slot_onclose);
+    // A running unit answered a whole sync: whatever waited in a loader is gone, and Upgrade
+    // must not send loader requests to this one.
+    connect(m_service, &dspctrlservice::syncFinished, this, [this] {
+        if (!m_recover || m_running)
+            return;
+        m_recover = false;
+        m_progress->setValue(0);
+        m_status->setText(langText("upgrade.standby"));
+    });
     retranslate();
     setMode(0);
 }

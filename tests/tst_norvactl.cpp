@@ -505,6 +505,45 @@ private slots:
             u.amp().isPresent() && u.amp().mode() == VirtualAmp::Mode::Amplifier, 2000);
     }
 
+    // The reset's confirmation is lost but the unit went into its loader: the command says so
+    // and how to recover it, and so does the next command that cannot read the unit.
+    void aLostResetReplyNamesTheLoader()
+    {
+        QTemporaryDir dir;
+        QByteArray image(1000, '\0');
+        for (int i = 0; i < image.size(); ++i)
+            image[i] = char(i * 13);
+        const QString file = tempPath(dir, "Brisa-3_APP_V1.2.7.bin");
+        writeAll(file, image);
+        uint64_t reset = 0;
+        {
+            Unit probe;
+            QCOMPARE(ctl(probe.device(),
+                         {QStringLiteral("upgrade"), file, QStringLiteral("--no-backup")})
+                         .code,
+                     0);
+            const auto &seen = probe.amp().received();
+            for (size_t i = 0; i < seen.size() && !reset; ++i)
+                if (seen[i].CmdCode == CmdCode_Iap_Reset)
+                    reset = i + 1;
+        }
+        QVERIFY(reset > 0);
+        SimConfig cfg;
+        cfg.rebootMs = 100;
+        cfg.faults.push_back(fault(SimFault::NoReply, reset));
+        Unit u(cfg);
+        Result r =
+            ctl(u.device(), {QStringLiteral("upgrade"), file, QStringLiteral("--no-backup")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(
+            r.err.contains(QStringLiteral("the amplifier waits in its firmware loader: recover "
+                                          "it with norva-ctl upgrade FILE.bin --recover")),
+            qPrintable(r.err));
+        r = ctl(u.device(), {QStringLiteral("info")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("waits in its firmware loader")), qPrintable(r.err));
+    }
+
     // A unit waiting in its loader: a plain upgrade cannot sync it, --recover flashes it and
     // refuses what cannot be a firmware image before sending anything.
     void recoverAUnitInItsLoader()

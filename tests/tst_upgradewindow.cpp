@@ -1,8 +1,11 @@
 // The firmware upgrade window inside the main window, against the virtual amplifier's loader:
 // choosing a file that fits the model, and an upgrade with its progress and status.
+#include "FirmwareUpgrade.h"
 #include "LanguageManager.h"
 #include "MainWindowBench.h"
 #include "eqBtn.h"
+#include "mVolume.h"
+#include "outchn_main.h"
 #include "upgrade_firmware.h"
 
 #include <QLabel>
@@ -172,6 +175,37 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             win.w->service()->isOpen() && paramStore().param.version == 0x010204u, 10000);
         QVERIFY(win.amp().mode() == VirtualAmp::Mode::Amplifier);
+    }
+
+    // An offer the user closes: the unit still waits in its loader, so the window sends it
+    // nothing; once a running unit has synced, the window is no longer in recovery.
+    void aDismissedOfferSendsNothing()
+    {
+        SimConfig cfg;
+        cfg.startInLoader = true;
+        cfg.rebootMs = 100;
+        Upgrade win(cfg);
+        win.w->show();
+        QTRY_VERIFY_WITH_TIMEOUT(win.u->isVisible() && win.u->recovering(), 5000);
+        win.u->close();
+        QVERIFY(!win.w->muteButton()->isEnabled());
+        win.amp().clearHistory();
+        win.w->slot_mute(true); // as a click that reached it would
+        win.w->strip(0)->volume()->slot_valueChanged_db_knob(-20.0f);
+        QTest::qWait(100);
+        QCOMPARE(win.amp().countOf(CmdCode_MainVolume), 0u);
+        QCOMPARE(win.amp().countOf(CmdCode_OutChnVol), 0u);
+
+        // Flashed by other means; the running unit is found and read again.
+        FirmwareUpgrade other(win.w->service());
+        QByteArray image(4000, '\x11');
+        image[7] = 3;
+        QVERIFY(other.recover(0, image));
+        win.w->service()->closeDevice();
+        win.w->service()->autoConnect = true;
+        QTRY_VERIFY_WITH_TIMEOUT(win.w->topBar()->isSynced(), 10000);
+        QVERIFY(!win.u->recovering());
+        QVERIFY(win.w->muteButton()->isEnabled());
     }
 
     // Power lost in the middle of the blocks: the unit comes back in its loader with nothing,

@@ -288,9 +288,22 @@ int NorvaCtl::connectAndSync()
     startProgress(QStringLiteral("reading"));
     const bool ok = m_service->syncAll();
     stopProgress();
-    if (!ok)
+    if (!ok) {
+        // An upgrade that did not finish leaves the unit answering only its loader.
+        const int loader = FirmwareUpgrade::loaderWaiting(m_service.get());
+        if (loader >= 0)
+            return fail(DeviceError, loaderHint(loader));
         return fail(DeviceError, QStringLiteral("reading the amplifier failed"));
+    }
     return Ok;
+}
+
+QString NorvaCtl::loaderHint(int mode)
+{
+    return QStringLiteral("the %1 waits in its firmware loader: recover it with norva-ctl upgrade "
+                          "FILE.bin%2 --recover")
+        .arg(mode == 1 ? QStringLiteral("remote unit") : QStringLiteral("amplifier"),
+             mode == 1 ? QStringLiteral(" --remote") : QString());
 }
 
 int NorvaCtl::checkSlot(const QString &text, int *idx)
@@ -1032,7 +1045,19 @@ int NorvaCtl::runUpgrade(int mode, const QByteArray &image, bool recover)
     const bool ok = recover ? upgrade.recover(mode, image) : upgrade.run(mode, image);
     if (::isatty(STDERR_FILENO))
         err(QStringLiteral("\n"));
+    // A reset whose confirmation was lost may still have put the unit into its loader: look,
+    // so the message says how to get it back rather than leaving it there unnamed.
+    int waiting = -1;
+    if (!ok && upgrade.result() == FirmwareUpgrade::Result::ResetFailed) {
+        m_service->closeDevice();
+        if (m_service->openWithin3s())
+            waiting = FirmwareUpgrade::loaderWaiting(m_service.get());
+    }
     m_service->closeDevice();
+    if (waiting >= 0)
+        return fail(
+            DeviceError,
+            QStringLiteral("upgrade failed at %1%: %2").arg(percent).arg(loaderHint(waiting)));
     return ok ? Ok : upgradeFailed(int(upgrade.result()), percent);
 }
 

@@ -47,6 +47,7 @@ private:
     QString writeFailure(int idx) const;
     int recoverFromLoader(int mode, const QString &path, const QByteArray &image);
     int upgradeFailed(int result, int percent);
+    static QString loaderHint(int mode);
     int runUpgrade(int mode, const QByteArray &image, bool recover);
 
     bool readFile(const QString &path, QByteArray *out, qint64 maxBytes);
