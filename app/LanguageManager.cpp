@@ -43,6 +43,9 @@ const LanguageEntry kProgramTexts[] = {
      "to see what it plays."},
     {"norva.factoryResetFailed",
      "The factory reset did not reach the amplifier: its settings were not changed."},
+    {"norva.unsentOnClose",
+     "%1 changes could not be sent to the amplifier before closing: it keeps its earlier "
+     "values for them."},
     {"norva.fileRefused", "%1 was not loaded: %2. Nothing was sent or changed."},
     {"norva.deleteFailed", "Scene %1 could not be deleted from the amplifier."},
     {"norva.upgradeFailed",

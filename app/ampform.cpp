@@ -887,7 +887,20 @@ void ampform::shutDown()
     if (m_shutDown)
         return;
     m_shutDown = true;
-    service()->closeDevice();
+    // Edits still waiting for a slow unit are what the user heard last on the screen: they go
+    // out before the device closes, within a short bound, and what could not is said.
+    dspctrlservice *svc = service();
+    if (svc->isOpen() && svc->sendQueue().waiting() > 0) {
+        svc->setTimeouts(kCloseReplyMs, kCloseReplyMs);
+        const int lost = svc->sendQueue().flushWithin(kCloseFlushMs);
+        if (lost > 0) {
+            QMessageBox box(QMessageBox::Warning, langText("Warning"),
+                            langText("norva.unsentOnClose").arg(lost), QMessageBox::Ok, this);
+            box.setObjectName(QStringLiteral("unsentOnClose"));
+            box.exec();
+        }
+    }
+    svc->closeDevice();
     writeSnapshot();
     exitProcess(0);
 }

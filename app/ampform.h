@@ -41,6 +41,9 @@ class ampform : public QMainWindow
 {
     Q_OBJECT
 public:
+    // Closing sends what still waits for the amplifier, within these bounds.
+    static constexpr int kCloseFlushMs = 2000;
+    static constexpr int kCloseReplyMs = 500;
     // The process's main window, created on first use.
     static ampform *instance();
     // A window on a given device (tests); instance() uses the configured one.

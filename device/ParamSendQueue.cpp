@@ -79,6 +79,28 @@ void ParamSendQueue::flushAll()
     m_sending = false;
 }
 
+int ParamSendQueue::flushWithin(int ms)
+{
+    if (m_sending)
+        return int(m_keys.size());
+    m_next.stop();
+    m_sending = true;
+    QElapsedTimer clock;
+    clock.start();
+    int lost = 0;
+    while (!m_keys.empty() && clock.elapsed() < ms) {
+        const Key key = m_keys.front();
+        m_keys.pop_front();
+        ++m_sent;
+        if (!m_send(key)) {
+            ++m_failed;
+            ++lost;
+        }
+    }
+    m_sending = false;
+    return lost + int(m_keys.size());
+}
+
 void ParamSendQueue::resume()
 {
     if (!m_keys.empty() && !m_next.isActive())

@@ -42,6 +42,9 @@ public:
     // Sends everything waiting now, however long it takes (before a block transfer, so it
     // starts from the tune the user sees).
     void flushAll();
+    // Sends what waits until the queue is empty or `ms` have passed (the program is closing);
+    // returns how many waiting parameters did not reach the amplifier.
+    int flushWithin(int ms);
     // Starts sending again after the gate was shut.
     void resume();
     // Forgets every waiting key (the device is gone).

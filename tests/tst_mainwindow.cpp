@@ -292,6 +292,35 @@ private slots:
 
     // Closing the window by the window manager (Alt+F4, its close button, a logout) asks the
     // same question and takes the same steps as the window's own close button.
+    // Edits still queued for a slow unit go out before the device closes; what cannot within
+    // the bound is said.
+    void closingSendsWhatIsQueued()
+    {
+        for (bool unplugged : {false, true}) {
+            Window win;
+            QVERIFY(win.sync());
+            win.amp().config().replyDelayMs = 20;
+            for (int b = 0; b < 6; ++b) {
+                paramStore().param.chn[0].filter[b].G = -float(b + 1);
+                win.w->service()->queueFilter(0, b);
+            }
+            QVERIFY(win.w->service()->sendQueue().waiting() > 0);
+            if (unplugged)
+                win.amp().config().faults.push_back(fault(SimFault::NoReply, 1, UINT64_MAX));
+            QString seen;
+            if (unplugged)
+                answerNextBox(QMessageBox::Ok, &seen);
+            QVERIFY(win.w->close());
+            QCOMPARE(win.exitCode, 0);
+            if (unplugged) {
+                QVERIFY2(seen.contains(QStringLiteral("could not be sent")), qPrintable(seen));
+                continue;
+            }
+            for (int b = 0; b < 6; ++b)
+                QCOMPARE(win.amp().param().chn[0].filter[b].G, -float(b + 1));
+        }
+    }
+
     void closingByAnyRoute()
     {
         SimConfig cfg;
