@@ -795,41 +795,45 @@ bool dspctrlservice::syncAll()
         }
     };
 
-    if (usb.productId() == 0x0101) {
-        if (!RequestAllParam(&param))
-            return false;
-        emit updateSceneParams(&param);
-        if (RequestSubInfo(&store.subinfo))
-            emit updateSubInfo();
+    const bool pairs = usb.productId() != 0x0101;
+    if (!readCurrent(&param))
+        return false;
+    emit updateSceneParams(&param);
+    if (RequestSubInfo(&store.subinfo))
+        emit updateSubInfo();
+    if (pairs) {
+        qCDebug(lcService, "ReadParamWithoutSceneCurr OK!!!");
+        readModelName();
+    } else {
         readModelName();
         qCDebug(lcService, "ReadSceneCurr OK!!!");
-        m_loaderWaiting = false;
-        emit syncFinished();
-        return true;
     }
+    m_loaderWaiting = false;
+    emit syncFinished();
+    return true;
+}
 
+// The whole record as the unit holds it now: one request on product id 0x0101; on 0x0102 the
+// part without the scene, then the playing scene's channel pairs.
+bool dspctrlservice::readCurrent(gcsx_param *dst)
+{
+    if (usb.productId() == 0x0101)
+        return RequestAllParam(dst);
     m_rate.start(kChannelPairs * kPairBytes);
-    param.model_code = 0;
-    if (!ReadParamWithoutScene(reinterpret_cast<uint8_t *>(&param) + kSceneBytes)) {
+    dst->model_code = 0;
+    if (!ReadParamWithoutScene(reinterpret_cast<uint8_t *>(dst) + kSceneBytes)) {
         m_rate.reset();
         return false;
     }
-    if (param.model_code == 0)
+    if (dst->model_code == 0)
         return false;
     for (int pair = 0; pair < kChannelPairs; ++pair) {
-        if (!ReadScenePair(param.scene_index, pair, &param)) {
+        if (!ReadScenePair(dst->scene_index, pair, dst)) {
             m_rate.reset();
             qCDebug(lcService, "read sceneData Error!!");
             return false;
         }
     }
-    emit updateSceneParams(&param);
-    if (RequestSubInfo(&store.subinfo))
-        emit updateSubInfo();
-    qCDebug(lcService, "ReadParamWithoutSceneCurr OK!!!");
-    readModelName();
-    m_loaderWaiting = false;
-    emit syncFinished();
     return true;
 }
 

@@ -83,6 +83,8 @@ public:
 
     // Block transfers
     bool RequestAllParam(gcsx_param *dst);
+    // The whole record as the unit holds it, read the way its product id is read.
+    bool readCurrent(gcsx_param *dst);
     bool ReadParamWithoutScene(void *tail);
     bool ReadSceneTrans(void *dst);
     bool WriteSceneCurr(const void *src);

@@ -296,7 +296,7 @@ void mScenesManager::loadOne(int idx)
     if (m_service->usbStatus()) {
         if (!m_com->storeWorkingInSlot(idx))
             reportWriteFailure(idx);
-        else if (!m_com->recallScene(idx))
+        else if (!m_com->makeCurrentAndRecall(idx))
             reportFailure("norva.recallFailed", idx);
     }
     emit sceneChanged(reinterpret_cast<gcsx_scene *>(&working()));

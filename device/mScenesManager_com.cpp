@@ -127,10 +127,14 @@ bool mScenesManager_com::writeSceneSlot(int idx, gcsx_param *src)
 bool mScenesManager_com::readsBack(int idx, const gcsx_param &written)
 {
     const KeepRecord keep(m_record);
+    m_playingRead = -1;
     if (!readSceneSlot(idx)) {
         qCDebug(lcService, "read-back of slot %d failed", idx);
         return false;
     }
+    // Channel pairs come with the unit's own state, the slot it plays among it.
+    if (m_service->productId() == 0x0102)
+        m_playingRead = m_record.scene_index;
     const size_t bytes =
         m_service->productId() == 0x0102 ? sizeof(gcsx_chn) * kChannels : size_t(kSceneBytes);
     // Only a slot read back whole can be said to differ; a read-back cut short is a failed
@@ -214,7 +218,10 @@ bool mScenesManager_com::storeWorkingInSlot(int idx)
     if (!writeSceneSlot(idx, &w))
         return false;
     w.scene_mask |= 1u << idx;
-    w.scene_index = idx;
+    // Writing a slot does not make it play: the amplifier keeps its own slot until a recall.
+    // Where the read-back carried the unit's state (channel pairs), that is what is shown.
+    if (verifyWrites && m_playingRead >= 0 && m_playingRead < slotCount())
+        w.scene_index = m_playingRead;
     std::memcpy(&m_playing, &w, kSceneBytes);
     return true;
 }

@@ -69,4 +69,6 @@ private:
     gcsx_param m_record;  // the transfer buffer: the last slot read or written
     gcsx_scene m_playing; // the playing scene as the device last held it
     int m_mismatch = -1;
+    // The slot the unit plays, as the last read-back reported it (-1: it did not say).
+    int m_playingRead = -1;
 };

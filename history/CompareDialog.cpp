@@ -39,7 +39,7 @@ bool CompareDialog::compare()
     const TuneState screen = TuneState::fromStore();
     m_amplifier = screen; // the links are this computer's: the same on both sides
     bool ok = m_service->isOpen() && working().version != 0 &&
-              m_service->RequestAllParam(&m_amplifier.param);
+              m_service->readCurrent(&m_amplifier.param);
     if (ok && paramStore().subinfo.present)
         ok = m_service->RequestSubInfo(&m_amplifier.subinfo);
     if (!ok) {

@@ -315,6 +315,33 @@ private slots:
         QVERIFY(win.m->operationButton(2)->isEnabled());
     }
 
+    // Writing a slot does not make it play: the window shows the slot the amplifier plays, so
+    // Delete stays refused for that one and allowed for the one just written.
+    void aWriteLeavesThePlayingSlot_data()
+    {
+        QTest::addColumn<int>("productId");
+        QTest::newRow("0x0101") << 0x0101;
+        QTest::newRow("0x0102 (channel pairs)") << 0x0102;
+    }
+    void aWriteLeavesThePlayingSlot()
+    {
+        QFETCH(int, productId);
+        SimConfig cfg;
+        cfg.productId = uint16_t(productId);
+        Scenes win(cfg);
+        win.storeTwoScenes(); // slot 3 plays
+        QVERIFY(win.sync());
+        win.w->slot_indexSelected(1, QString());
+        QTest::mouseClick(win.m->slotButton(1), Qt::LeftButton);
+        win.run(2);
+        QCOMPARE(win.amp().param().scene_mask, 0b111u);
+        QCOMPARE(win.amp().param().scene_index, 2);
+        QCOMPARE(paramStore().param.scene_index, 2);
+        QVERIFY(win.m->operationButton(3)->isEnabled()); // delete the slot just written
+        QTest::mouseClick(win.m->slotButton(2), Qt::LeftButton);
+        QVERIFY(!win.m->operationButton(3)->isEnabled()); // not the one that plays
+    }
+
     // The buttons stay disabled for the whole operation, even when a reconnect inside it runs a
     // sync that refreshes the window; a second click meanwhile starts nothing.
     void busyUntilTheOperationEnds()

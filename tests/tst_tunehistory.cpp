@@ -245,9 +245,18 @@ private slots:
 
     // "Compare with amplifier" lists what differs in words, then sends the screen's values or
     // takes the amplifier's.
+    void compareWithTheAmplifier_data()
+    {
+        QTest::addColumn<int>("productId");
+        QTest::newRow("0x0101") << 0x0101;
+        QTest::newRow("0x0102 (read by channel pairs)") << 0x0102;
+    }
     void compareWithTheAmplifier()
     {
-        Editor win;
+        QFETCH(int, productId);
+        SimConfig cfg;
+        cfg.productId = productId;
+        Editor win(cfg);
         QVERIFY(win.sync());
         idle();
         working().chn[1].delay = 1.25f;
@@ -264,6 +273,8 @@ private slots:
         QCOMPARE(lines[0], QStringLiteral("Ch 2 delay: screen 1.25 ms, amplifier 1.20 ms"));
         QVERIFY(lines[1].startsWith(QStringLiteral("Ch 5 low-pass: screen ")));
         QVERIFY(std::memcmp(&working(), &screen, sizeof screen) == 0); // untouched by the read
+        // Read as the rest of the program reads this model.
+        QCOMPARE(win.amp().countOf(CmdCode_FxParam_ReadAll) > 0, productId == 0x0101);
 
         const int steps = win.stack()->count();
         d->takeButton()->click();
