@@ -3,7 +3,9 @@
 // set as a raw dump, in a dated folder of the user's data directory.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+#include <functional>
 
 class dspctrlservice;
 class mScenesManager_com;
@@ -14,6 +16,11 @@ public:
     static constexpr int kKeep = 20; // backups kept per amplifier
     static constexpr const char *kScenesFile = "scenes.amx";
     static constexpr const char *kParamsFile = "parameters.dump";
+    // When the backup was made and its place in the row of backups ("sequence=N"), so the
+    // rotation does not depend on the clock.
+    static constexpr const char *kInfoFile = "backup.txt";
+    // The clock that names backups (a test sets it back).
+    static std::function<QDateTime()> clock;
 
     TuneBackup(dspctrlservice *service, mScenesManager_com *scenes);
 

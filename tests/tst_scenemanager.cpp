@@ -3,6 +3,7 @@
 #include "LanguageManager.h"
 #include "MainWindowBench.h"
 #include "SceneFiles.h"
+#include "WholeFile.h"
 #include "eqBtn.h"
 #include "mScenesManager.h"
 #include "mVolume.h"
@@ -398,6 +399,51 @@ private slots:
         QVERIFY(kept.contains(savedTo));
         QVERIFY(!kept.contains(amp + QStringLiteral("/2020-01-01_00-00-05")));
         QVERIFY(kept.contains(amp + QStringLiteral("/2020-01-01_00-00-24")));
+    }
+
+    // Rotation goes by the order the backups were made in, whatever the clock said when it
+    // named them, and touches nothing but its own folders: not a link to the user's work, not
+    // a folder of the user's that happens to sit there.
+    void rotationKeepsTheNewestAndOnlyItsOwn()
+    {
+        Scenes win;
+        QVERIFY(win.sync());
+        const QString amp =
+            TuneBackup::rootDir() + QLatin1Char('/') + TuneBackup::amplifierKey(win.w->service());
+        QTemporaryDir home;
+        const QString thesis = home.filePath(QStringLiteral("thesis"));
+        QVERIFY(QDir().mkpath(thesis) && writeWholeFile(thesis + QStringLiteral("/ch1.tex"), "x"));
+        QVERIFY(QDir().mkpath(amp + QStringLiteral("/0000-mine")));
+        QVERIFY(QFile::link(thesis, amp + QStringLiteral("/0000-link")));
+        QVERIFY(QFile::link(thesis, amp + QStringLiteral("/2000-01-01_00-00-00")));
+        QString savedTo;
+        for (int i = 0; i < TuneBackup::kKeep + 3; ++i) { // a clock running backwards
+            TuneBackup::clock = [i] {
+                return QDateTime(QDate(2030, 1, 1), QTime(0, 0)).addSecs(-60 * i);
+            };
+            QVERIFY(win.m->backUpBeforeRisk(&savedTo));
+        }
+        TuneBackup::clock = [] { return QDateTime::currentDateTime(); };
+        const QStringList kept = backupFolders(win);
+        QVERIFY(kept.contains(savedTo));
+        QCOMPARE(savedTo, amp + QStringLiteral("/2029-12-31_23-38-00"));      // the last made
+        QVERIFY(kept.contains(amp + QStringLiteral("/2029-12-31_23-57-00"))); // 20th from last
+        QVERIFY(!kept.contains(amp + QStringLiteral("/2029-12-31_23-58-00")));
+        QVERIFY(!kept.contains(amp + QStringLiteral("/2030-01-01_00-00-00"))); // the first made
+        QVERIFY(QFileInfo::exists(thesis + QStringLiteral("/ch1.tex")));
+        QVERIFY(QFileInfo(amp + QStringLiteral("/0000-link")).isSymLink());
+        QVERIFY(QFileInfo(amp + QStringLiteral("/0000-mine")).isDir());
+
+        // Two within a second keep apart, also under a data folder with a '~' in its path.
+        const QString root = TuneBackup::rootDir();
+        TuneBackup::setRootDir(home.filePath(QStringLiteral("data~old/backups")));
+        TuneBackup::clock = [] { return QDateTime(QDate(2031, 5, 1), QTime(12, 0)); };
+        QString a, b;
+        QVERIFY(win.m->backUpBeforeRisk(&a) && win.m->backUpBeforeRisk(&b));
+        TuneBackup::clock = [] { return QDateTime::currentDateTime(); };
+        TuneBackup::setRootDir(root);
+        QCOMPARE(b, a + QStringLiteral("~2"));
+        QVERIFY(QFileInfo::exists(b + QStringLiteral("/scenes.amx")));
     }
 
     void sixSlotModel()
