@@ -324,6 +324,12 @@ MatchResult EqMatch::match(const Measurement &measurement, const Measurement &ta
         result.error = QStringLiteral("the match range is empty");
         return result;
     }
+    // Whatever the files held, a level that is no number makes no bands: the channel keeps
+    // what it has.
+    if (!std::isfinite(level) || !std::isfinite(lo) || !std::isfinite(hi)) {
+        result.error = QStringLiteral("the measurement gives no usable level over the match range");
+        return result;
+    }
     result.lo = lo;
     result.hi = hi;
     result.level = level;

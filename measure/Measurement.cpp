@@ -1,5 +1,7 @@
 #include "Measurement.h"
 
+#include "WholeFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -140,6 +142,18 @@ bool MeasurementReader::parse(const QByteArray &raw, const QString &name, Measur
         }
         if (!(v[0] > 0.0))
             return refuse(lineNo, QStringLiteral("a frequency that is not above 0 Hz"));
+        // Finite but absurd values would overflow the log-frequency and power sums downstream.
+        if (v[0] < kMinHz || v[0] > kMaxHz)
+            return refuse(lineNo, QStringLiteral("a frequency of %1 Hz (%2 to %3 Hz are read)")
+                                      .arg(v[0])
+                                      .arg(kMinHz)
+                                      .arg(kMaxHz));
+        if (std::fabs(v[1]) > kMaxDb)
+            return refuse(lineNo, QStringLiteral("a level of %1 dB (at most %2 dB either way)")
+                                      .arg(v[1])
+                                      .arg(kMaxDb));
+        if (used >= 3 && std::fabs(v[2]) > kMaxPhase)
+            return refuse(lineNo, QStringLiteral("a phase of %1 degrees").arg(v[2]));
         if (!m.freq.empty() && !(v[0] > m.freq.back()))
             return refuse(lineNo, QStringLiteral("frequencies are not strictly ascending"));
         const int phase = used >= 3 ? 1 : 0;
@@ -163,15 +177,12 @@ bool MeasurementReader::parse(const QByteArray &raw, const QString &name, Measur
 
 bool MeasurementReader::readFile(const QString &path, Measurement *out, QString *error)
 {
-    QFile f(path);
     const QString name = QFileInfo(path).fileName();
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: %2").arg(name, f.errorString());
+    QByteArray bytes;
+    QString why;
+    if (!readRegularFile(path, kMaxBytes, &bytes, &why)) {
+        *error = QStringLiteral("%1: %2").arg(name, why);
         return false;
     }
-    if (f.size() > kMaxBytes) {
-        *error = QStringLiteral("%1: larger than %2 MiB").arg(name).arg(kMaxBytes >> 20);
-        return false;
-    }
-    return parse(f.read(kMaxBytes + 1), name, out, error);
+    return parse(bytes, name, out, error);
 }

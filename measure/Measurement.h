@@ -21,6 +21,12 @@ class MeasurementReader
 {
 public:
     static constexpr qint64 kMaxBytes = 8 << 20;
+    // What a measurement can hold: well beyond any microphone or driver file, short of values
+    // that overflow the math.
+    static constexpr double kMinHz = 0.001;
+    static constexpr double kMaxHz = 1.0e6;
+    static constexpr double kMaxDb = 500.0;
+    static constexpr double kMaxPhase = 1.0e7; // unwrapped phase runs far
 
     // Reads REW's "Export measurement as text", .frd files, microphone calibration files and
     // target (house) curves. On a refusal `error` reads "NAME:LINE: reason" and `out` is left

@@ -128,6 +128,14 @@ private slots:
             << QByteArray("20\n40\n") << QStringLiteral("m.txt:1: no magnitude column");
         QTest::newRow("zero Hz") << QByteArray("0 1\n40 2\n")
                                  << QStringLiteral("m.txt:1: a frequency that is not above 0 Hz");
+        QTest::newRow("absurd frequency")
+            << QByteArray("1e-310 1\n40 2\n")
+            << QStringLiteral("m.txt:1: a frequency of 1e-310 Hz (0.001 to 1e+06 Hz are read)");
+        QTest::newRow("absurd level")
+            << QByteArray("20 1\n40 3000\n")
+            << QStringLiteral("m.txt:2: a level of 3000 dB (at most 500 dB either way)");
+        QTest::newRow("absurd phase") << QByteArray("20 1 0\n40 2 1e12\n")
+                                      << QStringLiteral("m.txt:2: a phase of 1e+12 degrees");
         QTest::newRow("too big") << QByteArray(MeasurementReader::kMaxBytes + 1, ' ')
                                  << QStringLiteral("m.txt: larger than 8 MiB");
     }
