@@ -75,7 +75,7 @@ bool LinkConfig::takeOverOldFile(const QString &oldPath, const QString &newPath)
         return false;
     }
     // Copied whole, then the old one removed: a move across file systems must not leave half.
-    if (!writeWholeFile(newPath, bytes)) {
+    if (!writeOwnFile(newPath, bytes)) {
         qCWarning(lcConfig, "could not move %s to %s", qPrintable(oldPath), qPrintable(newPath));
         return false;
     }
@@ -109,7 +109,7 @@ bool LinkConfig::save(const QString &path)
     m_image.replace(0, n * 4, reinterpret_cast<const char *>(s.linkX), n * 4);
     m_image.replace(96, n * 4, reinterpret_cast<const char *>(s.linkEQ), n * 4);
     // Whole or not at all: a short file would reset every link group on the next start.
-    if (!writeWholeFile(path, m_image))
+    if (!writeOwnFile(path, m_image))
         return false;
     setHiddenAttribute(path);
     qCDebug(lcConfig, "saveconfigfile ok ...");

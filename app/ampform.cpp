@@ -856,8 +856,8 @@ void ampform::factoryReset()
 void ampform::writeSnapshot()
 {
     // Written whole or not at all.
-    if (!writeWholeFile(snapshotPath(),
-                        QByteArray(reinterpret_cast<const char *>(&working()), kParamBytes)))
+    if (!writeOwnFile(snapshotPath(),
+                      QByteArray(reinterpret_cast<const char *>(&working()), kParamBytes)))
         return;
     setHiddenAttribute(snapshotPath());
 }

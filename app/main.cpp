@@ -136,8 +136,13 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("KELT"));
     QCoreApplication::setApplicationName(QStringLiteral("AMP"));
     initParamStore();
-    if (app.isRunning())
-        return -1;
+    if (app.isRunning()) {
+        // One window per user: the running one comes to the front instead.
+        const bool raised = app.sendMessage(QStringLiteral("raise"));
+        std::printf("%s\n", raised ? "NORVA is already running; its window was raised"
+                                   : "NORVA is already running");
+        return 0;
+    }
 #ifndef Q_OS_WIN
     LinkConfig::takeOverOldFile(QDir::current().filePath(QStringLiteral("config.dat")));
 #endif
@@ -158,6 +163,14 @@ int main(int argc, char **argv)
     setScreenRect(screen ? screen->geometry() : QRect(0, 0, 1366, 768));
     w->show();
     w->setGeometry(mainWindowPlacement(screenRect()));
+    QObject::connect(&app, &SingleInstance::messageReceived, w, [w](const QString &message) {
+        if (message != QLatin1String("raise"))
+            return;
+        if (w->isMinimized())
+            w->showNormal();
+        w->raise();
+        w->activateWindow();
+    });
 
     // --measurement CH=FILE [--target NAME|FILE]: the graph shows it for that channel.
     const int meas = args.indexOf(QStringLiteral("--measurement"));

@@ -6,6 +6,7 @@
 #include "SocketBackend.h"
 
 #include <QDebug>
+#include <QFile>
 
 namespace
 {
@@ -33,6 +34,18 @@ std::unique_ptr<HidBackend> HidBackend::create(const QString &deviceName, QStrin
         return std::make_unique<SimBackend>(SimBackend::demoAmp());
     if (deviceName.startsWith(QLatin1String("sim:"))) {
         const QStringList paths = deviceName.mid(4).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        // A Unix socket's path has a fixed room: a longer one could never be opened, and
+        // would only show as "no amplifier found".
+        for (const QString &p : paths) {
+            const int bytes = int(QFile::encodeName(p).size());
+            if (bytes > kSocketPathMax) {
+                *error = QStringLiteral("socket path %1 is too long (%2 bytes; at most %3)")
+                             .arg(p)
+                             .arg(bytes)
+                             .arg(kSocketPathMax);
+                return nullptr;
+            }
+        }
         if (!paths.isEmpty())
             return std::make_unique<SocketBackend>(paths);
         *error = QStringLiteral("sim: needs a socket path");

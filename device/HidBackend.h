@@ -26,6 +26,8 @@ public:
 class HidBackend
 {
 public:
+    // The longest path a Unix socket address holds (sun_path less its terminating zero).
+    static constexpr int kSocketPathMax = 107;
     virtual ~HidBackend() = default;
     virtual int init() { return 0; }
     virtual int exit() { return 0; }

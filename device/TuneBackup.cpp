@@ -99,6 +99,12 @@ bool TuneBackup::make(QString *error)
         return false;
     }
     const QString amplifierDir = rootDir() + QLatin1Char('/') + amplifierKey(m_service);
+    // The folders inside ours are ours: one that is a link leads somewhere the rotation must
+    // never delete in.
+    if (QFileInfo(amplifierDir).isSymLink()) {
+        *error = QStringLiteral("%1 is a link, not a folder of backups").arg(amplifierDir);
+        return false;
+    }
     QString folder =
         amplifierDir + QLatin1Char('/') + clock().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
     // Two backups within a second keep apart (the count goes on the folder's own name: a '~'

@@ -91,10 +91,11 @@ void USBAPI::closeDevice()
 
 // Waits for one report into m_recv. m_readCount ends positive (the report's length), 0 (time
 // out) or negative (read error).
-void USBAPI::awaitReply(int timeoutMs)
+void USBAPI::awaitReply(int timeoutMs, uint32_t code)
 {
     QElapsedTimer elapsed;
     elapsed.start();
+    qint64 nextNotice = kSlowNoticeMs;
     const qint64 startWall = QDateTime::currentMSecsSinceEpoch();
     std::memset(m_recv, 0, sizeof m_recv);
     while (m_readCount == 0 && m_connected) {
@@ -103,6 +104,10 @@ void USBAPI::awaitReply(int timeoutMs)
         m_readCount = m_device->read(m_recv, sizeof m_recv, slice);
         if (m_readCount != 0)
             break;
+        if (onSlowReply && elapsed.elapsed() >= nextNotice && elapsed.elapsed() <= timeoutMs) {
+            onSlowReply(code, elapsed.elapsed(), timeoutMs);
+            nextNotice += kSlowNoticeMs;
+        }
         if (elapsed.elapsed() > timeoutMs) {
             qCDebug(lcDevice, "period=%lld,now=%lld,currentTime=%lld", elapsed.elapsed(),
                     QDateTime::currentMSecsSinceEpoch(), startWall);
@@ -159,7 +164,7 @@ bool USBAPI::Com_WriteReadData(const uint32_t *packet, int words, uint32_t *repl
         m_busy = false;
         return false;
     }
-    awaitReply(m_directTimeoutMs);
+    awaitReply(m_directTimeoutMs, codeOf(report + 1));
     if (m_readCount >= 64) {
         const size_t n = std::min<size_t>(64, size_t(std::max(replyWords, 0)) * 4);
         std::memcpy(reply, m_recv, n);
@@ -189,7 +194,7 @@ int USBAPI::queuedExchange(const Buffer &buf)
         m_busy = false;
         return -3;
     }
-    awaitReply(m_queuedTimeoutMs - 1);
+    awaitReply(m_queuedTimeoutMs - 1, codeOf(buf.data() + 1));
     if (m_readCount < 64) {
         qCDebug(lcDevice, "Com_WriteReadData Failed! readCount=%d", m_readCount);
         m_busy = false;

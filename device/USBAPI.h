@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 
 class USBAPI : public QObject
@@ -43,6 +44,10 @@ public:
     void setTimeouts(int directMs, int queuedMs);
     int pendingCount() const { return int(m_pending.size()); }
     bool isBusy() const { return m_busy; }
+    // Called while a reply is awaited, once every kSlowNoticeMs without one: the command
+    // awaited, the time waited so far and the time-out. Nothing waits silently for long.
+    static constexpr int kSlowNoticeMs = 5000;
+    std::function<void(uint32_t code, qint64 waitedMs, int timeoutMs)> onSlowReply;
 
 signals:
     void UsbHidStatusChanged(bool connected);
@@ -53,7 +58,7 @@ public slots:
 private:
     using Buffer = std::array<uint8_t, 132>;
     int queuedExchange(const Buffer &buf);
-    void awaitReply(int timeoutMs);
+    void awaitReply(int timeoutMs, uint32_t code);
 
     std::unique_ptr<HidBackend> m_backend;
     std::unique_ptr<HidDevice> m_device; // null while closed

@@ -3,10 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
-#ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,11 +18,26 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
     // Unbuffered: a buffered QSaveFile reports every byte written and, when the disk fills up
     // during the flush in commit(), still renames the short file into place. Written directly,
     // a short write shows in the count and nothing is committed.
-    const bool ok = f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-                    f.write(bytes) == bytes.size() && f.commit();
-    if (!ok && error)
-        *error = f.errorString();
-    return ok;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    errno = 0;
+    if (f.write(bytes) != bytes.size()) {
+        // A short write (a full disk) leaves Qt saying "Unknown error"; the system says why.
+        const int why = errno;
+        f.cancelWriting();
+        if (error)
+            *error = why ? QString::fromLocal8Bit(std::strerror(why)) : f.errorString();
+        return false;
+    }
+    if (!f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
 }
 
 bool readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out, QString *error)
@@ -62,4 +77,15 @@ bool readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out, QStr
     if (!why.isEmpty() && error)
         *error = why;
     return why.isEmpty();
+}
+
+bool writeOwnFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const QFileInfo at(path);
+    if ((at.isSymLink() || (at.exists() && !at.isFile())) && !QFile::remove(path)) {
+        if (error)
+            *error = QStringLiteral("%1 is not a regular file and cannot be replaced").arg(path);
+        return false;
+    }
+    return writeWholeFile(path, bytes, error);
 }

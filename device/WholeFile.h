@@ -12,3 +12,9 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error
 // is refused without waiting on it, and so is a larger file; error (if given) says why.
 bool readRegularFile(const QString &path, qint64 maxBytes, QByteArray *out,
                      QString *error = nullptr);
+
+// writeWholeFile for a file the program keeps for itself (link groups, the parameter snapshot,
+// a simulator's state): a link or anything else that is not a regular file at the path is
+// replaced by a regular file, never written through, so a planted link cannot make the program
+// overwrite a file elsewhere.
+bool writeOwnFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);

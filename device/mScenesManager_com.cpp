@@ -298,6 +298,6 @@ int mScenesManager_com::loadAll(const AmxFile &file, const std::function<void(in
         // write it again.
         paramStore().param.scene_mask |= 1u << n;
     }
-    m_service->SetSceneIndex(paramStore().param.scene_index);
+    m_playingRestored = m_service->SetSceneIndex(paramStore().param.scene_index);
     return failed;
 }

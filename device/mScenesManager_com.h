@@ -58,6 +58,8 @@ public:
     // *failed (from 0) when given.
     int loadAll(const AmxFile &file, const std::function<void(int)> &status,
                 std::vector<int> *failed = nullptr);
+    // Whether the last loadAll's final command (the playing slot set back) was taken.
+    bool playingRestored() const { return m_playingRestored; }
 
 private:
     bool writeSlotOnly(int idx, gcsx_param *src);
@@ -71,4 +73,5 @@ private:
     int m_mismatch = -1;
     // The slot the unit plays, as the last read-back reported it (-1: it did not say).
     int m_playingRead = -1;
+    bool m_playingRestored = true;
 };

@@ -53,6 +53,8 @@ _norva_ctl()
             _norva_ctl_files amp "$cur"
         elif [[ ${words[1]} == write && $cur == -* ]]; then
             COMPREPLY=($(compgen -W "--no-verify --no-backup" -- "$cur"))
+        elif [[ ${words[1]} == read && $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--allow-empty" -- "$cur"))
         fi
         ;;
     backup) ((n == 1)) && _norva_ctl_files amx "$cur" ;;

@@ -38,8 +38,8 @@ bool CompareDialog::compare()
     m_changes.clear();
     const TuneState screen = TuneState::fromStore();
     m_amplifier = screen; // the links are this computer's: the same on both sides
-    bool ok = m_service->isOpen() && working().version != 0 &&
-              m_service->readCurrent(&m_amplifier.param);
+    bool ok =
+        m_service->isOpen() && working().version != 0 && m_service->readCurrent(&m_amplifier.param);
     if (ok && paramStore().subinfo.present)
         ok = m_service->RequestSubInfo(&m_amplifier.subinfo);
     if (!ok) {

@@ -81,13 +81,15 @@ HistoryActions::HistoryActions(QWidget *window, dspctrlservice *service)
             m_view->setEmptyLabel(bottomLabel());
     });
     // Said without stopping the window: the stack is still arriving when this is known.
-    connect(&m_history, &TuneHistory::notSent, this, [this](const QStringList &what) {
-        auto *box = new QMessageBox(
-            QMessageBox::Warning, QStringLiteral("NORVA"),
-            QStringLiteral("The amplifier did not take: %1. The window shows what it still "
-                           "holds.")
-                .arg(what.join(QStringLiteral(", "))),
-            QMessageBox::Ok, m_window);
+    connect(&m_history, &TuneHistory::notSent, this, [this](const QStringList &what, bool held) {
+        const QString text =
+            held ? QStringLiteral("The amplifier did not take: %1. The window shows what it "
+                                  "still holds.")
+                 : QStringLiteral("The amplifier did not confirm: %1. It could not be read "
+                                  "back; the window shows the values sent.");
+        auto *box =
+            new QMessageBox(QMessageBox::Warning, QStringLiteral("NORVA"),
+                            text.arg(what.join(QStringLiteral(", "))), QMessageBox::Ok, m_window);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     });

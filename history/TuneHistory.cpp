@@ -202,6 +202,39 @@ void TuneHistory::stage(const TuneState &target)
     target.toStore();
 }
 
+// Commands that were not answered as they should be: a lost reply may still have carried the
+// value, so the unit is read back, and the screen takes what it holds for those parameters.
+// Only what the unit really lacks is named; when it cannot be read, what was sent stays shown
+// and the user is told it is not confirmed.
+void TuneHistory::confirmLost(const std::vector<TuneChange> &lost, TuneState &to)
+{
+    TuneState held = to;
+    bool read = false;
+    {
+        const dspctrlservice::TransferGuard guard(m_service, "undo read-back");
+        read = guard.ok() && m_service->readCurrent(&held.param) &&
+               (!paramStore().subinfo.present || m_service->RequestSubInfo(&held.subinfo));
+    }
+    QStringList what;
+    for (const TuneChange &c : lost) {
+        if (!read) {
+            what << c.what;
+            continue;
+        }
+        TuneState probe = to;
+        TuneSender::revert(c, held, probe);
+        if (probe == to)
+            continue; // the value arrived; only its answer was lost
+        to = probe;
+        what << c.what;
+    }
+    what.removeDuplicates();
+    if (what.isEmpty())
+        return;
+    to.toStore();
+    emit notSent(what, read);
+}
+
 void TuneHistory::settle()
 {
     if (!m_staging)
@@ -224,15 +257,8 @@ void TuneHistory::carry(const TuneState &from, bool send)
     if (send && m_connected && m_service->isOpen()) {
         const TuneSender::Result r = TuneSender::send(*m_service, changes);
         qCDebug(lcUi, "tune history: %d commands sent, %d failed", r.packets, r.failed);
-        if (!r.lost.empty()) {
-            QStringList what;
-            for (const TuneChange &c : r.lost) {
-                TuneSender::revert(c, from, to);
-                what << c.what;
-            }
-            to.toStore();
-            emit notSent(what);
-        }
+        if (!r.lost.empty())
+            confirmLost(r.lost, to);
     }
     bool links = false;
     for (const TuneChange &c : changes)

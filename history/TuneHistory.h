@@ -58,8 +58,9 @@ public:
 signals:
     // The working copy changed under the window (undo, redo, a switch): show it again.
     void applied(bool linksChanged);
-    // These parameters did not reach the amplifier; the working copy holds what it still has.
-    void notSent(const QStringList &what);
+    // These parameters did not reach the amplifier. `confirmed`: it was read back, and the
+    // working copy holds what it has; else it could not be read and the values sent stay.
+    void notSent(const QStringList &what, bool confirmed);
     void trimmedChanged(bool trimmed);
 
 protected:
@@ -68,6 +69,7 @@ protected:
 private:
     void settle();
     void carry(const TuneState &from, bool send);
+    void confirmLost(const std::vector<TuneChange> &lost, TuneState &to);
     void push(QUndoCommand *step);
     void clearSteps();
 

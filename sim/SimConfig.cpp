@@ -146,6 +146,16 @@ bool parseSimArguments(const QStringList &args, SimConfig *cfg, SimDaemonOptions
         }
         if (!opt.startsWith(QLatin1String("--")))
             return fail(QStringLiteral("unexpected argument '%1'").arg(args[i]));
+        static const char *const kValued[] = {
+            "--socket", "--state",        "--log",       "--model", "--pid",      "--firmware",
+            "--name",   "--unplug-after", "--replug-ms", "--delay", "--reboot-ms"};
+        bool known = false;
+        for (const char *name : kValued)
+            known = known || opt == QLatin1String(name);
+        for (const FaultOption &f : kFaultOptions)
+            known = known || opt == QLatin1String(f.name);
+        if (!known)
+            return fail(QStringLiteral("unknown option %1").arg(opt));
         if (!takeValue(&v))
             return fail(QStringLiteral("%1 needs a value").arg(opt));
 

@@ -17,16 +17,33 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
+// A host that sends but never reads fills the socket: its replies wait at most this long,
+// then it is dropped, so one such client cannot hold the simulator (or its stop signal).
+constexpr int kSendWaitMs = 500;
+
 bool sendAll(int fd, const uint8_t *data, size_t len)
 {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kSendWaitMs);
     size_t sent = 0;
     while (sent < len) {
-        const ssize_t r = ::send(fd, data + sent, len - sent, MSG_NOSIGNAL);
+        const ssize_t r = ::send(fd, data + sent, len - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (r > 0) {
+            sent += size_t(r);
+            continue;
+        }
         if (r < 0 && errno == EINTR)
             continue;
-        if (r <= 0)
-            return false;
-        sent += size_t(r);
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                    .count();
+            if (left <= 0)
+                return false;
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, int(left));
+            continue;
+        }
+        return false;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <csignal>
 #include <cstdio>
@@ -36,7 +37,7 @@ QByteArray timestamp()
 
 bool saveState(const VirtualAmp &amp, const QString &path)
 {
-    return writeWholeFile(path, amp.saveState());
+    return writeOwnFile(path, amp.saveState());
 }
 
 } // namespace
@@ -64,12 +65,14 @@ int main(int argc, char **argv)
     }
 
     VirtualAmp amp(cfg);
-    if (!opts.statePath.isEmpty() && QFile::exists(opts.statePath)) {
-        QFile f(opts.statePath);
-        // A state file we cannot read is refused rather than overwritten on exit.
-        if (!f.open(QIODevice::ReadOnly) || !amp.loadState(f.read(1 << 20), &error)) {
-            say(QStringLiteral("%1: %2").arg(opts.statePath,
-                                             error.isEmpty() ? f.errorString() : error));
+    const QFileInfo state(opts.statePath);
+    if (!opts.statePath.isEmpty() && state.exists()) {
+        // A state file we cannot read is refused rather than overwritten on exit; only a
+        // regular file is read (a FIFO would hold the simulator before it serves anybody).
+        QByteArray bytes;
+        if (!readRegularFile(opts.statePath, 1 << 20, &bytes, &error) ||
+            !amp.loadState(bytes, &error)) {
+            say(QStringLiteral("%1: %2").arg(opts.statePath, error));
             return 2;
         }
     }

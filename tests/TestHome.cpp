@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QtGlobal>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -14,6 +15,10 @@ namespace
 struct TestHome {
     TestHome()
     {
+        // A test that starts itself again (as a second copy of the program) shares the home of
+        // the run that started it.
+        if (qEnvironmentVariableIsSet("NORVA_TEST_HOME"))
+            return;
         std::string pattern =
             (QDir::tempPath() + QStringLiteral("/norva-test-home-XXXXXX")).toStdString();
         if (!mkdtemp(pattern.data()))
@@ -30,8 +35,13 @@ struct TestHome {
                                             QFileDevice::ExeOwner);
             qputenv(d[0], path.toLocal8Bit());
         }
+        qputenv("NORVA_TEST_HOME", root.toLocal8Bit());
     }
-    ~TestHome() { QDir(root).removeRecursively(); }
+    ~TestHome()
+    {
+        if (!root.isEmpty())
+            QDir(root).removeRecursively();
+    }
     QString root;
 };
 

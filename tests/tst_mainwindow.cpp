@@ -321,6 +321,33 @@ private slots:
         }
     }
 
+    // The program's own files never write through a link planted in their place: the link is
+    // replaced by a regular file, and what it pointed to is untouched.
+    void plantedLinksAreReplaced()
+    {
+        QTemporaryDir elsewhere;
+        const QString thesis = elsewhere.filePath(QStringLiteral("thesis.tex"));
+        QVERIFY(writeWholeFile(thesis, "my work"));
+        for (const QString &own : {LinkConfig::defaultPath(), ampform::snapshotPath()}) {
+            QFile::remove(own);
+            QVERIFY(QFile::link(thesis, own));
+        }
+        {
+            Window win;
+            QVERIFY(win.sync());
+            paramStore().linkX[0] = paramStore().linkX[1] = 2;
+            win.w->slot_linkx_changed(0, true); // saves the link groups
+            QVERIFY(win.w->close());
+        }
+        QFile f(thesis);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("my work"));
+        for (const QString &own : {LinkConfig::defaultPath(), ampform::snapshotPath()})
+            QVERIFY2(!QFileInfo(own).isSymLink() && QFileInfo(own).isFile(), qPrintable(own));
+        QCOMPARE(QFileInfo(ampform::snapshotPath()).size(), qint64(kParamBytes));
+        QCOMPARE(QFileInfo(LinkConfig::defaultPath()).size(), qint64(LinkConfig::kBytes));
+    }
+
     void closingByAnyRoute()
     {
         SimConfig cfg;
@@ -813,28 +840,49 @@ private slots:
         QCOMPARE(p.readAllStandardError(), QByteArray());
     }
 
-    void aSecondProgramExitsWithMinusOne()
+    // A second start gives way to the first, says so and exits 0; two started at the same
+    // moment leave exactly one running.
+    void aSecondProgramGivesWay()
     {
         QTemporaryDir dir;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        QProcess first;
-        first.setWorkingDirectory(dir.path());
-        first.setProcessEnvironment(env);
-        first.start(QStringLiteral(NORVA_PATH),
+        auto start = [&](QProcess &p) {
+            p.setWorkingDirectory(dir.path());
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral(NORVA_PATH),
                     {QStringLiteral("--device"), QStringLiteral("demo")});
+        };
+        QProcess first;
+        start(first);
         QVERIFY(first.waitForStarted());
         QTest::qWait(1500);
         QProcess second;
-        second.setWorkingDirectory(dir.path());
-        second.setProcessEnvironment(env);
-        second.start(QStringLiteral(NORVA_PATH),
-                     {QStringLiteral("--device"), QStringLiteral("demo")});
+        start(second);
         QVERIFY(second.waitForFinished(10000));
-        QCOMPARE(second.exitCode(), 255);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(second.readAllStandardOutput(),
+                 QByteArray("NORVA is already running; its window was raised\n"));
         QCOMPARE(first.state(), QProcess::Running);
         first.terminate();
-        first.waitForFinished(5000);
+        QVERIFY(first.waitForFinished(5000));
+
+        for (int round = 0; round < 3; ++round) {
+            QProcess a, b;
+            start(a);
+            start(b);
+            QVERIFY(a.waitForStarted() && b.waitForStarted());
+            QTest::qWait(2500);
+            QCOMPARE(int(a.state() == QProcess::Running) + int(b.state() == QProcess::Running), 1);
+            for (QProcess *p : {&a, &b}) {
+                if (p->state() == QProcess::NotRunning) {
+                    QCOMPARE(p->exitCode(), 0);
+                    continue;
+                }
+                p->terminate();
+                QVERIFY(p->waitForFinished(5000));
+            }
+        }
     }
 };
 

@@ -7,6 +7,7 @@
 #include "biquad.h"
 #include "eqwin_axis.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -477,6 +478,13 @@ private slots:
         QCOMPARE(r.code, 1);
         QCOMPARE(r.err, QStringLiteral("norva-ctl: no amplifier found\n"));
         QCOMPARE(readAll(path), QByteArray("keep"));
+
+        // A socket path no socket can have is named as such.
+        const QString longPath = QStringLiteral("/tmp/") + QString(120, QLatin1Char('s'));
+        const Result tooLong = ctl(QStringLiteral("sim:") + longPath, {QStringLiteral("info")});
+        QCOMPARE(tooLong.code, 2);
+        QVERIFY2(tooLong.err.contains(QStringLiteral("is too long (125 bytes; at most 107)")),
+                 qPrintable(tooLong.err));
     }
 
     void upgrade()
@@ -503,6 +511,85 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(u.amp().version(), 0x010204u, 2000);
         QTRY_VERIFY_WITH_TIMEOUT(
             u.amp().isPresent() && u.amp().mode() == VirtualAmp::Mode::Amplifier, 2000);
+    }
+
+    // An empty slot is not passed off as a scene; a restore whose last command (the playing
+    // slot) is lost says so; a file that cannot be written there names why.
+    void saidAsItIs()
+    {
+        QTemporaryDir dir;
+        const QString out = tempPath(dir, "empty.amp");
+        {
+            Unit u;
+            Result r = ctl(u.device(), {QStringLiteral("scene"), QStringLiteral("read"),
+                                        QStringLiteral("3"), out});
+            QCOMPARE(r.code, 2);
+            QVERIFY2(r.err.contains(QStringLiteral("slot 3 is empty; no file was written")),
+                     qPrintable(r.err));
+            QVERIFY(!QFile::exists(out));
+            r = ctl(u.device(), {QStringLiteral("scene"), QStringLiteral("read"),
+                                 QStringLiteral("3"), out, QStringLiteral("--allow-empty")});
+            QCOMPARE(r.code, 0);
+            QCOMPARE(QFileInfo(out).size(), qint64(kAmpBytes));
+
+            r = ctl(u.device(), {QStringLiteral("backup"), QStringLiteral("/proc/version")});
+            QCOMPARE(r.code, 2);
+            QVERIFY2(r.err.startsWith(QStringLiteral("norva-ctl: cannot write /proc/version")) ||
+                         r.err.startsWith(QStringLiteral("norva-ctl: /proc/version: ")),
+                     qPrintable(r.err));
+        }
+        QByteArray amx = newAmxImage(defaultParam());
+        gcsx_scene scene = defaultScene();
+        setAmxScene(amx, 0, &scene);
+        finishAmxImage(amx, 1, 10);
+        const QString file = tempPath(dir, "one.amx");
+        writeAll(file, amx);
+        uint64_t last = 0;
+        {
+            Unit probe;
+            QCOMPARE(ctl(probe.device(),
+                         {QStringLiteral("restore"), file, QStringLiteral("--no-backup")})
+                         .code,
+                     0);
+            last = probe.amp().requestCount();
+        }
+        SimConfig cfg;
+        cfg.faults.push_back(fault(SimFault::WrongCode, last)); // answered, but not taken
+        Unit u(cfg);
+        const Result r =
+            ctl(u.device(), {QStringLiteral("restore"), file, QStringLiteral("--no-backup")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("did not take back its playing slot 1")),
+                 qPrintable(r.err));
+    }
+
+    // A reply that never comes keeps the device's time-out, but the user is told within
+    // seconds, on a stream that is not a terminal, what is being waited for.
+    void aSilentAmplifierIsNamed()
+    {
+        SimConfig cfg;
+        cfg.faults.push_back(fault(SimFault::NoReply, 1));
+        Unit u(cfg);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("NORVA_DEVICE"), u.device());
+        p.setProcessEnvironment(env);
+        p.setReadChannel(QProcess::StandardError);
+        p.start(QStringLiteral(NORVA_CTL_PATH), {QStringLiteral("info")});
+        QByteArray said;
+        QElapsedTimer clock;
+        clock.start();
+        while (!said.contains("not answering") && clock.elapsed() < 20000 &&
+               p.state() != QProcess::NotRunning) {
+            p.waitForReadyRead(500);
+            said += p.readAllStandardError();
+        }
+        p.kill();
+        p.waitForFinished(5000);
+        QVERIFY2(said.contains("norva-ctl: the amplifier is not answering: waited 5 s of up to "
+                               "70 s for its reply to command 0x60000300"),
+                 said.constData());
+        QVERIFY(clock.elapsed() < 15000);
     }
 
     // The reset's confirmation is lost but the unit went into its loader: the command says so

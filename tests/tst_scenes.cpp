@@ -109,7 +109,7 @@ private slots:
         QVERIFY(b.scenes.sceneModified());
         QVERIFY(b.scenes.storeWorkingInSlot(4));
         QCOMPARE(w.scene_mask & (1u << 4), 1u << 4);
-        QCOMPARE(w.scene_index, 4);
+        QCOMPARE(w.scene_index, amp.param().scene_index); // written, not made to play
         QCOMPARE(std::memcmp(&amp.slot(4).chn, &w.chn, sizeof w.chn), 0);
         if (pid == 0x0101)
             QCOMPARE(amp.slot(4).scene_reserved, w.scene_reserved);

@@ -3,12 +3,18 @@
 #include "CommPacket.h"
 #include "gcsx_param.h"
 
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace
 {
@@ -119,6 +125,7 @@ private slots:
                            QStringLiteral("--delay"), QStringLiteral("soon")};
         QTest::newRow("unknown option") << QStringList{
             QStringLiteral("--socket"), QStringLiteral("/x"), QStringLiteral("--turbo")};
+        QTest::newRow("unknown option, last") << QStringList{QStringLiteral("--bogus")};
         QTest::newRow("missing value") << QStringList{QStringLiteral("--socket")};
         QTest::newRow("flag with value") << QStringList{
             QStringLiteral("--socket"), QStringLiteral("/x"), QStringLiteral("--karaoke=1")};
@@ -133,6 +140,8 @@ private slots:
         const QByteArray err = p.readAllStandardError();
         QCOMPARE(err.count('\n'), 1);
         QVERIFY(err.startsWith("norva-sim: "));
+        if (args.last().startsWith(QLatin1String("--bogus")))
+            QVERIFY2(err.contains("unknown option --bogus"), err.constData());
     }
 
     void version()
@@ -247,6 +256,80 @@ private slots:
         std::memcpy(&remote, reinterpret_cast<const uint8_t *>(&r.data[2]) + (11976 - 11908 - 64),
                     4);
         QCOMPARE(remote, 9000);
+    }
+
+    // A host that sends and never reads is dropped after a bounded wait: the simulator serves
+    // the next host, ends within a second on SIGTERM and saves its state.
+    void aClientThatNeverReads()
+    {
+        QTemporaryDir dir;
+        const QString state = dir.filePath(QStringLiteral("amp.state"));
+        Daemon d(dir, {QStringLiteral("--state"), state});
+        QVERIFY(d.start());
+        // A raw socket: Qt's would read the replies into its own buffer.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(d.socketPath);
+        std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        CommPacket p = NewPacket(CmdCode_KeepAlive);
+        FillCrc(p);
+        QByteArray one(1, '\0');
+        one.append(reinterpret_cast<const char *>(&p), sizeof p);
+        // Never read: the replies fill the socket until the simulator gives up on this host,
+        // which the sender sees as the end of the connection.
+        QElapsedTimer sending;
+        sending.start();
+        bool dropped = false;
+        while (!dropped && sending.elapsed() < 20000) {
+            const ssize_t r =
+                ::send(fd, one.constData(), size_t(one.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                dropped = true;
+            else if (r < 0)
+                QTest::qWait(20);
+        }
+        ::close(fd);
+        QVERIFY(dropped);
+        QLocalSocket next;
+        QCOMPARE(connectAndHello(next, d.socketPath).size(), 8);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(d.terminate(), 0);
+        QVERIFY(clock.elapsed() < 1500);
+        QVERIFY(QFile::exists(state));
+    }
+
+    // A FIFO or a link where the state file should be: never waited on, never written through.
+    void aStateThatIsNoFile()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("fifo.state"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QProcess p;
+        p.start(QStringLiteral(NORVA_SIM_PATH),
+                {QStringLiteral("--socket"), dir.filePath(QStringLiteral("s")),
+                 QStringLiteral("--state"), fifo});
+        QVERIFY(p.waitForFinished(5000));
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY(p.readAllStandardError().contains("not a regular file"));
+
+        const QString target = dir.filePath(QStringLiteral("precious.txt"));
+        QFile t(target);
+        QVERIFY(t.open(QIODevice::WriteOnly) && t.write("mine") == 4);
+        t.close();
+        const QString state = dir.filePath(QStringLiteral("link.state"));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("missing")), state)); // a dangling link
+        {
+            Daemon d(dir, {QStringLiteral("--state"), state});
+            QVERIFY(d.start());
+            QCOMPARE(d.terminate(), 0);
+        }
+        QVERIFY(!QFileInfo(state).isSymLink());
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("missing"))));
+        QVERIFY(t.open(QIODevice::ReadOnly));
+        QCOMPARE(t.readAll(), QByteArray("mine"));
     }
 
     void brokenStateFileIsRefusedNotOverwritten()

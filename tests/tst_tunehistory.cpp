@@ -374,17 +374,47 @@ private slots:
         win.w->slot_outdelaychanged(2);
         idle();
         QCOMPARE(win.amp().param().chn[2].delay, 3.0f);
-        win.w->service()->setTimeouts(50, 50);
-        const uint64_t next = win.amp().requestCount() + 1;
-        win.amp().config().faults.push_back(fault(SimFault::NoReply, next, next + 1000));
+        // The unit answers the undo's command with another one and does not carry it out.
+        bool refuse = true;
+        win.amp().onRequest = [&refuse](const CommPacket &req) {
+            if (refuse && req.CmdCode == CmdCode_OutChnVol) {
+                auto &taken = const_cast<CommPacket &>(req); // the amplifier's own copy
+                taken.CmdCode = CmdCode_KeepAlive;
+                FillCrc(taken);
+                refuse = false;
+            }
+        };
         QString seen;
         answerNextBox(QMessageBox::Ok, &seen);
         win.stack()->undo();
         QTRY_VERIFY(!seen.isEmpty());
-        QVERIFY2(seen.contains(QStringLiteral("Ch 3 delay")), qPrintable(seen));
-        // Nothing confirmed the undo: the window keeps showing the delay as it was sent last.
+        win.amp().onRequest = nullptr;
+        QVERIFY2(seen.contains(QStringLiteral("did not take: Ch 3 delay")), qPrintable(seen));
+        // Read back: the window shows the delay the amplifier still has.
+        QCOMPARE(win.amp().param().chn[2].delay, 3.0f);
         QCOMPARE(working().chn[2].delay, 3.0f);
         QCOMPARE(win.w->strip(2)->delayField()->text().toFloat(), 3.0f);
+
+        // A reply lost on the way while the value arrived is no failure: nothing to say.
+        win.stack()->redo();
+        idle();
+        working().chn[2].delay = 4.0f;
+        win.w->slot_outdelaychanged(2);
+        idle();
+        const uint64_t next = win.amp().requestCount() + 1;
+        win.w->service()->setTimeouts(200, 200);
+        win.amp().config().faults.push_back(fault(SimFault::NoReply, next));
+        QTimer watch;
+        int boxes = 0;
+        QObject::connect(&watch, &QTimer::timeout, [&boxes] {
+            for (QWidget *t : QApplication::topLevelWidgets())
+                boxes += qobject_cast<QMessageBox *>(t) && t->isVisible();
+        });
+        watch.start(20);
+        win.stack()->undo();
+        idle(300);
+        QCOMPARE(boxes, 0);
+        QCOMPARE(win.amp().param().chn[2].delay, working().chn[2].delay);
     }
 
     // A full stack drops its oldest steps; the bottom row then says what it restores.

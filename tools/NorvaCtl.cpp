@@ -96,10 +96,11 @@ const CommandHelp kHelp[] = {
     {"info", "usage: norva-ctl info\nPrints key: value lines: product-id, model-code, model,\n"
              "firmware, outputs, inputs, scene, stored-scenes.\n"},
     {"dump", "usage: norva-ctl dump FILE\nWrites the parameter set (12 004 bytes) as read.\n"},
-    {"scene", "usage: norva-ctl scene recall SLOT | read SLOT FILE.amp |\n"
+    {"scene", "usage: norva-ctl scene recall SLOT | read SLOT FILE.amp [--allow-empty] |\n"
               "       write SLOT FILE.amp [--no-verify] | delete SLOT\nSlots count from 1 to the "
               "model's number of slots. A written slot is read back\nand compared (exit 1 when it "
-              "differs); --no-verify skips that.\n"},
+              "differs); --no-verify skips that. An empty slot\nis not read to a file unless "
+              "--allow-empty says so.\n"},
     {"backup", "usage: norva-ctl backup FILE.amx\nReads every stored scene into one file.\n"},
     {"restore", "usage: norva-ctl restore FILE.amx [--no-backup] [--no-verify]\nStores the file's "
                 "scenes in the slots the amplifier has, after backing up what it holds\n(the path "
@@ -274,9 +275,23 @@ int NorvaCtl::run()
 
 // ---- device -----------------------------------------------------------------------------
 
-int NorvaCtl::connectAndSync()
+// A lost reply keeps the device's own time-out (up to 70 s): whoever runs the command, on a
+// terminal or not, hears every few seconds what is being waited for.
+void NorvaCtl::makeService()
 {
     m_service = std::make_unique<dspctrlservice>();
+    m_service->usb.onSlowReply = [](uint32_t code, qint64 waitedMs, int timeoutMs) {
+        err(QStringLiteral("norva-ctl: the amplifier is not answering: waited %1 s of up to %2 s "
+                           "for its reply to command 0x%3\n")
+                .arg(waitedMs / 1000)
+                .arg((timeoutMs + 999) / 1000)
+                .arg(code, 8, 16, QLatin1Char('0')));
+    };
+}
+
+int NorvaCtl::connectAndSync()
+{
+    makeService();
     m_scenes = std::make_unique<mScenesManager_com>(m_service.get());
     QObject::connect(m_service.get(), &dspctrlservice::updateSceneParams, [this](gcsx_param *p) {
         std::memcpy(&m_synced, p, kParamBytes);
@@ -328,6 +343,25 @@ bool NorvaCtl::readFile(const QString &path, QByteArray *data, qint64 maxBytes)
         return false;
     }
     return true;
+}
+
+// Before the amplifier is asked anything: a file that cannot be written where it was asked
+// for is said at once, with why, rather than after the reading or as another failure.
+bool NorvaCtl::canWrite(const QString &path)
+{
+    const QFileInfo at(path);
+    const QFileInfo folder(at.absolutePath());
+    QString why;
+    if (at.exists() && !at.isFile())
+        why = QStringLiteral("not a regular file");
+    else if (!folder.isDir())
+        why = QStringLiteral("the folder %1 does not exist").arg(folder.filePath());
+    else if (!folder.isWritable())
+        why = QStringLiteral("the folder %1 cannot be written to").arg(folder.filePath());
+    if (why.isEmpty())
+        return true;
+    fail(UsageError, QStringLiteral("cannot write %1: %2").arg(path, why));
+    return false;
 }
 
 // The whole image or nothing: an existing file is only replaced once the new one is complete.
@@ -400,6 +434,8 @@ int NorvaCtl::cmdDump(const QStringList &a)
 {
     if (a.size() != 1)
         return fail(UsageError, QStringLiteral("usage: norva-ctl dump FILE"));
+    if (!canWrite(a[0]))
+        return UsageError;
     if (const int rc = connectAndSync())
         return rc;
     const QByteArray bytes(reinterpret_cast<const char *>(&m_synced), kParamBytes);
@@ -410,6 +446,7 @@ int NorvaCtl::cmdScene(const QStringList &args)
 {
     QStringList a = args;
     const bool noVerify = a.removeAll(QStringLiteral("--no-verify")) > 0;
+    const bool allowEmpty = a.removeAll(QStringLiteral("--allow-empty")) > 0;
     const QString op = a.value(0);
     const bool needsFile = op == QLatin1String("read") || op == QLatin1String("write");
     const bool noFile = op == QLatin1String("recall") || op == QLatin1String("delete");
@@ -417,7 +454,7 @@ int NorvaCtl::cmdScene(const QStringList &args)
         return fail(
             UsageError,
             QStringLiteral("usage: norva-ctl scene recall|read|write|delete SLOT [FILE.amp] "
-                           "[--no-verify]"));
+                           "[--no-verify] [--allow-empty]"));
 
     gcsx_scene fromFile;
     if (op == QLatin1String("write")) {
@@ -439,6 +476,11 @@ int NorvaCtl::cmdScene(const QStringList &args)
         if (!m_scenes->makeCurrentAndRecall(idx))
             return fail(DeviceError, QStringLiteral("recalling slot %1 failed").arg(idx + 1));
     } else if (op == QLatin1String("read")) {
+        // An empty slot holds no scene: its default would pass for one in a file.
+        if (!allowEmpty && !(paramStore().param.scene_mask & (1u << idx)))
+            return fail(UsageError, QStringLiteral("slot %1 is empty; no file was written "
+                                                   "(--allow-empty writes its default scene)")
+                                        .arg(idx + 1));
         if (!m_scenes->readAndShow(idx))
             return fail(DeviceError, QStringLiteral("reading slot %1 failed").arg(idx + 1));
         stopProgress();
@@ -467,6 +509,8 @@ int NorvaCtl::cmdBackup(const QStringList &a)
 {
     if (a.size() != 1)
         return fail(UsageError, QStringLiteral("usage: norva-ctl backup FILE.amx"));
+    if (!canWrite(a[0]))
+        return UsageError;
     if (const int rc = connectAndSync())
         return rc;
     startProgress(QStringLiteral("saving"));
@@ -531,6 +575,10 @@ int NorvaCtl::cmdRestore(const QStringList &args)
     stopProgress();
     if (!failed.empty())
         return fail(DeviceError, writeFailure(failed.front()));
+    if (!m_scenes->playingRestored())
+        return fail(DeviceError, QStringLiteral("the scenes were written, but the amplifier did "
+                                                "not take back its playing slot %1")
+                                     .arg(paramStore().param.scene_index + 1));
     return Ok;
 }
 
@@ -1081,7 +1129,7 @@ int NorvaCtl::recoverFromLoader(int mode, const QString &path, const QByteArray 
     const QString problem = FirmwareUpgrade::checkImage(mode, path, image);
     if (!problem.isEmpty())
         return fail(UsageError, QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), problem));
-    m_service = std::make_unique<dspctrlservice>();
+    makeService();
     if (!m_service->openWithin3s())
         return fail(DeviceError, QStringLiteral("no amplifier found"));
     const int waiting = FirmwareUpgrade::loaderWaiting(m_service.get());

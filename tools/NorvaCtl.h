@@ -48,6 +48,8 @@ private:
     int recoverFromLoader(int mode, const QString &path, const QByteArray &image);
     int upgradeFailed(int result, int percent);
     static QString loaderHint(int mode);
+    void makeService();
+    bool canWrite(const QString &path);
     int runUpgrade(int mode, const QByteArray &image, bool recover);
 
     bool readFile(const QString &path, QByteArray *out, qint64 maxBytes);
