@@ -255,6 +255,8 @@ private slots:
             "only 0xFF bytes: an empty image");
         row("scene file that is a FIFO", {"scene", "write", "1", "FIFO"},
             "fifo.amp: not a regular file");
+        row("firmware that is a link to a device", {"upgrade", "ZEROLINK", "--recover"},
+            "zero.bin: not a regular file");
         row("unknown command", {"reboot"}, "unknown command");
         row("remote file name", {"upgrade", "REMOTE", "--remote"}, "Error remote firware file");
     }
@@ -274,6 +276,8 @@ private slots:
         args.replaceInStrings(QStringLiteral("ERASEDFW"), tempPath(dir, "erased.bin"));
         writeAll(tempPath(dir, "erased.bin"), QByteArray(4096, '\xFF'));
         args.replaceInStrings(QStringLiteral("FIFO"), tempPath(dir, "fifo.amp"));
+        args.replaceInStrings(QStringLiteral("ZEROLINK"), tempPath(dir, "zero.bin"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), tempPath(dir, "zero.bin")));
         QCOMPARE(::mkfifo(QFile::encodeName(tempPath(dir, "fifo.amp")).constData(), 0600), 0);
         gcsx_scene scene = defaultScene();
         scene.chn[2].filter[6].G = 40.0f;
@@ -561,6 +565,28 @@ private slots:
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QStringLiteral("did not take back its playing slot 1")),
                  qPrintable(r.err));
+    }
+
+    // A full disk is named as the system names it, and no half file is left.
+    void aFullDisk()
+    {
+        QTemporaryDir dir;
+        const QString small = tempPath(dir, "small");
+        QDir().mkpath(small);
+        QProcess mount;
+        mount.start(QStringLiteral("mount"),
+                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                     QStringLiteral("size=64k"), QStringLiteral("tmpfs"), small});
+        if (!mount.waitForFinished(5000) || mount.exitCode() != 0)
+            QSKIP("a small file system cannot be mounted here (not root)");
+        Unit u;
+        const QString file = small + QStringLiteral("/all.amx"); // 119 180 bytes
+        const Result r = ctl(u.device(), {QStringLiteral("backup"), file});
+        const QStringList left = QDir(small).entryList(QDir::Files | QDir::Hidden);
+        QProcess::execute(QStringLiteral("umount"), {small});
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("No space left on device")), qPrintable(r.err));
     }
 
     // A reply that never comes keeps the device's time-out, but the user is told within
