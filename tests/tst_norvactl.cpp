@@ -61,6 +61,22 @@ struct Unit {
     SimRig rig;
 };
 
+// Runs the command on a fault-free unit and returns where a fault is to go: the number (from
+// 1) of its first request with `code`, or of its last request when `code` is 0.
+uint64_t requestNumber(const QStringList &args, uint32_t code = 0)
+{
+    Unit probe;
+    if (ctl(probe.device(), args).code != 0)
+        return 0;
+    if (code == 0)
+        return probe.amp().requestCount();
+    const auto &seen = probe.amp().received();
+    for (size_t i = 0; i < seen.size(); ++i)
+        if (seen[i].CmdCode == code)
+            return i + 1;
+    return 0;
+}
+
 QStringList words(std::initializer_list<const char *> list)
 {
     QStringList out;
@@ -548,15 +564,9 @@ private slots:
         finishAmxImage(amx, 1, 10);
         const QString file = tempPath(dir, "one.amx");
         writeAll(file, amx);
-        uint64_t last = 0;
-        {
-            Unit probe;
-            QCOMPARE(ctl(probe.device(),
-                         {QStringLiteral("restore"), file, QStringLiteral("--no-backup")})
-                         .code,
-                     0);
-            last = probe.amp().requestCount();
-        }
+        const uint64_t last =
+            requestNumber({QStringLiteral("restore"), file, QStringLiteral("--no-backup")});
+        QVERIFY(last > 0);
         SimConfig cfg;
         cfg.faults.push_back(fault(SimFault::WrongCode, last)); // answered, but not taken
         Unit u(cfg);
@@ -628,18 +638,8 @@ private slots:
             image[i] = char(i * 13);
         const QString file = tempPath(dir, "Brisa-3_APP_V1.2.7.bin");
         writeAll(file, image);
-        uint64_t reset = 0;
-        {
-            Unit probe;
-            QCOMPARE(ctl(probe.device(),
-                         {QStringLiteral("upgrade"), file, QStringLiteral("--no-backup")})
-                         .code,
-                     0);
-            const auto &seen = probe.amp().received();
-            for (size_t i = 0; i < seen.size() && !reset; ++i)
-                if (seen[i].CmdCode == CmdCode_Iap_Reset)
-                    reset = i + 1;
-        }
+        const uint64_t reset = requestNumber(
+            {QStringLiteral("upgrade"), file, QStringLiteral("--no-backup")}, CmdCode_Iap_Reset);
         QVERIFY(reset > 0);
         SimConfig cfg;
         cfg.rebootMs = 100;

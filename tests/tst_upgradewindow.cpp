@@ -19,6 +19,15 @@
 namespace
 {
 
+// A unit that starts up in its firmware loader (an upgrade that did not finish).
+SimConfig inItsLoader()
+{
+    SimConfig cfg;
+    cfg.startInLoader = true;
+    cfg.rebootMs = 100;
+    return cfg;
+}
+
 struct Upgrade : Window {
     explicit Upgrade(const SimConfig &cfg = SimConfig()) : Window(cfg)
     {
@@ -148,10 +157,7 @@ private slots:
     // flashed straight away, with a file checked for what it can be (no model to match).
     void aUnitWaitingInItsLoader()
     {
-        SimConfig cfg;
-        cfg.startInLoader = true;
-        cfg.rebootMs = 100;
-        Upgrade win(cfg);
+        Upgrade win(inItsLoader());
         win.w->show();
         QTRY_VERIFY_WITH_TIMEOUT(win.u->isVisible() && win.u->recovering(), 5000);
         QCOMPARE(win.u->statusLabel()->text(), langText("norva.inLoader"));
@@ -181,10 +187,7 @@ private slots:
     // nothing; once a running unit has synced, the window is no longer in recovery.
     void aDismissedOfferSendsNothing()
     {
-        SimConfig cfg;
-        cfg.startInLoader = true;
-        cfg.rebootMs = 100;
-        Upgrade win(cfg);
+        Upgrade win(inItsLoader());
         win.w->show();
         QTRY_VERIFY_WITH_TIMEOUT(win.u->isVisible() && win.u->recovering(), 5000);
         win.u->close();
