@@ -837,10 +837,9 @@ void ampform::factoryReset()
     if (!m_sceneWin->backUpBeforeRisk(&savedTo))
         return;
     if (!service()->FactoryReset()) {
-        box.setWindowTitle(langText("Warning"));
-        box.setText(langText("norva.factoryResetFailed"));
-        box.setStandardButtons(QMessageBox::Ok);
-        box.exec();
+        QMessageBox failed(QMessageBox::Warning, langText("Warning"),
+                           langText("norva.factoryResetFailed"), QMessageBox::Ok, this);
+        failed.exec();
         return;
     }
     box.setWindowTitle(langText("Tips"));

@@ -544,6 +544,29 @@ private slots:
         QCOMPARE(paramStore().param.chn[5].volOut, 0.0f); // slot 0 read back into the window
     }
 
+    // A reset the amplifier does not carry out, after the user confirmed it, is said.
+    void factoryResetThatFailsIsSaid()
+    {
+        Window win;
+        win.amp().param().chn[5].volOut = -25.0f;
+        QVERIFY(win.sync());
+        win.amp().onRequest = [](const CommPacket &req) {
+            if (req.CmdCode == CmdCode_FactoryReset) {
+                auto &taken = const_cast<CommPacket &>(req); // the amplifier's own copy
+                taken.CmdCode = CmdCode_KeepAlive;
+                FillCrc(taken);
+            }
+        };
+        QString said;
+        answerNextBox(QMessageBox::Ok);
+        QTimer::singleShot(300, [&said] { answerNextBox(QMessageBox::Ok, &said); });
+        win.w->slot_indexSelected(12, QString());
+        win.amp().onRequest = nullptr;
+        QCOMPARE(said, langText("norva.factoryResetFailed"));
+        QCOMPARE(win.amp().param().chn[5].volOut, -25.0f);
+        QCOMPARE(win.amp().countOf(CmdCode_RestoreFinish), 0u);
+    }
+
     void aboutText()
     {
         initParamStore();
