@@ -138,33 +138,10 @@ QString ParamProblem::text() const
     return QStringLiteral("%1%2 is %3 (allowed: %4)").arg(where, field, value, allowed);
 }
 
-ParamProblem checkChannel(const gcsx_chn &ch, int channel)
-{
-    Checker c;
-    checkChannelInto(c, ch, channel);
-    return c.problem;
-}
-
 ParamProblem checkScene(const gcsx_scene &s)
 {
     Checker c;
     for (int ci = 0; ci < kChannels && c.problem.ok(); ++ci)
         checkChannelInto(c, s.chn[ci], ci);
-    return c.problem;
-}
-
-ParamProblem checkParam(const gcsx_param &p)
-{
-    ParamProblem problem = checkScene(reinterpret_cast<const gcsx_scene &>(p));
-    if (!problem.ok())
-        return problem;
-    Checker c;
-    c.range(QStringLiteral("master volume"), p.vol_output, limits::kMasterVolume, "dB") &&
-        c.range(QStringLiteral("input volume"), p.vol_input, limits::kMasterVolume, "dB") &&
-        c.sw(QStringLiteral("master switch"), p.on_output) &&
-        c.sw(QStringLiteral("input switch"), p.on_input);
-    if (c.problem.ok() && (p.in_source < 0 || p.in_source >= limits::kInSources))
-        c.fail(QStringLiteral("input source"), float(p.in_source),
-               QStringLiteral("0 to %1").arg(limits::kInSources - 1));
     return c.problem;
 }

@@ -12,7 +12,6 @@ struct ParamRange {
 
 namespace limits
 {
-constexpr ParamRange kMasterVolume{-40.0f, 6.0f}; // dB, master and input volume
 constexpr ParamRange kChannelVolume{-40.0f, 0.0f};
 constexpr ParamRange kDelay{0.0f, 10.0f}; // ms
 constexpr ParamRange kInputLevel{-40.0f, 0.0f};
@@ -24,7 +23,6 @@ constexpr int kCrossoverTypes = 3; // Butterworth, Bessel, Linkwitz-Riley
 constexpr float kCrossoverGain = -3.0f;
 constexpr float kHighPassType = 3.0f;
 constexpr float kLowPassType = 4.0f;
-constexpr int kInSources = 5; // high, low/AUX, Bluetooth, optical, player
 } // namespace limits
 
 // What is wrong with a record that came from outside: the first value no editor could set.
@@ -38,7 +36,4 @@ struct ParamProblem {
     QString text() const;
 };
 
-ParamProblem checkChannel(const gcsx_chn &c, int channel);
 ParamProblem checkScene(const gcsx_scene &s);
-// The scene part and the master section (volumes, switches, input source).
-ParamProblem checkParam(const gcsx_param &p);

@@ -174,16 +174,13 @@ bool upgrade_firmware::upgrade()
     // buffer outlives the upgrade.
     QByteArray image;
     QString problem;
-    if (m_path->text().isEmpty() ||
-        !readRegularFile(m_path->text(), FirmwareUpgrade::kImageMax, &image, &problem)) {
+    if (m_path->text().isEmpty()) {
         qCDebug(lcService, "Firmware File Error!!!");
-        if (!problem.isEmpty())
-            tip(QFileInfo(m_path->text()).fileName() + QStringLiteral(": ") + problem);
         return false;
     }
     // Refused before the backup and the reset: nothing of it reaches the unit.
-    problem = FirmwareUpgrade::checkImageBytes(image);
-    if (!problem.isEmpty()) {
+    if (!readRegularFile(m_path->text(), FirmwareUpgrade::kImageMax, &image, &problem) ||
+        !(problem = FirmwareUpgrade::checkImageBytes(image)).isEmpty()) {
         qCDebug(lcService, "Firmware File Error!!! %s", qPrintable(problem));
         tip(QFileInfo(m_path->text()).fileName() + QStringLiteral(": ") + problem);
         return false;

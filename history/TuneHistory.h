@@ -47,7 +47,7 @@ public:
     // The tune the last step ended at.
     const TuneState &committed() const { return m_committed; }
 
-    // Used by the steps: puts a tune into the working copy and sends what differs.
+    // Puts a tune into the working copy and sends what differs (A/B switches, taking values).
     void apply(const TuneState &target, bool send = true);
     // Used by undo and redo: puts a tune into the working copy only; what differs from where
     // the stack started goes out once the stack has arrived, however many steps it crossed.
