@@ -1,4 +1,5 @@
 // norva: the tuning program.
+#include "BackendFactory.h"
 #include "HidBackend.h"
 #include "LinkConfig.h"
 #include "Logging.h"
@@ -149,12 +150,12 @@ int main(int argc, char **argv)
 
     const QStringList args = QCoreApplication::arguments();
     QString device, error;
-    if (!HidBackend::deviceFromArguments(args, &device, &error) ||
-        (!device.isEmpty() && !HidBackend::create(device, &error))) {
+    if (!BackendFactory::deviceFromArguments(args, &device, &error) ||
+        (!device.isEmpty() && !BackendFactory::create(device, &error))) {
         std::fprintf(stderr, "norva: %s\n", qPrintable(error));
         return 2;
     }
-    HidBackend::setDefaultDevice(device);
+    BackendFactory::setDefaultDevice(device);
 
     ampform *w = ampform::instance();
     const QScreen *screen = QGuiApplication::screenAt(w->geometry().center());

@@ -8,6 +8,7 @@
 #include "ParamStore.h"
 #include "ProductModel.h"
 #include "ResourceImages.h"
+#include "TransferBar.h"
 #include "WhiteText.h"
 #include "dspctrlservice.h"
 #include "eqBtn.h"
@@ -83,6 +84,7 @@ menuindex::menuindex(QWidget *parent, std::unique_ptr<HidBackend> backend) : QFr
         m_subGain->addItem(langText(k));
 
     m_service = new dspctrlservice(this, std::move(backend));
+    m_transferBar = new TransferBar(m_service, this);
 
     m_connect = new QPushButton(langText("disconnected"), this);
     m_connect->setEnabled(false);
@@ -561,7 +563,7 @@ void menuindex::resizeEvent(QResizeEvent *)
     m_sourceCaption->setFont(font);
     for (QComboBox *c : {m_source, m_subSource, m_subGain})
         c->view()->setFont(font);
-    m_service->setGeometry(scaleRect(kEqGraphRight - 160 - 139, 8, 150, 27));
+    m_transferBar->setGeometry(scaleRect(kEqGraphRight - 160 - 139, 8, 150, 27));
     m_playing->setGeometry(scaleRect(kEqGraphRight - 160 - 139 - 90, 5, 80, 33));
     m_playing->setFont(font);
     m_connect->setGeometry(scaleRect(kEqGraphRight - 139, 5, 180, 33));

@@ -17,6 +17,7 @@ class QMenu;
 class QPushButton;
 class QTimer;
 class dspctrlservice;
+class TransferBar;
 class eqBtn;
 class mLabel;
 
@@ -124,4 +125,5 @@ private:
     int m_lastAnalogSub = 0;
     int m_lastDigitalSub = 2;
     dspctrlservice *m_service;
+    TransferBar *m_transferBar;
 };

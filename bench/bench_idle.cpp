@@ -2,6 +2,7 @@
 // CPU time over ten seconds with the main window shown, once connected to the built-in virtual
 // amplifier after the first sync, once with no amplifier (only the 200 ms open attempts should
 // wake it). Run it under Xvfb (QT_QPA_PLATFORM=xcb) for the real window system's share.
+#include "BackendFactory.h"
 #include "HidBackend.h"
 #include "MainLayout.h"
 #include "ParamStore.h"
@@ -48,9 +49,9 @@ int main(int argc, char **argv)
     QDir::setCurrent(dir.path());
     initParamStore();
     const bool disconnected = argc > 1 && QByteArray(argv[1]) == "--no-amplifier";
-    HidBackend::setDefaultDevice(disconnected
-                                     ? QStringLiteral("sim:") + dir.filePath(QStringLiteral("none"))
-                                     : QStringLiteral("demo"));
+    BackendFactory::setDefaultDevice(disconnected ? QStringLiteral("sim:") +
+                                                        dir.filePath(QStringLiteral("none"))
+                                                  : QStringLiteral("demo"));
     ampform *w = ampform::instance();
     w->show();
     w->setGeometry(mainWindowPlacement(QRect(0, 0, 1920, 1080)));

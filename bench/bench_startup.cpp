@@ -1,6 +1,7 @@
 // The program on its built-in virtual amplifier: time from start to the main window shown and
 // to the first sync finished, resident memory after the sync, and the CPU the idle program uses
 // over ten seconds with the window shown.
+#include "BackendFactory.h"
 #include "HidBackend.h"
 #include "MainLayout.h"
 #include "ParamStore.h"
@@ -52,7 +53,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
     initParamStore();
-    HidBackend::setDefaultDevice(QStringLiteral("demo"));
+    BackendFactory::setDefaultDevice(QStringLiteral("demo"));
     ampform *w = ampform::instance();
     w->show();
     w->setGeometry(mainWindowPlacement(QRect(0, 0, 1920, 1080)));

@@ -17,6 +17,7 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace
 {
@@ -490,15 +491,14 @@ void outchn_main::resizeEvent(QResizeEvent *)
     place(m_channelBtn, 3, 3, w - 6, 36);
     m_channelBtn->setFont(scaledFont(18));
     const int boxFont = outputs <= 8 ? 14 : 12;
-    for (mCheckBox *box : m_low)
+    const QFont f = scaledFont(boxFont);
+    auto sizeBox = [&](mCheckBox *box) {
+        box->setOutputCount(outputs);
         box->setFixedSize(scaleRect(0, 0, c, 35).size());
-    for (mCheckBox *box : m_high)
-        box->setFixedSize(scaleRect(0, 0, c, 35).size());
-    QFont f = scaledFont(boxFont);
-    for (mCheckBox *box : m_low)
         box->setTextFont(f);
-    for (mCheckBox *box : m_high)
-        box->setTextFont(f);
+    };
+    std::for_each(std::begin(m_low), std::end(m_low), sizeBox);
+    std::for_each(std::begin(m_high), std::end(m_high), sizeBox);
     place(m_boxes, 0, 59, c, 355);
 
     const double x = w - c - 10;

@@ -33,20 +33,4 @@ public:
     virtual int exit() { return 0; }
     // nullptr when no such device can be opened.
     virtual std::unique_ptr<HidDevice> open(uint16_t vendorId, uint16_t productId) = 0;
-
-    // "" (a real amplifier through hidapi), "demo" (the built-in virtual amplifier) or
-    // "sim:PATH[,PATH...]" (virtual amplifiers on Unix sockets). nullptr and an error for
-    // anything else.
-    static std::unique_ptr<HidBackend> create(const QString &deviceName, QString *error);
-
-    // A backend for defaultDevice(); one that never finds a device when that name is bad.
-    static std::unique_ptr<HidBackend> createDefault();
-
-    // The device every transport of this process uses unless it is given a backend.
-    static void setDefaultDevice(const QString &deviceName);
-    static QString defaultDevice();
-
-    // "--device NAME" or "--device=NAME" from the arguments, else NORVA_DEVICE, else "".
-    // False with an error when --device has no value.
-    static bool deviceFromArguments(const QStringList &args, QString *deviceName, QString *error);
 };

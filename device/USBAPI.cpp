@@ -1,5 +1,6 @@
 #include "USBAPI.h"
 
+#include "BackendFactory.h"
 #include "Logging.h"
 
 #include <QDateTime>
@@ -24,7 +25,7 @@ uint32_t codeOf(const uint8_t *packet)
 
 } // namespace
 
-USBAPI::USBAPI() : USBAPI(HidBackend::createDefault()) {}
+USBAPI::USBAPI() : USBAPI(BackendFactory::createDefault()) {}
 
 USBAPI::USBAPI(std::unique_ptr<HidBackend> backend) : m_backend(std::move(backend))
 {

@@ -24,7 +24,7 @@ public:
     // logged) so a stuck device cannot make the queue grow without end.
     static constexpr int kPendingMax = 64;
 
-    // Uses the process's configured device (HidBackend::defaultDevice()).
+    // Uses the process's configured device (BackendFactory::defaultDevice()).
     USBAPI();
     explicit USBAPI(std::unique_ptr<HidBackend> backend);
     ~USBAPI() override;

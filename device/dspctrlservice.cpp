@@ -1,11 +1,11 @@
 #include "dspctrlservice.h"
 
+#include "BackendFactory.h"
 #include "EventWait.h"
 #include "Logging.h"
 #include "ParamStore.h"
 
 #include <QDebug>
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -31,10 +31,10 @@ dspctrlservice *dspctrlservice::instance()
     return g_instance;
 }
 
-dspctrlservice::dspctrlservice(QWidget *parent) : dspctrlservice(parent, nullptr) {}
+dspctrlservice::dspctrlservice(QObject *parent) : dspctrlservice(parent, nullptr) {}
 
-dspctrlservice::dspctrlservice(QWidget *parent, std::unique_ptr<HidBackend> backend)
-    : QWidget(parent), usb(backend ? std::move(backend) : HidBackend::createDefault()), param{},
+dspctrlservice::dspctrlservice(QObject *parent, std::unique_ptr<HidBackend> backend)
+    : QObject(parent), usb(backend ? std::move(backend) : BackendFactory::createDefault()), param{},
       subinfo(defaultSubinfo()), m_transfer(size_t(kParamBytes), 0), m_rate(this),
       m_sendQueue(
           [this](const ParamSendQueue::Key &k) { return sendFilter(k.code, k.channel, k.filter); },
@@ -45,9 +45,9 @@ dspctrlservice::dspctrlservice(QWidget *parent, std::unique_ptr<HidBackend> back
     qRegisterMetaType<gcsx_scene *>();
     qRegisterMetaType<paramfilter *>();
     connect(&usb, &USBAPI::UsbHidStatusChanged, this, &dspctrlservice::slot_usbstatuschanged);
-    // The bar is repainted every 10 ms while a transfer runs, and not at all otherwise.
-    m_repaintTimer.setInterval(10);
-    connect(&m_repaintTimer, &QTimer::timeout, this, &dspctrlservice::Event10Ms);
+    // Progress is reported every 10 ms while a transfer runs, and not at all otherwise.
+    m_progressTimer.setInterval(10);
+    connect(&m_progressTimer, &QTimer::timeout, this, &dspctrlservice::Event10Ms);
 }
 
 dspctrlservice::~dspctrlservice()
@@ -117,16 +117,18 @@ void dspctrlservice::slot_usbstatuschanged(bool s)
     emit usbstatuschanged(s);
 }
 
-// Redraws at the 10 ms pace while the bar has something new to show; an idle program does not
-// repaint an unchanged bar a hundred times a second.
+// Reports at the 10 ms pace while the bar has something new to show; an idle program does not
+// redraw an unchanged bar a hundred times a second.
 void dspctrlservice::Event10Ms()
 {
-    const int w = barWidth();
-    if (w != m_paintedWidth)
-        update();
+    const double f = barFraction();
+    if (f != m_reportedFraction) {
+        m_reportedFraction = f;
+        emit transferProgress(f);
+    }
 }
 
-int dspctrlservice::barWidth() const
+double dspctrlservice::barFraction() const
 {
     float f = m_progress;
     if (usb.productId() == 0x0102) {
@@ -137,8 +139,8 @@ int dspctrlservice::barWidth() const
         else
             f = m_rate.total ? float(m_rate.done) / float(m_rate.total) : 0.0f;
     }
-    // Anything past the width is clipped, which is how 33.0 and 100 draw as a full bar.
-    return int(std::clamp(double(width()) * double(f), 0.0, double(width())));
+    // Anything past 1 is full, which is how 33.0 and 100 draw as a full bar.
+    return std::clamp(double(f), 0.0, 1.0);
 }
 
 // ---- transfer guard ---------------------------------------------------------------------
@@ -155,7 +157,8 @@ dspctrlservice::TransferGuard::TransferGuard(dspctrlservice *s, const char *what
         s->m_sendQueue.flushAll(); // the transfer starts from the tune on the screen
     if (s->m_transferDepth++ == 0) {
         s->m_transferWaitBase = eventWaitDepth();
-        s->m_repaintTimer.start();
+        s->m_progressTimer.start();
+        emit s->transferStarted();
     }
 }
 
@@ -163,8 +166,9 @@ dspctrlservice::TransferGuard::~TransferGuard()
 {
     if (m_ok && --m_s->m_transferDepth == 0) {
         m_s->m_sendQueue.resume();
-        m_s->m_repaintTimer.stop();
+        m_s->m_progressTimer.stop();
         m_s->Event10Ms(); // the bar as the transfer left it
+        emit m_s->transferEnded();
     }
 }
 
@@ -848,16 +852,4 @@ int dspctrlservice::progressPercent() const
     if (m_rate.finished)
         return 10000;
     return m_rate.total ? int(uint64_t(m_rate.done) * 100 / m_rate.total) : 0;
-}
-
-void dspctrlservice::paintEvent(QPaintEvent *)
-{
-    m_paintedWidth = barWidth();
-    QPainter painter(this);
-    const QColor blue(0, 127, 255);
-    painter.setPen(QPen(blue, 1));
-    painter.drawRect(0, 0, width() - 1, height() - 1);
-    QColor fill = blue;
-    fill.setAlpha(199);
-    painter.fillRect(QRect(0, 0, m_paintedWidth, height()), fill);
 }

@@ -1,6 +1,6 @@
 // The one object through which the program talks to the amplifier: connection, the full
-// read after connecting (sync), every single-parameter send, the block transfers, and the
-// small progress bar of those transfers beside the connect button.
+// read after connecting (sync), every single-parameter send, and the block transfers, whose
+// progress it reports for the window's transfer bar to draw.
 //
 // Everything is synchronous on the GUI thread. Waits between packets process events, so a
 // click or a timer may run another operation in between; single-packet sends may, but a
@@ -14,20 +14,20 @@
 #include "USBAPI.h"
 #include "gcsx_param.h"
 
+#include <QObject>
 #include <QTimer>
-#include <QWidget>
 #include <memory>
 #include <vector>
 
-class dspctrlservice : public QWidget
+class dspctrlservice : public QObject
 {
     Q_OBJECT
 public:
     // The process's service: the last one constructed.
     static dspctrlservice *instance();
 
-    explicit dspctrlservice(QWidget *parent = nullptr);
-    dspctrlservice(QWidget *parent, std::unique_ptr<HidBackend> backend);
+    explicit dspctrlservice(QObject *parent = nullptr);
+    dspctrlservice(QObject *parent, std::unique_ptr<HidBackend> backend);
     ~dspctrlservice() override;
 
     bool autoConnect = true;
@@ -97,8 +97,10 @@ public:
     int progressPercent() const;
     RateOfProgress *rateOfProgress() { return &m_rate; }
     float progress() const { return m_progress; }
-    // Whether the bar is being repainted on its 10 ms clock (only while a transfer runs).
-    bool repainting() const { return m_repaintTimer.isActive(); }
+    // How full the transfer bar is: 0 to 1 (more draws as full, as before the first transfer).
+    double barFraction() const;
+    // Whether progress is reported on its 10 ms clock (only while a transfer runs).
+    bool reportingProgress() const { return m_progressTimer.isActive(); }
 
     // A multi-packet operation holds one of these for its whole run; a second one started
     // from inside a wait of the first is refused (ok() false, and logged).
@@ -152,13 +154,15 @@ signals:
     // The whole state was read: parameters, the sub and microphone record, the model name.
     void syncFinished();
     void usbstatuschanged(bool s);
+    // A multi-packet transfer runs: progress comes every 10 ms while it changes, and once more
+    // as the transfer left it.
+    void transferStarted();
+    void transferProgress(double fraction);
+    void transferEnded();
 
 public slots:
     void Event10Ms();
     void slot_usbstatuschanged(bool s);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     enum class BlockResult { Ok, TransportFailed, BadCrc, WrongCode, WrongAddr };
@@ -180,7 +184,6 @@ private:
                      BlockProgress progress, uint8_t *echo);
     void blockDone(int k, int n, int bytes, BlockProgress progress);
     bool paramsReady() const;
-    int barWidth() const;
     bool exchangeParam(uint32_t code, const void *payload, int bytes, bool checkCrc);
     bool sendVolumes(uint32_t code);
     bool sendFilter(uint32_t code, int ci, int fi);
@@ -197,12 +200,12 @@ private:
     CommPacket m_sendPacket{};
     CommPacket commRecv{};
     std::vector<uint8_t> m_transfer;
-    QTimer m_repaintTimer;
+    QTimer m_progressTimer;
     RateOfProgress m_rate;
     ParamSendQueue m_sendQueue;
     bool m_loaderWaiting = false;
 
-    int m_paintedWidth = -1;
+    double m_reportedFraction = -1.0;
     int m_transferDepth = 0;
     int m_transferWaitBase = 0;
     int m_exclusiveDepth = 0;

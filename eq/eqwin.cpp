@@ -70,10 +70,8 @@ eqwin::eqwin(QWidget *parent) : QWidget(parent)
         m_buttons[i]->setColour(kColours[i]);
         connect(m_buttons[i], &eqwin_chn::selected, this, &eqwin::slot_chn_selected);
     }
-    for (int i = 0; i < kChannels; ++i) {
+    for (int i = 0; i < kChannels; ++i)
         m_curves[i] = std::make_unique<eqwin_curve>(i, &m_axis);
-        m_curves[i]->colour = kColours[i];
-    }
     m_current = m_curves[0].get();
     showChannels(true);
     setMouseTracking(true);
@@ -376,12 +374,13 @@ bool eqwin::curveShown(int ch) const
 void eqwin::drawCurve(QPainter &p, eqwin_curve &c)
 {
     const bool current = c.channel == m_channel;
+    const QColor colour = channelColour(c.channel);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(c.colour, current ? 2 : 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    p.setPen(QPen(colour, current ? 2 : 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     p.setBrush(Qt::NoBrush);
     if (!c.curve.isEmpty())
         p.drawPolyline(c.curve.constData(), c.curve.size());
-    QColor fill = c.colour;
+    QColor fill = colour;
     fill.setAlpha(166);
     for (int i = 0; i < kFilters; ++i) {
         c.centreHitRect(i);
@@ -396,7 +395,7 @@ void eqwin::drawCurve(QPainter &p, eqwin_curve &c)
             p.drawRect(c.hitRects[i]);
     }
     if (c.selected >= 0 && c.selected < kFilters) {
-        p.setPen(QPen(c.colour, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        p.setPen(QPen(colour, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(c.hitRects[c.selected].adjusted(-3, -3, 3, 3));
     }

@@ -5,6 +5,8 @@
 
 #include <QSignalSpy>
 #include <QTimer>
+#include <QtTest>
+#include <algorithm>
 
 class tst_dspctrlservice : public QObject
 {
@@ -342,18 +344,26 @@ private slots:
         QCOMPARE(b.amp().param().remote_ms, 4321);
     }
 
-    void progressBarPaints()
+    // The bar's progress comes as reports: full before the first transfer, then from the
+    // start of a sync up to full, never backwards, the clock stopped once it ends.
+    void transferProgressIsReported()
     {
         ServiceBench b(false);
-        b.service->resize(150, 27);
-        QImage before(150, 27, QImage::Format_ARGB32);
-        before.fill(Qt::black);
-        b.service->render(&before);
-        // Before any transfer the bar is full (33.0 draws past the width).
-        const QColor inside(before.pixel(140, 13));
-        QVERIFY(inside.blue() > 200 && inside.red() < 60);
+        QCOMPARE(b.service->barFraction(), 1.0);
+        QSignalSpy started(b.service.get(), &dspctrlservice::transferStarted);
+        QSignalSpy ended(b.service.get(), &dspctrlservice::transferEnded);
+        QVector<double> fractions;
+        connect(b.service.get(), &dspctrlservice::transferProgress,
+                [&](double f) { fractions << f; });
         QVERIFY(b.connectAndSync());
         QCOMPARE(b.service->progress(), 1.0f);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(fractions.size() >= 2);
+        QVERIFY(std::is_sorted(fractions.begin(), fractions.end()));
+        QVERIFY(fractions.first() < 1.0);
+        QCOMPARE(fractions.last(), 1.0);
+        QVERIFY(!b.service->reportingProgress());
     }
 };
 

@@ -10,6 +10,7 @@
 #include "MicMainPanel.h"
 #include "ParamStore.h"
 #include "SimRig.h"
+#include "TransferBar.h"
 #include "WholeFile.h"
 #include "ampform.h"
 #include "dspctrlservice.h"
@@ -430,17 +431,17 @@ private slots:
         QVERIFY(connect->isActive());
         QCOMPARE(connect->interval(), 200);
         QVERIFY(!keep->isActive());
-        QVERIFY(!win.w->service()->repainting());
+        QVERIFY(!win.w->service()->reportingProgress());
 
         bool repaintingDuringSync = false;
         win.amp().onRequest = [&](const CommPacket &) {
-            repaintingDuringSync = repaintingDuringSync || win.w->service()->repainting();
+            repaintingDuringSync = repaintingDuringSync || win.w->service()->reportingProgress();
         };
         win.amp().config().refuseOpen = false; // plugged in: the next attempt opens and syncs
         QTRY_VERIFY_WITH_TIMEOUT(bar->isSynced(), 5000);
         win.amp().onRequest = nullptr;
         QVERIFY(repaintingDuringSync);
-        QVERIFY(!win.w->service()->repainting());
+        QVERIFY(!win.w->service()->reportingProgress());
         QVERIFY(!connect->isActive());
         QVERIFY(keep->isActive());
         QCOMPARE(keep->interval(), 650);
@@ -452,6 +453,29 @@ private slots:
         win.w->service()->closeDevice();
         QVERIFY(connect->isActive());
         QVERIFY(!keep->isActive());
+    }
+
+    // The transfer bar beside the connect button draws what the service reports: full before
+    // any transfer, and full again once a sync has run.
+    void transferBarPaints()
+    {
+        SimConfig cfg;
+        cfg.refuseOpen = true;
+        Window win(cfg);
+        auto *bar = win.w->topBar()->findChild<TransferBar *>();
+        QVERIFY(bar);
+        auto filled = [bar] {
+            QImage image(bar->size(), QImage::Format_ARGB32);
+            image.fill(Qt::black);
+            bar->render(&image);
+            const QColor inside(image.pixel(image.width() - 10, image.height() / 2));
+            return inside.blue() > 200 && inside.red() < 60;
+        };
+        QVERIFY(filled());
+        win.amp().config().refuseOpen = false;
+        QTRY_VERIFY_WITH_TIMEOUT(win.w->topBar()->isSynced(), 5000);
+        QCOMPARE(bar->fraction(), 1.0);
+        QVERIFY(filled());
     }
 
     void debugKeySequence()

@@ -1,5 +1,6 @@
 // The transport against the virtual amplifier, in process and over the socket.
 #include "AmpBench.h"
+#include "BackendFactory.h"
 #include "HidapiBackend.h"
 
 #include <QSignalSpy>
@@ -361,7 +362,7 @@ private slots:
         QFETCH(QString, device);
         qputenv("NORVA_DEVICE", env.toUtf8());
         QString name, error;
-        QCOMPARE(HidBackend::deviceFromArguments(args, &name, &error), ok);
+        QCOMPARE(BackendFactory::deviceFromArguments(args, &name, &error), ok);
         if (ok)
             QCOMPARE(name, device);
         else
@@ -372,14 +373,14 @@ private slots:
     void unknownDeviceNameFindsNothing()
     {
         QString error;
-        QVERIFY(!HidBackend::create(QStringLiteral("usb:3"), &error));
+        QVERIFY(!BackendFactory::create(QStringLiteral("usb:3"), &error));
         QVERIFY(error.contains(QStringLiteral("usb:3")));
-        HidBackend::setDefaultDevice(QStringLiteral("bogus"));
+        BackendFactory::setDefaultDevice(QStringLiteral("bogus"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("unknown device")));
         USBAPI usb;
         usb.openDevice();
         QVERIFY(!usb.isOpen());
-        HidBackend::setDefaultDevice(QString());
+        BackendFactory::setDefaultDevice(QString());
     }
 
     void realLibraryWithoutAnAmplifier()
@@ -394,7 +395,7 @@ private slots:
 
     void demoDeviceKeepsItsState()
     {
-        HidBackend::setDefaultDevice(QStringLiteral("demo"));
+        BackendFactory::setDefaultDevice(QStringLiteral("demo"));
         {
             USBAPI usb;
             usb.openDevice();
@@ -409,7 +410,7 @@ private slots:
         again.openDevice();
         QVERIFY(again.isOpen());
         QCOMPARE(SimBackend::demoAmp()->param().remote_ms, 7000);
-        HidBackend::setDefaultDevice(QString());
+        BackendFactory::setDefaultDevice(QString());
     }
 };
 

@@ -421,12 +421,12 @@ private slots:
 
     void checkBoxGapFollowsOutputCount()
     {
-        paramStore().outputCount = 4;
         mCheckBox wide;
+        wide.setOutputCount(4);
         wide.resize(120, 40);
         wide.show();
-        paramStore().outputCount = 12;
         mCheckBox narrow;
+        narrow.setOutputCount(12);
         narrow.resize(120, 40);
         narrow.show();
         QCOMPARE(wide.textLabel()->x(), 20 + 20);

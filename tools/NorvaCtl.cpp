@@ -1,5 +1,6 @@
 #include "NorvaCtl.h"
 
+#include "BackendFactory.h"
 #include "ChannelResponse.h"
 #include "EqMatch.h"
 #include "EventWait.h"
@@ -217,7 +218,7 @@ int NorvaCtl::usage(const QString &command)
 int NorvaCtl::run()
 {
     QString device, error;
-    if (!HidBackend::deviceFromArguments(m_args, &device, &error))
+    if (!BackendFactory::deviceFromArguments(m_args, &device, &error))
         return fail(UsageError, error);
     QStringList rest;
     for (int i = 1; i < m_args.size(); ++i) {
@@ -236,9 +237,9 @@ int NorvaCtl::run()
     if (rest.isEmpty() || rest.first() == QLatin1String("--help") ||
         rest.first() == QLatin1String("-h") || rest.first() == QLatin1String("help"))
         return usage(rest.size() > 1 ? rest[1] : QString());
-    if (!device.isEmpty() && !HidBackend::create(device, &error))
+    if (!device.isEmpty() && !BackendFactory::create(device, &error))
         return fail(UsageError, error);
-    HidBackend::setDefaultDevice(device);
+    BackendFactory::setDefaultDevice(device);
 
     m_command = rest.takeFirst();
     if (rest.contains(QLatin1String("--help")) || rest.contains(QLatin1String("-h")))

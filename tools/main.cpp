@@ -2,7 +2,7 @@
 #include "Logging.h"
 #include "NorvaCtl.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <cstdio>
 
 namespace
@@ -19,12 +19,10 @@ void quiet(QtMsgType type, const QMessageLogContext &, const QString &msg)
 
 int main(int argc, char **argv)
 {
-    // The service is a widget (it draws a progress bar in the window); here nobody sees it.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("NORVA_DEBUG"))
         qInstallMessageHandler(quiet);
     Logging::applyEnvironment();
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     // The window's names: backups made here land beside the window's own.
     QCoreApplication::setOrganizationName(QStringLiteral("KELT"));
     QCoreApplication::setApplicationName(QStringLiteral("AMP"));

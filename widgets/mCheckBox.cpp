@@ -2,7 +2,6 @@
 
 #include "DesignScale.h"
 #include "Logging.h"
-#include "ParamStore.h"
 #include "ResourceImages.h"
 
 #include <QDebug>
@@ -68,6 +67,11 @@ void mCheckBox::setActive(bool on)
     setEnabled(on);
 }
 
+void mCheckBox::setOutputCount(int outputs)
+{
+    m_outputs = outputs;
+}
+
 void mCheckBox::showState()
 {
     m_image->setPixmap(m_checked ? m_checkedPixmap : m_uncheckedPixmap);
@@ -92,6 +96,6 @@ void mCheckBox::resizeEvent(QResizeEvent *)
     m_checkedPixmap = resImageScaled(QStringLiteral("checkbox1.png"), sz);
     m_uncheckedPixmap = resImageScaled(QStringLiteral("checkbox0.png"), sz);
     showState();
-    const int gap = int(scaleX(gapFor(paramStore().outputCount)));
+    const int gap = int(scaleX(gapFor(m_outputs)));
     m_text->setGeometry(side + gap, 0, std::max(0, int(width() - side - scaleX(2))), h);
 }

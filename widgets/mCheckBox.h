@@ -20,6 +20,8 @@ public:
     void setTextFont(const QFont &font);
     void setTextColor(const QColor &color);
     void setActive(bool on);
+    // How many output strips stand side by side: narrower strips leave less room for the text.
+    void setOutputCount(int outputs);
     QLabel *imageLabel() const { return m_image; }
     QLabel *textLabel() const { return m_text; }
 
@@ -39,4 +41,5 @@ private:
     QPixmap m_checkedPixmap;
     QPixmap m_uncheckedPixmap;
     bool m_checked = false;
+    int m_outputs = 12;
 };

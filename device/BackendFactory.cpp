@@ -1,4 +1,4 @@
-#include "HidBackend.h"
+#include "BackendFactory.h"
 
 #include "HidapiBackend.h"
 #include "Logging.h"
@@ -26,7 +26,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<HidBackend> HidBackend::create(const QString &deviceName, QString *error)
+std::unique_ptr<HidBackend> BackendFactory::create(const QString &deviceName, QString *error)
 {
     if (deviceName.isEmpty())
         return std::make_unique<HidapiBackend>();
@@ -38,11 +38,11 @@ std::unique_ptr<HidBackend> HidBackend::create(const QString &deviceName, QStrin
         // would only show as "no amplifier found".
         for (const QString &p : paths) {
             const int bytes = int(QFile::encodeName(p).size());
-            if (bytes > kSocketPathMax) {
+            if (bytes > HidBackend::kSocketPathMax) {
                 *error = QStringLiteral("socket path %1 is too long (%2 bytes; at most %3)")
                              .arg(p)
                              .arg(bytes)
-                             .arg(kSocketPathMax);
+                             .arg(HidBackend::kSocketPathMax);
                 return nullptr;
             }
         }
@@ -57,17 +57,18 @@ std::unique_ptr<HidBackend> HidBackend::create(const QString &deviceName, QStrin
     return nullptr;
 }
 
-void HidBackend::setDefaultDevice(const QString &deviceName)
+void BackendFactory::setDefaultDevice(const QString &deviceName)
 {
     defaultDeviceName() = deviceName;
 }
 
-QString HidBackend::defaultDevice()
+QString BackendFactory::defaultDevice()
 {
     return defaultDeviceName();
 }
 
-bool HidBackend::deviceFromArguments(const QStringList &args, QString *deviceName, QString *error)
+bool BackendFactory::deviceFromArguments(const QStringList &args, QString *deviceName,
+                                         QString *error)
 {
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -92,7 +93,7 @@ bool HidBackend::deviceFromArguments(const QStringList &args, QString *deviceNam
     return true;
 }
 
-std::unique_ptr<HidBackend> HidBackend::createDefault()
+std::unique_ptr<HidBackend> BackendFactory::createDefault()
 {
     QString error;
     std::unique_ptr<HidBackend> backend = create(defaultDevice(), &error);

@@ -5,7 +5,6 @@
 #include "eqwin_axis.h"
 #include "eqwin_filter.h"
 
-#include <QColor>
 #include <QPoint>
 #include <QRect>
 #include <QVector>
@@ -19,7 +18,6 @@ public:
     QRect hitRects[kFilters];
     QVector<QPoint> curve;
     bool fixedFreq = false;
-    QColor colour;
     int selected = -1;
     int channel = 0;
     bool bypass = false;
