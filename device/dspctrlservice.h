@@ -9,8 +9,10 @@
 #pragma once
 
 #include "CommPacket.h"
+#include "FieldEncoders.h"
 #include "ParamSendQueue.h"
 #include "RateOfProgress.h"
+#include "RecordTransfer.h"
 #include "USBAPI.h"
 #include "gcsx_param.h"
 
@@ -165,26 +167,9 @@ public slots:
     void slot_usbstatuschanged(bool s);
 
 private:
-    enum class BlockResult { Ok, TransportFailed, BadCrc, WrongCode, WrongAddr };
-    BlockResult blockExchange(const CommPacket &req, CommPacket *reply, bool testAddr);
-    bool blockAccepted(BlockResult result, const CommPacket &reply, uint32_t code,
-                       const char *transportLine, const char *codeSuffix);
-    // What a failed block logs: a line after a transport failure (nullptr: none), and what
-    // follows the command codes when the reply's code is wrong.
-    struct BlockLog {
-        const char *transportLine;
-        const char *codeSuffix;
-    };
-    // Which progress a record transfer moves: none, the 0..1 fraction of the 0x0101 bar, or the
-    // byte count of the 0x0102 bar.
-    enum class BlockProgress { None, Fraction, Bytes };
-    bool readRecord(uint32_t code, uint8_t *dst, int bytes, const BlockLog &log,
-                    BlockProgress progress);
-    bool writeRecord(uint32_t code, const void *src, int bytes, const BlockLog &log,
-                     BlockProgress progress, uint8_t *echo);
-    void blockDone(int k, int n, int bytes, BlockProgress progress);
     bool paramsReady() const;
     bool exchangeParam(uint32_t code, const void *payload, int bytes, bool checkCrc);
+    bool send(uint32_t code, const Payload &payload);
     bool sendVolumes(uint32_t code);
     bool sendFilter(uint32_t code, int ci, int fi);
     bool sendSlotCommand(uint32_t code, int idx);
@@ -197,11 +182,11 @@ private:
     gcsx_param param;
     gcsx_subinfo subinfo;
     uint32_t head = kPacketHead;
-    CommPacket m_sendPacket{};
     CommPacket commRecv{};
     std::vector<uint8_t> m_transfer;
     QTimer m_progressTimer;
     RateOfProgress m_rate;
+    RecordTransfer m_records;
     ParamSendQueue m_sendQueue;
     bool m_loaderWaiting = false;
 
