@@ -12,6 +12,7 @@ struct ParamRange {
 
 namespace limits
 {
+constexpr ParamRange kMasterVolume{-40.0f, 6.0f}; // dB, the top bar's master
 constexpr ParamRange kChannelVolume{-40.0f, 0.0f};
 constexpr ParamRange kDelay{0.0f, 10.0f}; // ms
 constexpr ParamRange kInputLevel{-40.0f, 0.0f};

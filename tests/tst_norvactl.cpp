@@ -254,6 +254,8 @@ private slots:
         row("source", {"set", "source", "radio"}, "source 'radio'");
         row("not a number", {"set", "master-volume", "loud"}, "master volume 'loud'");
         row("unknown setting", {"set", "bass", "3"}, "unknown setting");
+        row("missing value", {"set", "eq", "3", "5", "1000", "3"}, "Q is missing");
+        row("word too many", {"set", "mute", "on", "off"}, "'off' is one word too many");
         row("short scene file", {"scene", "write", "1", "SHORT"},
             "holds 11907 bytes; a scene file of this kind holds 11908");
         row("scene gain 40 dB", {"scene", "write", "1", "LOUD"},

@@ -1,0 +1,211 @@
+// norva-ctl's tuning commands: match, eq import and export, set.
+#include "CtlSettings.h"
+#include "CtlText.h"
+#include "EqMatch.h"
+#include "FilterText.h"
+#include "NorvaCtl.h"
+#include "ParamStore.h"
+#include "ProductModel.h"
+#include "TargetCurve.h"
+#include "dspctrlservice.h"
+
+#include <QFileInfo>
+#include <cstring>
+
+namespace
+{
+
+QString bandText(int b, const paramfilter &f)
+{
+    return QStringLiteral("band %1: %2 Hz %3 dB Q %4%5\n")
+        .arg(b + 1, 2)
+        .arg(double(f.freq), 7, 'f', f.freq < 100 ? 1 : 0)
+        .arg(double(f.G), 5, 'f', 1)
+        .arg(double(f.Q), 4, 'f', 2)
+        .arg(f.enable != 0.0f ? QString() : QStringLiteral(" (off)"));
+}
+
+} // namespace
+
+int NorvaCtl::syncWithChannel(int ch)
+{
+    if (const int r = connectAndSync())
+        return r;
+    if (ch > shownOutputs())
+        return fail(UsageError,
+                    QStringLiteral("CHANNEL: 1 to %1 on this amplifier").arg(shownOutputs()));
+    return Ok;
+}
+
+int NorvaCtl::sendChangedFilters(int ci, const gcsx_chn &before)
+{
+    const gcsx_chn &now = working().chn[ci];
+    for (int f = 0; f < kFilters; ++f) {
+        if (std::memcmp(&now.filter[f], &before.filter[f], sizeof(paramfilter)) == 0)
+            continue;
+        const bool ok = f < kEqBands     ? m_service->SendPeqFilter(ci, f)
+                        : f == kHpfIndex ? m_service->SendHpf(ci)
+                                         : m_service->SendLpf(ci);
+        if (!ok)
+            return fail(DeviceError,
+                        QStringLiteral("the amplifier did not take filter %1").arg(f + 1));
+    }
+    return Ok;
+}
+
+int NorvaCtl::cmdMatch(const QStringList &a)
+{
+    const QString usageText = QStringLiteral("usage: norva-ctl match CHANNEL MEASUREMENT [OPTIONS] "
+                                             "(see norva-ctl match --help)");
+    QStringList pos;
+    MatchOptions o;
+    QString targetName = QStringLiteral("flat");
+    bool dryRun = false;
+    for (int i = 0; i < a.size(); ++i) {
+        const bool hasValue = i + 1 < a.size();
+        const QString &k = a[i];
+        if (k == QLatin1String("--dry-run")) {
+            dryRun = true;
+        } else if (k == QLatin1String("--target") && hasValue) {
+            targetName = a[++i];
+        } else if (k == QLatin1String("--range") && hasValue) {
+            const QStringList r = a[++i].split(QLatin1Char('-'));
+            if (r.size() != 2 || !parseNumber(r[0], 20, 20000, &o.lo) ||
+                !parseNumber(r[1], 20, 20000, &o.hi) || !(o.hi > o.lo))
+                return fail(UsageError, QStringLiteral("--range: LO-HI, 20 to 20000 Hz"));
+        } else if (k == QLatin1String("--max-boost") && hasValue) {
+            if (!parseNumber(a[++i], 0, 12, &o.maxBoost))
+                return fail(UsageError, QStringLiteral("--max-boost: 0 to 12 dB"));
+        } else if (k == QLatin1String("--smoothing") && hasValue) {
+            if (!Smoothing::parse(a[++i], &o.smoothing))
+                return fail(UsageError,
+                            QStringLiteral("--smoothing: 1/1, 1/2, 1/3, 1/6, 1/12, 1/24, "
+                                           "1/48 or var"));
+        } else if (k == QLatin1String("--protect") && hasValue) {
+            if (!parseBandList(a[++i], &o.protect))
+                return fail(UsageError, QStringLiteral("--protect: bands 1 to 31, as 1,4-6"));
+        } else if (k == QLatin1String("--level") && hasValue) {
+            if (!parseNumber(a[++i], -200, 200, &o.level))
+                return fail(UsageError, QStringLiteral("--level: a level in dB"));
+        } else if (k.startsWith(QLatin1String("--"))) {
+            return fail(UsageError, usageText);
+        } else {
+            pos << k;
+        }
+    }
+    if (pos.size() != 2)
+        return fail(UsageError, usageText);
+    int ch = 0;
+    if (!parseInt(pos[0], 1, kChannels, &ch))
+        return fail(UsageError, QStringLiteral("CHANNEL: 1 to %1").arg(kChannels));
+    Measurement m, target;
+    QString error;
+    if (!MeasurementReader::readFile(pos[1], &m, &error) ||
+        !TargetCurve::load(targetName, &target, &error))
+        return fail(UsageError, error);
+    if (const int r = syncWithChannel(ch))
+        return r;
+    const int ci = ch - 1;
+    const gcsx_chn before = working().chn[ci];
+    const MatchResult r = EqMatch::match(m, target, before, o);
+    if (!r.ok)
+        return fail(UsageError, QStringLiteral("Ch %1: %2").arg(ch).arg(r.error));
+    QString text;
+    for (int b : r.changed)
+        text += bandText(b, r.bands[size_t(b)]);
+    text +=
+        QStringLiteral("deviation: max %1 dB, RMS %2 dB over %3-%4 Hz (1/6 octave; target level "
+                       "%5 dB)\n")
+            .arg(r.maxDeviation, 0, 'f', 2)
+            .arg(r.rmsDeviation, 0, 'f', 2)
+            .arg(r.lo, 0, 'f', 0)
+            .arg(r.hi, 0, 'f', 0)
+            .arg(r.level, 0, 'f', 1);
+    out(text);
+    if (dryRun)
+        return Ok;
+    for (int b = 0; b < kEqBands; ++b)
+        working().chn[ci].filter[b] = r.bands[size_t(b)];
+    return sendChangedFilters(ci, before);
+}
+
+int NorvaCtl::cmdEq(const QStringList &a)
+{
+    const QString usageText = QStringLiteral("usage: norva-ctl eq import|export CHANNEL FILE ...");
+    QStringList pos;
+    QString format, apoChannel;
+    bool accept = false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (a[i] == QLatin1String("--format") && i + 1 < a.size())
+            format = a[++i];
+        else if (a[i] == QLatin1String("--apo-channel") && i + 1 < a.size())
+            apoChannel = a[++i];
+        else if (a[i] == QLatin1String("--accept"))
+            accept = true;
+        else if (a[i].startsWith(QLatin1String("--")))
+            return fail(UsageError, usageText);
+        else
+            pos << a[i];
+    }
+    if (pos.size() != 3 || (pos[0] != QLatin1String("import") && pos[0] != QLatin1String("export")))
+        return fail(UsageError, usageText);
+    const bool import = pos[0] == QLatin1String("import");
+    if (!format.isEmpty() &&
+        (import || (format != QLatin1String("rew") && format != QLatin1String("apo"))))
+        return fail(UsageError, QStringLiteral("--format: rew or apo, for export"));
+    int ch = 0;
+    if (!parseInt(pos[1], 1, kChannels, &ch))
+        return fail(UsageError, QStringLiteral("CHANNEL: 1 to %1").arg(kChannels));
+    FilterSet set;
+    if (import) {
+        QByteArray bytes;
+        QString error;
+        if (!readFile(pos[2], &bytes, FilterText::kMaxBytes))
+            return UsageError;
+        if (!FilterText::parse(bytes, QFileInfo(pos[2]).fileName(), &set, &error))
+            return fail(UsageError, error);
+        if (!set.channels.isEmpty() && apoChannel.isEmpty())
+            return fail(UsageError,
+                        QStringLiteral("the file has filters for channels %1: choose one "
+                                       "with --apo-channel")
+                            .arg(set.channels.join(QStringLiteral(", "))));
+        if (!set.skipped.isEmpty() && !accept)
+            return fail(UsageError, QStringLiteral("nothing changed; these lines cannot be placed "
+                                                   "(--accept places the rest):\n  ") +
+                                        set.skipped.join(QStringLiteral("\n  ")));
+        if (set.preamp)
+            out(QStringLiteral("the file's preamp of %1 dB is not applied\n").arg(*set.preamp));
+    }
+    if (const int r = syncWithChannel(ch))
+        return r;
+    const int ci = ch - 1;
+    if (!import) {
+        const bool apo = format == QLatin1String("apo");
+        const QString text = apo ? FilterText::toApo(working().chn[ci], ch)
+                                 : FilterText::toRew(working().chn[ci], ch);
+        return writeFile(pos[2], text.toUtf8()) ? Ok : UsageError;
+    }
+    const gcsx_chn before = working().chn[ci];
+    QString error;
+    if (!FilterText::apply(set, apoChannel, &working().chn[ci], &error))
+        return fail(UsageError, error);
+    return sendChangedFilters(ci, before);
+}
+
+int NorvaCtl::cmdSet(const QStringList &a)
+{
+    // Everything that can be checked without the amplifier is checked before it is touched;
+    // the channel count and the sources need the sync, which sends nothing.
+    CtlSettings::Parsed setting;
+    QString error;
+    if (!CtlSettings::parse(a, &setting, &error))
+        return fail(UsageError, error);
+    if (const int rc = connectAndSync())
+        return rc;
+    error = CtlSettings::unsupported(setting);
+    if (!error.isEmpty())
+        return fail(UsageError, error);
+    if (!CtlSettings::apply(setting, paramStore().param, *m_service))
+        return fail(DeviceError, QStringLiteral("the amplifier did not take the change"));
+    return Ok;
+}
