@@ -84,6 +84,7 @@ public:
     std::function<void(const QString &)> log;
 
 private:
+    struct Handlers; // one per command, in their own file
     CommPacket handle(const CommPacket &req, bool *dropAfter);
     CommPacket handleAmplifier(const CommPacket &req, bool *dropAfter);
     CommPacket handleLoader(const CommPacket &req);
@@ -114,6 +115,7 @@ private:
     Mode m_modeAfterReboot = Mode::Amplifier;
     bool m_rebooting = false;
     bool m_rebootOnClose = false;
+    bool m_dropAfter = false; // the handler of this request drops the connection after it
 
     int m_transSlot = 0; // slot selected for whole-scene transfers
     int m_pairSlot = 0;  // slot and pair selected for pair transfers
