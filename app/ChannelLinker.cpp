@@ -1,6 +1,5 @@
 #include "ChannelLinker.h"
 
-#include "Logging.h"
 #include "ParamStore.h"
 #include "dspctrlservice.h"
 
@@ -96,7 +95,6 @@ void ChannelLinker::copyCrossover(int from, int to, int fi)
     const paramfilter &src = chn(from).filter[fi];
     dst.enable = src.enable;
     dst.freq = src.freq;
-    emit filterChanged(to, fi);
     m_service->queueFilter(to, fi);
 }
 
@@ -111,7 +109,6 @@ void ChannelLinker::linkxCrossover(int ci, int fi)
 
 void ChannelLinker::linkeqFilter(int ci, int fi)
 {
-    qCDebug(lcUi) << "void ampform::slot_linkeq_filter(int, int, float, float, float, int)";
     if (ci < 0 || ci >= kChannels || fi < 0 || fi >= kFilters)
         return;
     for (int i = 0; i < outputs(); ++i) {
@@ -122,7 +119,6 @@ void ChannelLinker::linkeqFilter(int ci, int fi)
             dst.freq = src.freq;
             dst.G = src.G;
             dst.Q = src.Q;
-            emit filterChanged(i, fi);
             m_service->queueFilter(i, fi);
         } else if (fi >= kHpfIndex && linkedX(ci, i)) {
             copyCrossover(ci, i, fi);
@@ -135,13 +131,11 @@ void ChannelLinker::eqBypass(int c, bool set)
     if (c < 0 || c >= kChannels)
         return;
     chn(c).eq_bypass = set ? 1.0f : 0.0f;
-    emit bypassChanged(c);
     m_service->SenOutChnVol(c);
     for (int i = 0; i < outputs(); ++i) {
         if (!linkedEQ(c, i))
             continue;
         chn(i).eq_bypass = chn(c).eq_bypass;
-        emit bypassChanged(i);
         m_service->SenOutChnVol(i);
     }
 }
@@ -167,8 +161,6 @@ void ChannelLinker::speakerPosition(int ci)
     hpf.freq = p.hpfFreq;
     lpf.enable = float(p.lpfSlope);
     lpf.freq = p.lpfFreq;
-    emit filterChanged(ci, kHpfIndex);
-    emit filterChanged(ci, kLpfIndex);
     m_service->SendHpf(ci);
     m_service->SendLpf(ci);
     m_service->SendChnNameId(ci);
@@ -177,8 +169,6 @@ void ChannelLinker::speakerPosition(int ci)
             continue;
         chn(i).filter[kHpfIndex] = hpf;
         chn(i).filter[kLpfIndex] = lpf;
-        emit filterChanged(i, kHpfIndex);
-        emit filterChanged(i, kLpfIndex);
         m_service->SendHpf(i);
         m_service->SendLpf(i);
     }

@@ -1,7 +1,7 @@
 // The channel-link rules: a change made on one output channel is carried to the channels
 // linked to it (Link X for volume and crossovers, Link EQ for EQ bands and bypass, a bridged
-// pair for both), in the working copy and on the amplifier. The main window's slots call these
-// and connect the signals to the panels that show the channels.
+// pair for both), in the working copy and on the amplifier. The edit routing calls these; the EQ
+// graph follows the working copy by itself, and channelChanged tells a strip to show it again.
 #pragma once
 
 #include <QObject>
@@ -41,9 +41,7 @@ public:
     void bridge(int idx, bool binded);
 
 signals:
-    void channelChanged(int ci);        // a strip should show channel ci again
-    void filterChanged(int ci, int fi); // the EQ graph should take filter fi of channel ci
-    void bypassChanged(int ci);
+    void channelChanged(int ci);
 
 private:
     int outputs() const;

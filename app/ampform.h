@@ -1,6 +1,5 @@
-// The one main window. It builds and lays out the panels and is the only place where panel
-// signals turn into device commands: its slots update the working copy, apply the link rules,
-// refresh what shows the value and call the service's send operations.
+// The one main window. It builds, wires and lays out the panels and shows what the working copy
+// holds; its EditRouting turns the panels' edits into sends, its MenuCommands run the menu.
 #pragma once
 
 #include "HidBackend.h"
@@ -16,6 +15,8 @@ class AboutForm;
 class InputVolume;
 class MicMainPanel;
 class ChannelLinker;
+class EditRouting;
+class MenuCommands;
 class HistoryActions;
 class MeasureActions;
 class LanguageManager;
@@ -77,6 +78,19 @@ public:
     HistoryActions *tuneHistory() const { return m_tune; }
     MeasureActions *measureActions() const { return m_measure; }
     int separatorY() const { return m_separatorY; }
+    EditRouting *edits() const { return m_edits; }
+    LinkConfig *linkConfig() const { return m_config.get(); }
+
+    // What the editors show: a channel made current (selected on the strips and the graph),
+    // shown in the editors, one band, or all editors loaded again.
+    void selectChannel(int c);
+    void showChannel(int c);
+    void loadEditors(int c);
+    void showBand(int fi, paramfilter *pf);
+    // The graph and the editors follow channel c without selecting it on the strips.
+    void followChannel(int c);
+    // Every text in the window and its floating windows in another language.
+    void retranslate(int language);
 
     // What the program does where it would end the process (tests replace it).
     std::function<void(int)> exitProcess;
@@ -91,33 +105,8 @@ public slots:
     void slot_syswinop(int status);
     void slot_moveWin(QPoint pos);
     void slot_indexSelected(int index, const QString &text);
-    void slot_inSourceChanged();
-    void slot_filterchanged_params(int fi, paramfilter *pf);
-    void slot_filterchanged_hlpf(int fi, paramfilter *pf);
-    void slot_filterchanged_eqwin(int chnidx, int filteridx, paramfilter *filter);
-    void slot_eqset_reset();
-    void slot_eqset_peqmode(bool set);
-    void slot_eqset_bypass(bool set);
-    void slot_mainvol_level(float vol);
-    void slot_mute(bool mute);
-    void slot_inmainvol_level(float vol);
-    void slot_InEnablesChanged_outs(int ci, int inSrc);
-    void slot_ChnVolChanged_outchn(int ci);
-    void slot_inLevelChanged_router(int ci, int inSrc);
-    void slot_inLevelChanged_outs(int ci, int inSrc);
-    void slot_channelNameIdChanged(int ci);
-    void slot_outdelaychanged(int ci);
-    void slot_phasechanged(int ci);
     void slot_sceneChanged(gcsx_scene *scene);
     void slot_paramChanged(gcsx_param *param);
-    void slot_btlChange_V1(int idx, bool binded);
-    void slot_btlChange(int idx, bool binded);
-    void slot_linkx_vol(int ci, float delta);
-    void slot_linkx_freqslope(int ci, int fi, float delta_freq, float delta_type, float delta);
-    void slot_linkeq_changed(int ci, bool s);
-    void slot_linkx_changed(int ci, bool s);
-    void slot_linkeq_filter(int ci, int fi, float delta_gain, float delta_freq, float delta_q,
-                            int delta_enable);
     void slot_device_info_changed();
     void slot_product_model_changed();
     void slot_getVersion(gcsx_param *);
@@ -134,11 +123,6 @@ private:
     // unsaved scene, then the device closed, the snapshot written and the event loop ended.
     bool confirmExit();
     void shutDown();
-    void showUpgradeWindow();
-    void selectChannel(int c);
-    void showChannel(int c);
-    void loadEditors(int c);
-    void showBand(int fi, paramfilter *pf);
     void refreshAll();
     void refreshStrip(int ci);
     // Shows a tune the history put into the working copy (undo, redo, A/B), bridges and link
@@ -150,8 +134,6 @@ private:
     void showLoadedParams();
     void takeCounts();
     void relayout();
-    void changeLanguage(int language);
-    void factoryReset();
     void writeSnapshot();
     void setControlsEnabled(bool on);
 
@@ -177,6 +159,8 @@ private:
     QString m_typedKeys;
     bool m_shutDown = false;
     ChannelLinker *m_linker;
+    EditRouting *m_edits;
+    MenuCommands *m_menu;
     HistoryActions *m_tune = nullptr;
     MeasureActions *m_measure = nullptr;
     mScenesManager *m_sceneWin;

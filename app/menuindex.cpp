@@ -5,6 +5,7 @@
 #include "FirmwareUpgrade.h"
 #include "LanguageManager.h"
 #include "Logging.h"
+#include "MenuCommand.h"
 #include "ParamStore.h"
 #include "ProductModel.h"
 #include "ResourceImages.h"
@@ -102,11 +103,14 @@ menuindex::menuindex(QWidget *parent, std::unique_ptr<HidBackend> backend) : QFr
 
     m_options = new QMenu();
     m_language = m_options->addMenu(langText("language"));
-    m_language->addAction(langText("english"))->setData(20);
-    const std::pair<const char *, int> actions[] = {
-        {"upgrade", 11}, {"restore", 12}, {"about", 13}, {"spdifupgrade", 14}};
+    m_language->addAction(langText("english"))->setData(int(MenuCommand::English));
+    const std::pair<const char *, MenuCommand> actions[] = {
+        {"upgrade", MenuCommand::Upgrade},
+        {"restore", MenuCommand::FactoryReset},
+        {"about", MenuCommand::About},
+        {"spdifupgrade", MenuCommand::RemoteUpgrade}};
     for (const auto &a : actions)
-        m_options->addAction(langText(a.first))->setData(a.second);
+        m_options->addAction(langText(a.first))->setData(int(a.second));
     m_remoteTime = m_options->addMenu(langText("Remout"));
     m_remoteTime->setStyleSheet(QStringLiteral("QMenu  menu-scrollable: 1; "));
     for (const char *t : kRemoteTimes) {
@@ -114,7 +118,7 @@ menuindex::menuindex(QWidget *parent, std::unique_ptr<HidBackend> backend) : QFr
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, &menuindex::doRemoutMsClicked);
     }
-    m_options->addAction(langText("KTV"))->setData(4);
+    m_options->addAction(langText("KTV"))->setData(int(MenuCommand::Microphone));
     // The language submenu's entries reach the options menu's triggered signal too: connecting
     // both would run every language change twice.
     connect(m_options, &QMenu::triggered, this, &menuindex::slot_options_menu_clicked);

@@ -179,6 +179,11 @@ static_assert(std::is_trivially_copyable_v<gcsx_subinfo>);
 // Crossover type encoded in Q: 0 Butterworth, 1 Bessel, 2 Linkwitz-Riley.
 constexpr float kXoverQBase = 0.70710677f;
 constexpr float kXoverQStep = 0.013f;
+inline bool validChannel(int c)
+{
+    return c >= 0 && c < kChannels;
+}
+
 float crossoverQ(int type);
 int crossoverType(float q);
 

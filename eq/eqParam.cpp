@@ -79,13 +79,12 @@ void eqParam::setFixedFreq(bool on)
     }
 }
 
-void eqParam::slot_paramsChanged_input(int fi, paramfilter *pf, float delta_gain, float delta_freq,
-                                       float delta_q)
+void eqParam::slot_paramsChanged_input(int fi, paramfilter *pf)
 {
     if (fi < 0 || fi >= kEqBands || !pf)
         return;
     if (linked())
-        emit linkeq_filter(m_channel, fi, delta_gain, delta_freq, delta_q, 0);
+        emit linkeq_filter(m_channel, fi);
     m_gains[fi]->setGain(pf->G, pf->enable > 0.0f);
     qCDebug(lcEq, "slot_paramsChanged_input-> fi=%d", fi);
     emit paramsChanged(fi, pf);
@@ -97,10 +96,9 @@ void eqParam::slot_gainChanged(int fi, float g)
     if (!pf)
         return;
     qCDebug(lcEq, "slot_gainChanged-> fi=%d, g=%2f, params.G=%2f", fi, double(g), double(pf->G));
-    const float old = pf->G;
     pf->G = g;
     if (linked())
-        emit linkeq_filter(m_channel, fi, g - old, 0.0f, 0.0f, 0);
+        emit linkeq_filter(m_channel, fi);
     m_inputs[fi]->setFilter(fi, pf);
     emit paramsChanged(fi, pf);
     emit gainChanged(fi, g);
@@ -111,16 +109,13 @@ void eqParam::slot_enableChanged(int fi, bool en)
     paramfilter *pf = fi >= 0 && fi < kEqBands ? band(fi) : nullptr;
     if (!pf)
         return;
-    const float old = pf->enable;
     pf->enable = en ? 1.0f : 0.0f;
     m_gains[fi]->setGain(pf->G, en);
     qCDebug(lcEq, "slot_enableChanged-> fi=%d", fi);
     emit paramsChanged(fi, pf);
     emit enableChanged(fi, en);
-    if (linked()) {
-        const int before = std::isfinite(old) ? int(std::clamp(old, -1.0f, 2.0f)) : 0;
-        emit linkeq_filter(m_channel, fi, 0.0f, 0.0f, 0.0f, int(pf->enable) - before);
-    }
+    if (linked())
+        emit linkeq_filter(m_channel, fi);
 }
 
 void eqParam::slot_keyPress_left(int arg, int idx)

@@ -31,14 +31,13 @@ signals:
     void paramsChanged(int fi, paramfilter *pf);
     void gainChanged(int fi, float g);
     void enableChanged(int fi, bool en);
-    void linkeq_filter(int ci, int fi, float delta_gain, float delta_freq, float delta_q,
-                       int delta_enable);
+    // A band of a channel in a Link EQ group changed.
+    void linkeq_filter(int ci, int fi);
 
 public slots:
     void slot_gainChanged(int fi, float g);
     void slot_enableChanged(int fi, bool en);
-    void slot_paramsChanged_input(int fi, paramfilter *pf, float delta_gain, float delta_freq,
-                                  float delta_q);
+    void slot_paramsChanged_input(int fi, paramfilter *pf);
     void slot_keyPress_left(int arg, int idx);
     void slot_keyPress_right(int arg, int idx);
     void slot_focusNextGroup(int arg);

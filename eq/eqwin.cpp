@@ -30,11 +30,6 @@ const float kGridFreqs[] = {20,   30,   40,   50,   60,   70,   80,    90,    10
                             300,  400,  500,  600,  700,  800,  900,   1000,  2000, 3000,
                             4000, 5000, 6000, 7000, 8000, 9000, 10000, 20000, 24000};
 
-bool validChannel(int ci)
-{
-    return ci >= 0 && ci < kChannels;
-}
-
 QString freqLabel(float f)
 {
     switch (int(f)) {
@@ -467,6 +462,9 @@ void eqwin::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    // A press is judged against what the store holds now (a bypass or a link rule may have
+    // changed it since the graph last drew).
+    followStore();
     const QPoint pt = m_axis.widgetToPlot(event->pos().x(), event->pos().y());
     m_pressed = hitFilter(pt);
     m_wheel.reset();
@@ -508,7 +506,7 @@ void eqwin::mouseMoveEvent(QMouseEvent *event)
     changed();
     emit filterchanged(m_channel, m_pressed, f.pf);
     if (deltaGain != 0.0f || deltaFreq != 0.0f)
-        emit linkeq_filter(m_channel, m_pressed, deltaGain, deltaFreq, 0.0f, 0);
+        emit linkeq_filter(m_channel, m_pressed);
 }
 
 void eqwin::wheelEvent(QWheelEvent *event)
@@ -528,12 +526,9 @@ void eqwin::wheelEvent(QWheelEvent *event)
     if (step == 0.0f)
         return;
     remember(m_channel, m_pressed);
-    const float deltaQ = f.isCrossover() ? 0.0f : step;
-    const int deltaEn = f.isCrossover() ? int(step) : 0;
     if (c.attached)
         c.sum();
     changed();
     emit filterchanged(m_channel, m_pressed, f.pf);
-    if (deltaQ != 0.0f || deltaEn != 0)
-        emit linkeq_filter(m_channel, m_pressed, 0.0f, 0.0f, deltaQ, deltaEn);
+    emit linkeq_filter(m_channel, m_pressed);
 }

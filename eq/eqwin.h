@@ -48,8 +48,8 @@ public:
 
 signals:
     void filterchanged(int chnidx, int filteridx, paramfilter *filter);
-    void linkeq_filter(int ci, int fi, float delta_gain, float delta_freq, float delta_q,
-                       int delta_en);
+    // A band moved on a channel that may be in a Link EQ group.
+    void linkeq_filter(int ci, int fi);
     void bypass_filterpeak(int ci);
     void channelchanged(int chnidx);
 

@@ -110,9 +110,8 @@ void filterInput::slot_updatefreq()
     float v;
     if (m_updating || !m_pf || !read(0, &v))
         return;
-    const float old = m_pf->freq;
     m_pf->freq = v;
-    emit paramsChanged(m_fi, m_pf, 0.0f, v - old, 0.0f);
+    emit paramsChanged(m_fi, m_pf);
 }
 
 void filterInput::slot_updateqs()
@@ -120,9 +119,8 @@ void filterInput::slot_updateqs()
     float v;
     if (m_updating || !m_pf || !read(1, &v))
         return;
-    const float old = m_pf->Q;
     m_pf->Q = v;
-    emit paramsChanged(m_fi, m_pf, 0.0f, 0.0f, v - old);
+    emit paramsChanged(m_fi, m_pf);
 }
 
 void filterInput::slot_updategain()
@@ -131,9 +129,8 @@ void filterInput::slot_updategain()
     // A bypassed channel shows 0 dB in place of its gains; they are not there to be edited.
     if (m_updating || !m_pf || m_gainShowsZero || !read(2, &v))
         return;
-    const float old = m_pf->G;
     m_pf->G = v;
-    emit paramsChanged(m_fi, m_pf, v - old, 0.0f, 0.0f);
+    emit paramsChanged(m_fi, m_pf);
 }
 
 void filterInput::slot_keyPress_left(int idx)

@@ -25,7 +25,7 @@ public:
     QLabel *titleLabel() const { return m_title; }
 
 signals:
-    void paramsChanged(int fi, paramfilter *pf, float delta_gain, float delta_freq, float delta_q);
+    void paramsChanged(int fi, paramfilter *pf);
     void keyPress_left(int arg, int idx);
     void keyPress_right(int arg, int idx);
     void keyPress_return(int arg);

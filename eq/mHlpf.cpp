@@ -114,10 +114,9 @@ void mHlpf::slot_updatefreq()
         v = std::clamp(v, 20, 20000);
         m_freq->setText(QString::number(v));
     }
-    const float old = m_filter->freq;
     m_filter->freq = float(v);
     if (linked() && !m_updating)
-        emit linkx_freqslope(m_channel, m_filterIndex, float(v) - old, 0.0f, 0.0f);
+        emit linkx_freqslope(m_channel, m_filterIndex);
     if (!m_updating)
         emit filterChanged(m_filterIndex, m_filter);
     qCDebug(lcEq, "slot_updatefreq-> freq=%d", v);
@@ -129,10 +128,9 @@ void mHlpf::slot_typeChanged(int index)
 {
     if (!m_filter || index < 0)
         return;
-    const float old = m_filter->Q;
     m_filter->Q = crossoverQ(index);
     if (linked() && !m_updating)
-        emit linkx_freqslope(m_channel, m_filterIndex, 0.0f, m_filter->Q - old, 0.0f);
+        emit linkx_freqslope(m_channel, m_filterIndex);
     if (!m_updating)
         emit filterChanged(m_filterIndex, m_filter);
 }
@@ -141,10 +139,9 @@ void mHlpf::slot_slopeChanged(int index)
 {
     if (!m_filter || index < 0)
         return;
-    const float old = m_filter->enable;
     m_filter->enable = float(index);
     if (linked() && !m_updating)
-        emit linkx_freqslope(m_channel, m_filterIndex, 0.0f, 0.0f, float(index) - old);
+        emit linkx_freqslope(m_channel, m_filterIndex);
     if (!m_updating)
         emit filterChanged(m_filterIndex, m_filter);
     qCDebug(lcEq, "slot_slopeChanged: di=%d", index);

@@ -30,7 +30,8 @@ public:
 
 signals:
     void filterChanged(int fi, paramfilter *filter);
-    void linkx_freqslope(int ci, int fi, float delta_freq, float delta_type, float delta_slope);
+    // The crossover of a channel in a Link X group changed.
+    void linkx_freqslope(int ci, int fi);
 
 public slots:
     void slot_updatefreq();

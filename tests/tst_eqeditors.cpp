@@ -218,7 +218,7 @@ private slots:
         hpf->typeBox()->setCurrentIndex(2);
         QCOMPARE(win.held(0).filter[kHpfIndex].Q, 0.73310679f);
         QCOMPARE(links.count(), 1);
-        QVERIFY(qAbs(links.first().at(3).toFloat() - 0.026f) < 1e-5f);
+        QCOMPARE(links.first().at(1).toInt(), kHpfIndex);
         // The linked channel took slope and frequency, and kept its own type.
         QCOMPARE(win.held(2).filter[kHpfIndex].enable, 8.0f);
         QCOMPARE(win.held(2).filter[kHpfIndex].freq, 20000.0f);

@@ -2,6 +2,7 @@
 // program itself started as a user starts it.
 #include "AboutForm.h"
 #include "DoubleSpinBox.h"
+#include "EditRouting.h"
 #include "LanguageManager.h"
 #include "LinkConfig.h"
 #include "MainLayout.h"
@@ -337,7 +338,7 @@ private slots:
             Window win;
             QVERIFY(win.sync());
             paramStore().linkX[0] = paramStore().linkX[1] = 2;
-            win.w->slot_linkx_changed(0, true); // saves the link groups
+            win.w->edits()->slot_linkx_changed(); // saves the link groups
             QVERIFY(win.w->close());
         }
         QFile f(thesis);
@@ -708,8 +709,8 @@ private slots:
         }
         for (int ch = 0; ch < paramStore().outputCount; ++ch)
             win.w->slot_channelchanged_outchn(ch);
-        win.w->slot_eqset_peqmode(true);
-        win.w->slot_eqset_peqmode(false);
+        win.w->edits()->slot_eqset_peqmode(true);
+        win.w->edits()->slot_eqset_peqmode(false);
         win.w->slot_indexSelected(22, QString());
         win.w->slot_indexSelected(20, QString());
         win.w->resize(1000, 600);
@@ -727,22 +728,22 @@ private slots:
         win.w->strip(2)->channelButton()->click();
         gcsx_chn &c = paramStore().param.chn[2];
         c.filter[5].G = 4.5f;
-        win.w->slot_filterchanged_eqwin(2, 5, &c.filter[5]);
+        win.w->edits()->slot_filterchanged_eqwin(2, 5, &c.filter[5]);
         c.filter[7].freq = 1234.0f;
-        win.w->slot_filterchanged_params(7, &c.filter[7]);
+        win.w->edits()->slot_filterchanged_params(7, &c.filter[7]);
         c.filter[kHpfIndex].freq = 80.0f;
-        win.w->slot_filterchanged_hlpf(kHpfIndex, &c.filter[kHpfIndex]);
+        win.w->edits()->slot_filterchanged_hlpf(kHpfIndex, &c.filter[kHpfIndex]);
         const gcsx_chn &held = win.amp().param().chn[2];
         QCOMPARE(held.filter[5].G, 4.5f);
         QCOMPARE(held.filter[7].freq, 1234.0f);
         QCOMPARE(held.filter[kHpfIndex].freq, 80.0f);
 
         win.amp().clearHistory();
-        win.w->slot_filterchanged_eqwin(12, 5, nullptr);
-        win.w->slot_filterchanged_eqwin(-1, 5, nullptr);
-        win.w->slot_filterchanged_eqwin(2, 33, nullptr);
-        win.w->slot_filterchanged_params(31, nullptr);
-        win.w->slot_filterchanged_hlpf(5, nullptr);
+        win.w->edits()->slot_filterchanged_eqwin(12, 5, nullptr);
+        win.w->edits()->slot_filterchanged_eqwin(-1, 5, nullptr);
+        win.w->edits()->slot_filterchanged_eqwin(2, 33, nullptr);
+        win.w->edits()->slot_filterchanged_params(31, nullptr);
+        win.w->edits()->slot_filterchanged_hlpf(5, nullptr);
         QVERIFY(win.amp().received().empty());
     }
 
@@ -757,7 +758,7 @@ private slots:
         paramStore().linkEQ[1] = paramStore().linkEQ[4] = 2;
         paramStore().linkX[1] = paramStore().linkX[6] = 3;
         win.w->strip(1)->channelButton()->click();
-        win.w->slot_eqset_reset();
+        win.w->edits()->slot_eqset_reset();
         QCOMPARE(win.amp().param().chn[1].filter[3].G, 0.0f);
         QCOMPARE(win.amp().param().chn[4].filter[3].G, 0.0f);
         QCOMPARE(win.amp().param().chn[6].filter[3].G, 6.0f);
@@ -766,7 +767,7 @@ private slots:
         // Joining a Link EQ group makes its lowest other member current.
         win.w->strip(9)->channelButton()->click();
         paramStore().linkEQ[9] = 2;
-        win.w->slot_linkeq_changed(9, false);
+        win.w->edits()->slot_linkeq_changed(9, false);
         QCOMPARE(win.w->currentChannel(), 1);
     }
 

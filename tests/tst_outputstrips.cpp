@@ -1,6 +1,7 @@
 // The output strips inside the main window, against the virtual amplifier: what a click or a
 // turn on a strip leaves in the working copy and on the amplifier, the link buttons, bridging,
 // selection, and which input boxes a model shows.
+#include "EditRouting.h"
 #include "LanguageManager.h"
 #include "LinkConfig.h"
 #include "MainWindowBench.h"
@@ -154,14 +155,14 @@ private slots:
         QSignalSpy enables(s, &outchn_main::InEnablesChanged);
         gcsx_chn &c = paramStore().param.chn[0];
         c.in[0].InLevels[0] = -40.0f;
-        win.w->slot_inLevelChanged_router(0, 0);
+        win.w->edits()->slot_inLevelChanged_router(0, 0);
         QVERIFY(!s->highBox(0)->isChecked());
         QCOMPARE(enables.count(), 1);
         QCOMPARE(win.amp().param().chn[0].in[0].InEnables[0], 0.0f);
         QCOMPARE(win.amp().param().chn[0].in[0].InLevels[0], -40.0f);
 
         c.in[0].InLevels[0] = -39.5f;
-        win.w->slot_inLevelChanged_router(0, 0);
+        win.w->edits()->slot_inLevelChanged_router(0, 0);
         QVERIFY(s->highBox(0)->isChecked());
         QCOMPARE(enables.count(), 2);
         QCOMPARE(win.amp().param().chn[0].in[0].InEnables[0], 1.0f);

@@ -1,6 +1,7 @@
 // The router window inside the main window, against the virtual amplifier: levels (with their
 // 300 ms debounce), speaker types and their crossover presets, rows per model.
 #include "DesignScale.h"
+#include "EditRouting.h"
 #include "LanguageManager.h"
 #include "MainWindowBench.h"
 #include "filterinput_lineedit.h"
@@ -108,7 +109,7 @@ private slots:
         // The source changes (from the top bar) while the level waits.
         r->column(1)->cell(2)->slider()->setValue(-50);
         paramStore().param.in_source = 1;
-        win.w->slot_inSourceChanged();
+        win.w->edits()->slot_inSourceChanged();
         settle();
         QCOMPARE(win.amp().countOf(CmdCode_InLevel), 0u);
         QCOMPARE(win.amp().param().chn[1].in[0].InLevels[2], -20.0f);

@@ -2,6 +2,7 @@
 // virtual amplifier: what the amplifier holds after each step, the steps a user's gestures
 // make, and the shortcuts as real key presses.
 #include "CompareDialog.h"
+#include "EditRouting.h"
 #include "HistoryActions.h"
 #include "MainWindowBench.h"
 #include "eqParam.h"
@@ -106,7 +107,7 @@ private slots:
         idle();
         QCOMPARE(win.amp().param().on_output, 0.0f);
         working().chn[3].delay = 2.5f; // as the delay window does it
-        win.w->slot_outdelaychanged(3);
+        win.w->edits()->slot_outdelaychanged(3);
         idle();
         QCOMPARE(win.stack()->count(), 4);
         QCOMPARE(win.stack()->text(3), QStringLiteral("Ch 4 delay: 0.00 ms \u2192 2.50 ms"));
@@ -183,7 +184,7 @@ private slots:
         QVERIFY(win.sync());
         idle();
         working().chn[2].delay = 1.0f;
-        win.w->slot_outdelaychanged(2);
+        win.w->edits()->slot_outdelaychanged(2);
         idle();
         QCOMPARE(win.stack()->count(), 1);
         win.w->service()->closeDevice();
@@ -212,7 +213,7 @@ private slots:
         h->storeAAction()->trigger();
         QCOMPARE(win.w->topBar()->playingLabel()->text(), QStringLiteral("A/B: A"));
         working().chn[0].filter[5].G = 4.0f;
-        win.w->slot_filterchanged_eqwin(0, 5, &working().chn[0].filter[5]);
+        win.w->edits()->slot_filterchanged_eqwin(0, 5, &working().chn[0].filter[5]);
         idle();
         h->storeBAction()->trigger();
         QCOMPARE(win.w->topBar()->playingLabel()->text(), QStringLiteral("A/B: B"));
@@ -260,7 +261,7 @@ private slots:
         QVERIFY(win.sync());
         idle();
         working().chn[1].delay = 1.25f;
-        win.w->slot_outdelaychanged(1);
+        win.w->edits()->slot_outdelaychanged(1);
         idle();
         win.amp().param().chn[1].delay = 1.2f;
         win.amp().param().chn[4].filter[kLpfIndex].freq = 5000.0f;
@@ -301,7 +302,7 @@ private slots:
         idle();
         for (float d : {1.0f, 2.0f, 3.0f}) {
             working().chn[0].delay = d;
-            win.w->slot_outdelaychanged(0);
+            win.w->edits()->slot_outdelaychanged(0);
             idle();
         }
         win.h()->historyAction()->trigger();
@@ -327,7 +328,7 @@ private slots:
             idle();
         }
         working().chn[1].delay = 1.5f;
-        win.w->slot_outdelaychanged(1);
+        win.w->edits()->slot_outdelaychanged(1);
         idle();
         QCOMPARE(win.stack()->count(), 3);
         win.amp().clearHistory();
@@ -371,7 +372,7 @@ private slots:
         QVERIFY(win.sync());
         idle();
         working().chn[2].delay = 3.0f;
-        win.w->slot_outdelaychanged(2);
+        win.w->edits()->slot_outdelaychanged(2);
         idle();
         QCOMPARE(win.amp().param().chn[2].delay, 3.0f);
         // The unit answers the undo's command with another one and does not carry it out.
@@ -399,7 +400,7 @@ private slots:
         win.stack()->redo();
         idle();
         working().chn[2].delay = 4.0f;
-        win.w->slot_outdelaychanged(2);
+        win.w->edits()->slot_outdelaychanged(2);
         idle();
         const uint64_t next = win.amp().requestCount() + 1;
         win.w->service()->setTimeouts(200, 200);
@@ -448,7 +449,7 @@ private slots:
         QVERIFY(win.sync());
         idle();
         working().chn[0].delay = 2.0f;
-        win.w->slot_outdelaychanged(0);
+        win.w->edits()->slot_outdelaychanged(0);
         idle();
         QWidget *floating = win.w->sceneManager();
         if (window == QLatin1String("router"))

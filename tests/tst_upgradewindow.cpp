@@ -1,5 +1,6 @@
 // The firmware upgrade window inside the main window, against the virtual amplifier's loader:
 // choosing a file that fits the model, and an upgrade with its progress and status.
+#include "EditRouting.h"
 #include "FirmwareUpgrade.h"
 #include "LanguageManager.h"
 #include "MainWindowBench.h"
@@ -193,7 +194,7 @@ private slots:
         win.u->close();
         QVERIFY(!win.w->muteButton()->isEnabled());
         win.amp().clearHistory();
-        win.w->slot_mute(true); // as a click that reached it would
+        win.w->edits()->slot_mute(true); // as a click that reached it would
         win.w->strip(0)->volume()->slot_valueChanged_db_knob(-20.0f);
         QTest::qWait(100);
         QCOMPARE(win.amp().countOf(CmdCode_MainVolume), 0u);
