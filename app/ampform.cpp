@@ -13,6 +13,7 @@
 #include "MeasureActions.h"
 #include "MenuCommands.h"
 #include "MicMainPanel.h"
+#include "ParamLimits.h"
 #include "ParamStore.h"
 #include "ProductModel.h"
 #include "ResourceImages.h"
@@ -82,7 +83,7 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     m_router = new outchn_router();
     m_delay = new outchn_delay();
     m_masterCaption = new QLabel(this);
-    m_masterVolume = new mVolume(this, -40.0f, 6.0f);
+    m_masterVolume = new mVolume(this, limits::kMasterVolume.min, limits::kMasterVolume.max);
     m_mute = new QPushButton(this);
     m_inputVolume = new InputVolume(this);
     m_about = new AboutForm();

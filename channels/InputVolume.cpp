@@ -1,5 +1,7 @@
 #include "InputVolume.h"
 
+#include "ParamLimits.h"
+
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
@@ -11,8 +13,8 @@ InputVolume::InputVolume(QWidget *parent)
     : QWidget(parent), m_slider(new QSlider(Qt::Horizontal, this)),
       m_field(new QDoubleSpinBox(this))
 {
-    m_slider->setRange(-400, 60);
-    m_field->setRange(-40.0, 6.0);
+    m_slider->setRange(int(limits::kMasterVolume.min * 10), int(limits::kMasterVolume.max * 10));
+    m_field->setRange(limits::kMasterVolume.min, limits::kMasterVolume.max);
     m_field->setDecimals(1);
     m_field->setAlignment(Qt::AlignCenter);
     m_field->setButtonSymbols(QAbstractSpinBox::NoButtons);
@@ -26,7 +28,7 @@ InputVolume::InputVolume(QWidget *parent)
 
 void InputVolume::setValue(float v)
 {
-    v = std::isfinite(v) ? std::clamp(v, -40.0f, 6.0f) : -40.0f;
+    v = limits::kMasterVolume.clamp(v);
     const QSignalBlocker a(m_slider), b(m_field);
     m_slider->setValue(int(v * 10.0f));
     m_field->setValue(double(v));

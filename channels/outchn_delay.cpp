@@ -3,6 +3,7 @@
 #include "DesignScale.h"
 #include "LanguageManager.h"
 #include "Logging.h"
+#include "ParamLimits.h"
 #include "ParamStore.h"
 #include "WhiteText.h"
 #include "mLabel.h"
@@ -92,7 +93,7 @@ void outchn_delay::slot_outdelaychanged(int ci, float delta)
         if (g == 0 || c == ci || m_rows[c]->group() != g || !m_param)
             continue;
         float &d = m_param->chn[c].delay;
-        d = std::clamp(delayOrZero(d) + delayOrZero(delta), 0.0f, 10.0f);
+        d = limits::kDelay.clamp(delayOrZero(d) + delayOrZero(delta));
         m_rows[c]->refresh();
         emit outdelaychanged(c);
     }

@@ -3,6 +3,7 @@
 #include "DesignScale.h"
 #include "LanguageManager.h"
 #include "Logging.h"
+#include "ParamLimits.h"
 #include "ParamStore.h"
 #include "ProductModel.h"
 #include "WhiteText.h"
@@ -73,7 +74,8 @@ QToolButton *makeLinkCheck(QWidget *parent)
 
 outchn_main::outchn_main(QWidget *parent)
     : QWidget(parent), m_channelBtn(makeButton(this, "outChnBtn", true)),
-      m_boxes(new QWidget(this)), m_volume(new mVolume(this, -40.0f, 0.0f)),
+      m_boxes(new QWidget(this)),
+      m_volume(new mVolume(this, limits::kChannelVolume.min, limits::kChannelVolume.max)),
       m_phaseBtn(makeButton(this, "phaseBtn", true)), m_muteBtn(makeButton(this, "muteBtn", true)),
       m_linkXCheck(makeLinkCheck(this)), m_linkXBtn(makeButton(this, "linkBtn", false)),
       m_linkEQCheck(makeLinkCheck(this)), m_linkEQBtn(makeButton(this, "linkBtn", true)),
@@ -99,7 +101,7 @@ outchn_main::outchn_main(QWidget *parent)
     m_phaseBtn->setText(phaseText(0.0f));
     m_delayCaption->setAlignment(Qt::AlignCenter);
     m_delay->setAlignment(Qt::AlignCenter);
-    m_delay->setRange(0.0f, 10.0f);
+    m_delay->setRange(limits::kDelay.min, limits::kDelay.max);
     m_delay->setStep(0.01f);
     m_delay->setText(QStringLiteral("0.000"));
     m_delay->setWheelEnabled(true);

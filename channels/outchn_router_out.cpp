@@ -3,6 +3,7 @@
 #include "DesignScale.h"
 #include "LanguageManager.h"
 #include "Logging.h"
+#include "ParamLimits.h"
 #include "ParamStore.h"
 #include "ProductModel.h"
 #include "outchn_router_out_inlevel.h"
@@ -37,7 +38,7 @@ outchn_router_out::outchn_router_out(QWidget *parent)
     for (int i = 0; i < kCells; ++i) {
         m_cells[i] = new outchn_router_out_inlevel(this);
         m_cells[i]->setIndex(i);
-        m_cells[i]->setRange(-40.0f, 0.0f);
+        m_cells[i]->setRange(limits::kInputLevel.min, limits::kInputLevel.max);
         m_cells[i]->setEnabled(false);
         connect(m_cells[i], &outchn_router_out_inlevel::valueChanged, this,
                 &outchn_router_out::slot_inLevelChanged);

@@ -8,6 +8,8 @@ struct ParamRange {
     float min;
     float max;
     bool holds(float v) const { return v >= min && v <= max; } // false for NaN
+    // The nearest value in range; the minimum for something that is no number.
+    float clamp(float v) const { return v >= min ? (v <= max ? v : max) : min; }
 };
 
 namespace limits
@@ -19,6 +21,7 @@ constexpr ParamRange kInputLevel{-40.0f, 0.0f};
 constexpr ParamRange kFrequency{20.0f, 20000.0f}; // Hz, bands and crossover corners
 constexpr ParamRange kGain{-12.0f, 12.0f};        // dB, EQ bands
 constexpr ParamRange kQ{0.1f, 8.0f};
+constexpr float kQStep = 0.1f;
 constexpr int kSlopes = 8;         // crossover slope index 0 (off) to 8 (48 dB/oct)
 constexpr int kCrossoverTypes = 3; // Butterworth, Bessel, Linkwitz-Riley
 constexpr float kCrossoverGain = -3.0f;

@@ -1,6 +1,7 @@
 #include "filterInput.h"
 
 #include "DesignScale.h"
+#include "ParamLimits.h"
 #include "WhiteText.h"
 #include "filterinput_lineedit.h"
 
@@ -18,8 +19,9 @@ filterInput::filterInput(QWidget *parent) : QWidget(parent), m_title(new QLabel(
     struct Setting {
         float step, min, max;
     };
-    const Setting settings[3] = {
-        {1.0f, 20.0f, 20000.0f}, {0.1f, 0.1f, 8.0f}, {0.1f, -12.0f, 12.0f}};
+    const Setting settings[3] = {{1.0f, limits::kFrequency.min, limits::kFrequency.max},
+                                 {limits::kQStep, limits::kQ.min, limits::kQ.max},
+                                 {0.1f, limits::kGain.min, limits::kGain.max}};
     for (int i = 0; i < 3; ++i) {
         auto *f = new filterinput_lineedit(this);
         m_fields[i] = f;
@@ -32,7 +34,7 @@ filterInput::filterInput(QWidget *parent) : QWidget(parent), m_title(new QLabel(
         connect(f, &filterinput_lineedit::keyPress_return, this,
                 &filterInput::slot_keyPress_return);
     }
-    m_fields[0]->setValidator(new QIntValidator(0, 20000, m_fields[0]));
+    m_fields[0]->setValidator(new QIntValidator(0, int(limits::kFrequency.max), m_fields[0]));
     auto *q = new QDoubleValidator(0.3, 200.0, 1, m_fields[1]);
     q->setNotation(QDoubleValidator::StandardNotation);
     m_fields[1]->setValidator(q);

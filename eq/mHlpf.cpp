@@ -3,6 +3,7 @@
 #include "DesignScale.h"
 #include "LanguageManager.h"
 #include "Logging.h"
+#include "ParamLimits.h"
 #include "ParamStore.h"
 #include "WhiteText.h"
 #include "filterinput_lineedit.h"
@@ -94,7 +95,8 @@ void mHlpf::updateShow()
         return;
     m_updating = true;
     const float en = m_filter->enable;
-    m_slope->setCurrentIndex(std::isfinite(en) && en >= 0.0f && en <= 8.0f ? int(en) : -1);
+    m_slope->setCurrentIndex(
+        std::isfinite(en) && en >= 0.0f && en <= float(limits::kSlopes) ? int(en) : -1);
     qCDebug(lcEq, "mHlpf::updateShow()->filter->enable=%f", double(en));
     m_freq->setText(QString::number(double(m_filter->freq), 'f', 0));
     const int type = crossoverType(m_filter->Q);
@@ -110,8 +112,9 @@ void mHlpf::slot_updatefreq()
     int v = m_freq->text().toInt(&ok, 10);
     if (!ok)
         v = 0;
-    if (v < 20 || v > 20000) {
-        v = std::clamp(v, 20, 20000);
+    const int lo = int(limits::kFrequency.min), hi = int(limits::kFrequency.max);
+    if (v < lo || v > hi) {
+        v = std::clamp(v, lo, hi);
         m_freq->setText(QString::number(v));
     }
     m_filter->freq = float(v);

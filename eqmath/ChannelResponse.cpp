@@ -1,5 +1,6 @@
 #include "ChannelResponse.h"
 
+#include "ParamLimits.h"
 #include "biquad.h"
 #include "eqwin_axis.h"
 #include "eqwin_curve.h"
@@ -52,7 +53,7 @@ double crossoverResponseDb(const gcsx_chn &channel, double f)
         hlpf_sections s(i);
         s.setType(crossoverType(x.Q));
         s.setSlope(x.enable);
-        s.setFreq(std::isfinite(x.freq) ? std::clamp(x.freq, 20.0f, 20000.0f) : 20.0f);
+        s.setFreq(limits::kFrequency.clamp(x.freq));
         const double db = s.responseDb(f);
         sum += std::isfinite(db) ? db : 0.0;
     }

@@ -1,22 +1,15 @@
 #include "eqwin_filter.h"
 
+#include "ParamLimits.h"
+
 #include <algorithm>
 #include <cmath>
-
-namespace
-{
-// A value that is no number at all (a broken record) is taken as the low end.
-float clampFinite(float v, float lo, float hi)
-{
-    return std::isfinite(v) ? std::clamp(v, lo, hi) : lo;
-}
-} // namespace
 
 void eqwin_filter::setFreq(float f)
 {
     if (!pf)
         return;
-    pf->freq = clampFinite(f, 20.0f, 20000.0f);
+    pf->freq = limits::kFrequency.clamp(f);
     x = m_axis->freqToX(pf->freq);
     if (sections)
         sections->setFreq(pf->freq);
@@ -29,7 +22,7 @@ void eqwin_filter::setGain(float g)
         return;
     // Type 3 or 4 as an integer: a crossover, whose point stays on the -3 dB line.
     const bool crossover = pf->type >= 3.0f && pf->type < 5.0f;
-    pf->G = crossover ? -3.0f : clampFinite(g, -12.0f, 12.0f);
+    pf->G = crossover ? limits::kCrossoverGain : limits::kGain.clamp(g);
     y = m_axis->dbToY(pf->G);
     computeResponse();
 }
@@ -50,11 +43,7 @@ float eqwin_filter::wheelStep(int notches)
         return 0.0f;
     if (!sections) {
         const float old = pf->Q;
-        float q = pf->Q + 0.1f * float(notches);
-        if (!(q >= 0.1f))
-            q = 0.1f;
-        else if (q > 8.0f)
-            q = 8.0f;
+        const float q = limits::kQ.clamp(pf->Q + limits::kQStep * float(notches));
         pf->Q = q;
         computeResponse();
         return std::isfinite(old) ? q - old : 0.0f;
@@ -63,7 +52,7 @@ float eqwin_filter::wheelStep(int notches)
     // Scrolling down lowers a slope but never switches an OFF crossover on.
     if (slope < 1.0f && notches < 0)
         return 0.0f;
-    const float next = std::clamp(slope + float(notches), 1.0f, 8.0f);
+    const float next = std::clamp(slope + float(notches), 1.0f, float(limits::kSlopes));
     pf->enable = next;
     sections->setSlope(pf->enable);
     computeResponse();

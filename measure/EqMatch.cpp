@@ -1,6 +1,7 @@
 #include "EqMatch.h"
 
 #include "ChannelResponse.h"
+#include "ParamLimits.h"
 #include "biquad.h"
 
 #include <QElapsedTimer>
@@ -225,13 +226,14 @@ double EqMatch::meanLevel(const Measurement &m, double lo, double hi)
 
 void EqMatch::bandLimits(const gcsx_chn &c, double *lo, double *hi)
 {
-    *lo = 20.0;
-    *hi = 20000.0;
+    const double fmin = limits::kFrequency.min, fmax = limits::kFrequency.max;
+    *lo = fmin;
+    *hi = fmax;
     const paramfilter &hp = c.filter[kHpfIndex], &lp = c.filter[kLpfIndex];
     if (hp.enable >= 1.0f && std::isfinite(hp.freq))
-        *lo = std::clamp(double(hp.freq), 20.0, 20000.0);
+        *lo = std::clamp(double(hp.freq), fmin, fmax);
     if (lp.enable >= 1.0f && std::isfinite(lp.freq))
-        *hi = std::clamp(double(lp.freq), 20.0, 20000.0);
+        *hi = std::clamp(double(lp.freq), fmin, fmax);
     if (*hi < *lo)
         *hi = *lo;
 }
@@ -261,8 +263,8 @@ bool EqMatch::range(const Measurement &m, const Measurement &flat, const gcsx_ch
     if (m.freq.size() < 2)
         return false;
     // The range: what the measurement covers, narrowed where it rolls off 10 dB below the target.
-    double lo = o.lo > 0 ? o.lo : std::max(20.0, m.freq.front());
-    double hi = o.hi > 0 ? o.hi : std::min(20000.0, m.freq.back());
+    double lo = o.lo > 0 ? o.lo : std::max(double(limits::kFrequency.min), m.freq.front());
+    double hi = o.hi > 0 ? o.hi : std::min(double(limits::kFrequency.max), m.freq.back());
     if (!(hi > lo)) {
         return false;
     }
@@ -378,7 +380,7 @@ MatchResult EqMatch::match(const Measurement &measurement, const Measurement &ta
     if (o.graphic) {
         // The bands stay where they are; only their gains move.
         for (int b : free)
-            bands.push_back({std::clamp(double(channel.filter[b].freq), 20.0, 20000.0), 0.0,
+            bands.push_back({double(limits::kFrequency.clamp(channel.filter[b].freq)), 0.0,
                              std::clamp(double(channel.filter[b].Q), kMinQ, kMaxQ)});
         for (int s = 0; s < 6; ++s)
             sweep(4);

@@ -1,5 +1,7 @@
 #include "FilterText.h"
 
+#include "ParamLimits.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <algorithm>
@@ -125,8 +127,8 @@ bool FilterText::parse(const QByteArray &raw, const QString &name, FilterSet *ou
                 int(QStringList{QLatin1String(kTypeNames[0]), QLatin1String(kTypeNames[1]),
                                 QLatin1String(kTypeNames[2])}
                         .indexOf(m.captured(4).trimmed()));
-            if (!number(m.captured(2), &f) || f < 20 || f > 20000 || slope < 1 || slope > 8 ||
-                type < 0) {
+            if (!number(m.captured(2), &f) || !limits::kFrequency.holds(float(f)) || slope < 1 ||
+                slope > limits::kSlopes || type < 0) {
                 skip(QStringLiteral("a crossover this program cannot set"));
                 continue;
             }
@@ -182,8 +184,11 @@ bool FilterText::parse(const QByteArray &raw, const QString &name, FilterSet *ou
             skip(QStringLiteral("no readable Fc, Gain or Q"));
             continue;
         }
-        if (fc < 20 || fc > 20000) {
-            skip(QStringLiteral("Fc %1 Hz is outside 20-20000 Hz").arg(fc));
+        if (!limits::kFrequency.holds(float(fc))) {
+            skip(QStringLiteral("Fc %1 Hz is outside %2-%3 Hz")
+                     .arg(fc)
+                     .arg(double(limits::kFrequency.min))
+                     .arg(double(limits::kFrequency.max)));
             continue;
         }
         if (type == QLatin1String("PK") || type == QLatin1String("PEQ")) {

@@ -4,6 +4,7 @@
 #include "EqMatch.h"
 #include "FilterText.h"
 #include "NorvaCtl.h"
+#include "ParamLimits.h"
 #include "ParamStore.h"
 #include "ProductModel.h"
 #include "TargetCurve.h"
@@ -70,9 +71,11 @@ int NorvaCtl::cmdMatch(const QStringList &a)
             targetName = a[++i];
         } else if (k == QLatin1String("--range") && hasValue) {
             const QStringList r = a[++i].split(QLatin1Char('-'));
-            if (r.size() != 2 || !parseNumber(r[0], 20, 20000, &o.lo) ||
-                !parseNumber(r[1], 20, 20000, &o.hi) || !(o.hi > o.lo))
-                return fail(UsageError, QStringLiteral("--range: LO-HI, 20 to 20000 Hz"));
+            const double lo = limits::kFrequency.min, hi = limits::kFrequency.max;
+            if (r.size() != 2 || !parseNumber(r[0], lo, hi, &o.lo) ||
+                !parseNumber(r[1], lo, hi, &o.hi) || !(o.hi > o.lo))
+                return fail(UsageError,
+                            QStringLiteral("--range: LO-HI, %1 to %2 Hz").arg(lo).arg(hi));
         } else if (k == QLatin1String("--max-boost") && hasValue) {
             if (!parseNumber(a[++i], 0, 12, &o.maxBoost))
                 return fail(UsageError, QStringLiteral("--max-boost: 0 to 12 dB"));
