@@ -1,17 +1,10 @@
 // A/B switching in the main window on an instant virtual amplifier: the time a Compare takes
 // and the packets it sends, for tunes that differ in one band and in everything a tune holds.
+#include "BenchWindow.h"
 #include "HistoryActions.h"
-#include "MainLayout.h"
-#include "ParamStore.h"
-#include "SimBackend.h"
-#include "TuneBackup.h"
-#include "VirtualAmp.h"
-#include "ampform.h"
-#include "menuindex.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
 
@@ -48,26 +41,17 @@ int main(int argc, char **argv)
 {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
-    TuneBackup::setRootDir(dir.filePath(QStringLiteral("backups")));
-    initParamStore();
-    auto amp = std::make_shared<VirtualAmp>(SimConfig());
-    amp->log = [](const QString &) {};
-    auto w = std::make_unique<ampform>(std::make_unique<SimBackend>(amp));
-    w->show();
-    w->setGeometry(mainWindowPlacement(QRect(0, 0, 1920, 1080)));
-    w->topBar()->usbcon(true);
-    if (working().version == 0) {
-        std::fprintf(stderr, "bench_ab: no sync with the virtual amplifier\n");
+    BenchWindow bench("bench_ab");
+    if (!bench.synced())
         return 1;
-    }
+    ampform *w = bench.w.get();
+    VirtualAmp &amp = *bench.amp;
     HistoryActions *h = w->tuneHistory();
 
     h->store(AbSlots::A);
     working().chn[0].filter[7].G = 5.0f;
     h->store(AbSlots::B);
-    measure(w.get(), *amp, "one band");
+    measure(w, amp, "one band");
 
     // Everything a tune holds, different: every band, crossover, volume, delay and input.
     h->store(AbSlots::A);
@@ -88,6 +72,6 @@ int main(int argc, char **argv)
             ch.in[0].InLevels[i] = -float(i % 5);
     }
     h->store(AbSlots::B);
-    measure(w.get(), *amp, "whole tune");
+    measure(w, amp, "whole tune");
     return 0;
 }

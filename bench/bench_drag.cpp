@@ -5,21 +5,14 @@
 // the group, the filter packets sent, and how many of them carried a position older than one
 // the channel already had (should be 0). Three runs: 12 channels in one Link EQ group on a
 // unit that answers after 3 ms, one channel on the same unit, and the group on an instant one.
-#include "MainLayout.h"
-#include "ParamStore.h"
-#include "SimBackend.h"
-#include "TuneBackup.h"
-#include "VirtualAmp.h"
-#include "ampform.h"
+#include "BenchWindow.h"
 #include "dspctrlservice.h"
 #include "eqwin.h"
-#include "menuindex.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -183,26 +176,17 @@ int main(int argc, char **argv)
 {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     StallClock app(argc, argv);
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    TuneBackup::setRootDir(dir.filePath(QStringLiteral("backups")));
-    initParamStore();
-    auto amp = std::make_shared<VirtualAmp>(SimConfig());
-    amp->log = [](const QString &) {};
-    auto w = std::make_unique<ampform>(std::make_unique<SimBackend>(amp));
-    w->show();
-    w->setGeometry(mainWindowPlacement(QRect(0, 0, 1920, 1080)));
-    w->topBar()->usbcon(true);
-    if (working().version == 0) {
-        std::fprintf(stderr, "bench_drag: no sync with the virtual amplifier\n");
+    BenchWindow bench("bench_drag");
+    if (!bench.synced())
         return 1;
-    }
+    ampform *w = bench.w.get();
+    VirtualAmp &amp = *bench.amp;
     app.watch();
     // Let the window settle after the sync.
     QTimer::singleShot(300, [] { QCoreApplication::quit(); });
     app.exec();
-    run(app, w.get(), *amp, 3, kChannels);
-    run(app, w.get(), *amp, 3, 1);
-    run(app, w.get(), *amp, 0, kChannels);
+    run(app, w, amp, 3, kChannels);
+    run(app, w, amp, 3, 1);
+    run(app, w, amp, 0, kChannels);
     return 0;
 }

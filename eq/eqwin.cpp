@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -32,22 +33,12 @@ const float kGridFreqs[] = {20,   30,   40,   50,   60,   70,   80,    90,    10
 
 QString freqLabel(float f)
 {
-    switch (int(f)) {
-    case 20:
-        return QStringLiteral("20");
-    case 100:
-        return QStringLiteral("100");
-    case 1000:
-        return QStringLiteral("1K");
-    case 10000:
-        return QStringLiteral("10K");
-    case 20000:
-        return QStringLiteral("20K");
-    case 24000:
-        return QStringLiteral("24K");
-    default:
-        return QString();
-    }
+    static const std::pair<int, const char *> labels[] = {
+        {20, "20"}, {100, "100"}, {1000, "1K"}, {10000, "10K"}, {20000, "20K"}, {24000, "24K"}};
+    for (const auto &l : labels)
+        if (int(f) == l.first)
+            return QString::fromLatin1(l.second);
+    return QString();
 }
 
 } // namespace

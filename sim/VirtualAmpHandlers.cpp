@@ -9,13 +9,21 @@
 #include <map>
 
 struct VirtualAmp::Handlers {
+    // A handler of one output channel, the one word 0 names; refused when the unit has none.
+    using OnChannel = CommPacket (*)(VirtualAmp &, const CommPacket &, gcsx_chn &);
+    template <OnChannel handler> static CommPacket onChannel(VirtualAmp &a, const CommPacket &req)
+    {
+        if (!a.channelOk(req.data[0]))
+            return a.nak(req, "channel out of range");
+        return handler(a, req, a.m_param.chn[req.data[0]]);
+    }
     static CommPacket volumes(VirtualAmp &a, const CommPacket &req);
     static CommPacket inSource(VirtualAmp &a, const CommPacket &req);
-    static CommPacket inEnables(VirtualAmp &a, const CommPacket &req);
-    static CommPacket inLevel(VirtualAmp &a, const CommPacket &req);
-    static CommPacket outChnVol(VirtualAmp &a, const CommPacket &req);
+    static CommPacket inEnables(VirtualAmp &a, const CommPacket &req, gcsx_chn &c);
+    static CommPacket inLevel(VirtualAmp &a, const CommPacket &req, gcsx_chn &c);
+    static CommPacket outChnVol(VirtualAmp &a, const CommPacket &req, gcsx_chn &c);
     static CommPacket filter(VirtualAmp &a, const CommPacket &req);
-    static CommPacket chnNameId(VirtualAmp &a, const CommPacket &req);
+    static CommPacket chnNameId(VirtualAmp &a, const CommPacket &req, gcsx_chn &c);
     static CommPacket subRecord(VirtualAmp &a, const CommPacket &req);
     static CommPacket remoteMs(VirtualAmp &a, const CommPacket &req);
     static CommPacket micConf(VirtualAmp &a, const CommPacket &req);
@@ -114,12 +122,9 @@ CommPacket VirtualAmp::Handlers::inSource(VirtualAmp &a, const CommPacket &req)
     return a.ack(req);
 }
 
-CommPacket VirtualAmp::Handlers::inEnables(VirtualAmp &a, const CommPacket &req)
+CommPacket VirtualAmp::Handlers::inEnables(VirtualAmp &a, const CommPacket &req, gcsx_chn &c)
 {
     const uint32_t *d = req.data;
-    if (!a.channelOk(d[0]))
-        return a.nak(req, "channel out of range");
-    gcsx_chn &c = a.m_param.chn[d[0]];
     const uint32_t mask = d[1], s = d[5];
     if (s <= 1) {
         for (int i = 0; i < kAnalogInputs; ++i)
@@ -133,43 +138,34 @@ CommPacket VirtualAmp::Handlers::inEnables(VirtualAmp &a, const CommPacket &req)
     return a.ack(req);
 }
 
-CommPacket VirtualAmp::Handlers::inLevel(VirtualAmp &a, const CommPacket &req)
+CommPacket VirtualAmp::Handlers::inLevel(VirtualAmp &a, const CommPacket &req, gcsx_chn &c)
 {
     const uint32_t *d = req.data;
-    auto f = [&req](int word) { return packetFloat(req, word); };
-    if (!a.channelOk(d[0]))
-        return a.nak(req, "channel out of range");
-    gcsx_chn &c = a.m_param.chn[d[0]];
     const uint32_t input = d[2], s = d[5];
     if (s <= 1) {
         if (input >= uint32_t(kAnalogInputs))
             return a.nak(req, "input out of range");
-        c.in[s].InLevels[input] = f(7);
+        c.in[s].InLevels[input] = packetFloat(req, 7);
     } else if (s <= 4) {
         // Only the left (0) and right (1) input of a digital pair exist; the host sends
         // other numbers with level 0 and they change nothing.
         if (input == 0)
-            c.in2[s - 2].levelL = f(7);
+            c.in2[s - 2].levelL = packetFloat(req, 7);
         else if (input == 1)
-            c.in2[s - 2].levelR = f(7);
+            c.in2[s - 2].levelR = packetFloat(req, 7);
     } else {
         return a.nak(req, "input source out of range");
     }
     return a.ack(req);
 }
 
-CommPacket VirtualAmp::Handlers::outChnVol(VirtualAmp &a, const CommPacket &req)
+CommPacket VirtualAmp::Handlers::outChnVol(VirtualAmp &a, const CommPacket &req, gcsx_chn &c)
 {
-    const uint32_t *d = req.data;
-    auto f = [&req](int word) { return packetFloat(req, word); };
-    if (!a.channelOk(d[0]))
-        return a.nak(req, "channel out of range");
-    gcsx_chn &c = a.m_param.chn[d[0]];
-    c.volOut = f(5);
-    c.delay = f(6);
-    c.phase = f(7);
-    c.enable = f(8);
-    c.eq_bypass = f(9);
+    c.volOut = packetFloat(req, 5);
+    c.delay = packetFloat(req, 6);
+    c.phase = packetFloat(req, 7);
+    c.enable = packetFloat(req, 8);
+    c.eq_bypass = packetFloat(req, 9);
     return a.ack(req);
 }
 
@@ -186,13 +182,10 @@ CommPacket VirtualAmp::Handlers::filter(VirtualAmp &a, const CommPacket &req)
     return a.ack(req);
 }
 
-CommPacket VirtualAmp::Handlers::chnNameId(VirtualAmp &a, const CommPacket &req)
+CommPacket VirtualAmp::Handlers::chnNameId(VirtualAmp &a, const CommPacket &req, gcsx_chn &c)
 {
-    const uint32_t *d = req.data;
-    if (!a.channelOk(d[0]))
-        return a.nak(req, "channel out of range");
-    a.m_param.chn[d[0]].name_type = int32_t(d[1]);
-    a.m_param.chn[d[0]].name_ext = int32_t(d[2]);
+    c.name_type = int32_t(req.data[1]);
+    c.name_ext = int32_t(req.data[2]);
     return a.ack(req);
 }
 
@@ -416,13 +409,13 @@ CommPacket VirtualAmp::handleAmplifier(const CommPacket &req, bool *dropAfter)
         {CmdCode_MainVolume, &Handlers::volumes},
         {CmdCode_InMainVolume, &Handlers::volumes},
         {CmdCode_InSource, &Handlers::inSource},
-        {CmdCode_InEnables, &Handlers::inEnables},
-        {CmdCode_InLevel, &Handlers::inLevel},
-        {CmdCode_OutChnVol, &Handlers::outChnVol},
+        {CmdCode_InEnables, &Handlers::onChannel<&Handlers::inEnables>},
+        {CmdCode_InLevel, &Handlers::onChannel<&Handlers::inLevel>},
+        {CmdCode_OutChnVol, &Handlers::onChannel<&Handlers::outChnVol>},
         {CmdCode_PeqFilter, &Handlers::filter},
         {CmdCode_HpfFilter, &Handlers::filter},
         {CmdCode_LpfFilter, &Handlers::filter},
-        {CmdCode_ChnNameId, &Handlers::chnNameId},
+        {CmdCode_ChnNameId, &Handlers::onChannel<&Handlers::chnNameId>},
         {CmdCode_SubInfo, &Handlers::subRecord},
         {CmdCode_RemoteMs, &Handlers::remoteMs},
         {CmdCode_MicConf, &Handlers::micConf},
