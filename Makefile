@@ -28,13 +28,25 @@ build: deps
 	cmake -S . -B $(BUILD_DIR)/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD_DIR)/release -j$(JOBS)
 
-# The whole suite, built with AddressSanitizer and UBSan (after the release build, so a
-# warning only the optimiser sees fails here too).
-test: build
-	cmake -S . -B $(BUILD_DIR)/asan -DCMAKE_BUILD_TYPE=Debug -DNORVA_SANITIZE=ON
-	cmake --build $(BUILD_DIR)/asan -j$(JOBS)
-	cd $(BUILD_DIR)/asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
-	cd $(BUILD_DIR)/release && ctest --output-on-failure -L package
+# The whole suite, built with AddressSanitizer and UBSan; then the install tree and the Debian
+# package, from an optimised build of the programs alone (a package of sanitizer builds means
+# nothing, and the tests need no second build). The programs are built optimised too, so a
+# warning only the optimiser sees fails here. Each step's time is printed at the end, pass or
+# fail.
+test: deps
+	@t0=$$(date +%s); rc=0; \
+	cmake -S . -B $(BUILD_DIR)/asan -DCMAKE_BUILD_TYPE=Debug -DNORVA_SANITIZE=ON >/dev/null && \
+	cmake --build $(BUILD_DIR)/asan -j$(JOBS) || rc=1; t1=$$(date +%s); \
+	[ $$rc -ne 0 ] || { cmake -S . -B $(BUILD_DIR)/package -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DNORVA_TESTS=OFF >/dev/null && cmake --build $(BUILD_DIR)/package -j$(JOBS); } || rc=1; \
+	t2=$$(date +%s); \
+	[ $$rc -ne 0 ] || (cd $(BUILD_DIR)/asan && QT_QPA_PLATFORM=offscreen \
+		ctest --output-on-failure -j$(JOBS)) || rc=1; t3=$$(date +%s); \
+	[ $$rc -ne 0 ] || (cd $(BUILD_DIR)/package && ctest --output-on-failure -L package) || rc=1; \
+	t4=$$(date +%s); \
+	echo "make test: build $$((t2 - t0)) s (sanitizer tree $$((t1 - t0)) s, package tree" \
+		"$$((t2 - t1)) s), suite $$((t3 - t2)) s, package check $$((t4 - t3)) s"; \
+	exit $$rc
 
 # A seeded random session in the window with faults injected; prints edits, faults, mismatches
 # and memory.
