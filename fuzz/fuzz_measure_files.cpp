@@ -3,6 +3,7 @@
 #include "EqMatch.h"
 #include "FilterText.h"
 #include "Measurement.h"
+#include "ParamLimits.h"
 #include "Smoothing.h"
 
 #include <QByteArray>
@@ -19,7 +20,8 @@ void exercise(const Measurement &m, const QByteArray &bytes)
         (void)s.dbAt(1000.0);
     }
     double worst = 0, rms = 0;
-    EqMatch::deviation(m, m, channel, 20, 20000, 0, &worst, &rms);
+    EqMatch::deviation(m, m, channel, limits::kFrequency.min, limits::kFrequency.max, 0, &worst,
+                       &rms);
     // A small match: the byte values pick its options.
     MatchOptions o;
     o.maxBands = 2;
