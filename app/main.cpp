@@ -37,7 +37,22 @@ const char kUsage[] =
     "  --help, -h            this text\n"
     "  --version             the program's version\n";
 
-// Answered before any window system is touched, so they work without a display.
+// The options norva takes, and whether each is followed by a value. Qt's own single-dash
+// options (-platform, -style, ...) are Qt's to judge.
+struct Option {
+    const char *name;
+    bool takesValue;
+};
+const Option kOptions[] = {{"--device", true},          {"--screenshot", true},
+                           {"--after-sync", false},     {"--window", true},
+                           {"--print-geometry", false}, {"--measurement", true},
+                           {"--target", true},          {"--log", true},
+                           {"--help", false},           {"-h", false},
+                           {"--version", false}};
+
+// Answered before any window system is touched, so they work without a display: --help,
+// --version, and an option norva does not know (a typo must not start the window as if
+// nothing had been asked).
 bool answeredFromTheCommandLine(int argc, char **argv, int *code)
 {
     for (int i = 1; i < argc; ++i) {
@@ -52,6 +67,23 @@ bool answeredFromTheCommandLine(int argc, char **argv, int *code)
             *code = 0;
             return true;
         }
+    }
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (!a.startsWith("--"))
+            continue;
+        const QByteArray name = a.contains('=') ? a.left(a.indexOf('=')) : a;
+        const Option *known = nullptr;
+        for (const Option &o : kOptions)
+            if (name == o.name)
+                known = &o;
+        if (!known) {
+            std::fprintf(stderr, "norva: unknown option '%s'\n%s", a.constData(), kUsage);
+            *code = 2;
+            return true;
+        }
+        if (known->takesValue && !a.contains('='))
+            ++i; // its value may look like anything
     }
     return false;
 }

@@ -28,7 +28,8 @@ public:
 
 std::unique_ptr<HidBackend> BackendFactory::create(const QString &deviceName, QString *error)
 {
-    if (deviceName.isEmpty())
+    // "none": no virtual amplifier, the real one (as with no name at all).
+    if (deviceName.isEmpty() || deviceName == QLatin1String("none"))
         return std::make_unique<HidapiBackend>();
     if (deviceName == QLatin1String("demo"))
         return std::make_unique<SimBackend>(SimBackend::demoAmp());

@@ -10,7 +10,7 @@
 namespace BackendFactory
 {
 
-// "" (a real amplifier through hidapi), "demo" (the built-in virtual amplifier) or
+// "" or "none" (a real amplifier through hidapi), "demo" (the built-in virtual amplifier) or
 // "sim:PATH[,PATH...]" (virtual amplifiers on Unix sockets). nullptr and an error for
 // anything else.
 std::unique_ptr<HidBackend> create(const QString &deviceName, QString *error);

@@ -52,7 +52,7 @@ _norva_ctl()
         elif ((n == 3)) && [[ ${words[1]} == @(read|write) ]]; then
             _norva_ctl_files amp "$cur"
         elif [[ ${words[1]} == write && $cur == -* ]]; then
-            COMPREPLY=($(compgen -W "--no-verify --no-backup" -- "$cur"))
+            COMPREPLY=($(compgen -W "--no-verify" -- "$cur"))
         elif [[ ${words[1]} == read && $cur == -* ]]; then
             COMPREPLY=($(compgen -W "--allow-empty" -- "$cur"))
         fi

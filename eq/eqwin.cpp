@@ -464,6 +464,13 @@ void eqwin::mousePressEvent(QMouseEvent *event)
     changed();
 }
 
+eqwin_filter *eqwin::pressedFilter() const
+{
+    if (m_pressed < 0 || m_pressed >= kFilters || !m_current || !m_current->filters[m_pressed].pf)
+        return nullptr;
+    return &m_current->filters[m_pressed];
+}
+
 void eqwin::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pt = m_axis.widgetToPlot(event->pos().x(), event->pos().y());
@@ -472,12 +479,10 @@ void eqwin::mouseMoveEvent(QMouseEvent *event)
         m_pressed = -1;
         return;
     }
-    if (m_pressed < 0 || !m_current)
+    if (!pressedFilter())
         return;
     eqwin_curve &c = *m_current;
     eqwin_filter &f = c.filters[m_pressed];
-    if (!f.pf)
-        return;
     c.selected = m_pressed;
     const float F = m_axis.xToFreq(float(pt.x()));
     const float D = m_axis.yToDb(float(pt.y()));
@@ -503,12 +508,10 @@ void eqwin::mouseMoveEvent(QMouseEvent *event)
 void eqwin::wheelEvent(QWheelEvent *event)
 {
     event->accept();
-    if (m_pressed < 0 || !m_current)
+    if (!pressedFilter())
         return;
     eqwin_curve &c = *m_current;
     eqwin_filter &f = c.filters[m_pressed];
-    if (!f.pf)
-        return;
     const int notches = m_wheel.take(event);
     // Graphic mode fixes Q (and the wheel changes nothing there).
     if (notches == 0 || c.fixedFreq)

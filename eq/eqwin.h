@@ -67,6 +67,8 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    // The point being dragged or turned, on the current curve; nullptr when there is none.
+    eqwin_filter *pressedFilter() const;
     // Axis, channel buttons and every shown curve for the current size and output count.
     void layoutContents();
     bool curveShown(int ch) const;

@@ -9,6 +9,14 @@
 #include <map>
 
 struct VirtualAmp::Handlers {
+    // A handler of one scene slot, the one word 0 names; refused when the unit has none.
+    using OnSlot = CommPacket (*)(VirtualAmp &, const CommPacket &, uint32_t);
+    template <OnSlot handler> static CommPacket onSlot(VirtualAmp &a, const CommPacket &req)
+    {
+        if (!a.slotOk(req.data[0]))
+            return a.nak(req, "scene slot out of range");
+        return handler(a, req, req.data[0]);
+    }
     // A handler of one output channel, the one word 0 names; refused when the unit has none.
     using OnChannel = CommPacket (*)(VirtualAmp &, const CommPacket &, gcsx_chn &);
     template <OnChannel handler> static CommPacket onChannel(VirtualAmp &a, const CommPacket &req)
@@ -31,10 +39,10 @@ struct VirtualAmp::Handlers {
     static CommPacket keepAlive(VirtualAmp &a, const CommPacket &req);
     static CommPacket factoryReset(VirtualAmp &a, const CommPacket &req);
     static CommPacket restoreFinish(VirtualAmp &a, const CommPacket &req);
-    static CommPacket sceneSetIndex(VirtualAmp &a, const CommPacket &req);
-    static CommPacket sceneLoad(VirtualAmp &a, const CommPacket &req);
-    static CommPacket sceneDelete(VirtualAmp &a, const CommPacket &req);
-    static CommPacket sceneTransIdx(VirtualAmp &a, const CommPacket &req);
+    static CommPacket sceneSetIndex(VirtualAmp &a, const CommPacket &req, uint32_t slot);
+    static CommPacket sceneLoad(VirtualAmp &a, const CommPacket &req, uint32_t slot);
+    static CommPacket sceneDelete(VirtualAmp &a, const CommPacket &req, uint32_t slot);
+    static CommPacket sceneTransIdx(VirtualAmp &a, const CommPacket &req, uint32_t slot);
     static CommPacket readAll(VirtualAmp &a, const CommPacket &req);
     static CommPacket transferRead(VirtualAmp &a, const CommPacket &req);
     static CommPacket transferWrite(VirtualAmp &a, const CommPacket &req);
@@ -247,43 +255,31 @@ CommPacket VirtualAmp::Handlers::restoreFinish(VirtualAmp &a, const CommPacket &
     return a.ack(req);
 }
 
-CommPacket VirtualAmp::Handlers::sceneSetIndex(VirtualAmp &a, const CommPacket &req)
+CommPacket VirtualAmp::Handlers::sceneSetIndex(VirtualAmp &a, const CommPacket &req, uint32_t slot)
 {
-    const uint32_t *d = req.data;
-    if (!a.slotOk(d[0]))
-        return a.nak(req, "scene slot out of range");
-    a.m_param.scene_index = int32_t(d[0]);
+    a.m_param.scene_index = int32_t(slot);
     return a.ack(req);
 }
 
-CommPacket VirtualAmp::Handlers::sceneLoad(VirtualAmp &a, const CommPacket &req)
+CommPacket VirtualAmp::Handlers::sceneLoad(VirtualAmp &a, const CommPacket &req, uint32_t slot)
 {
-    const uint32_t *d = req.data;
-    if (!a.slotOk(d[0]))
-        return a.nak(req, "scene slot out of range");
     // An empty slot leaves the sound as it is.
-    if (a.m_param.scene_mask & (1u << d[0]))
-        std::memcpy(&a.m_param, &a.m_slots[d[0]], kSceneBytes);
-    a.m_param.scene_index = int32_t(d[0]);
+    if (a.m_param.scene_mask & (1u << slot))
+        std::memcpy(&a.m_param, &a.m_slots[slot], kSceneBytes);
+    a.m_param.scene_index = int32_t(slot);
     return a.ack(req);
 }
 
-CommPacket VirtualAmp::Handlers::sceneDelete(VirtualAmp &a, const CommPacket &req)
+CommPacket VirtualAmp::Handlers::sceneDelete(VirtualAmp &a, const CommPacket &req, uint32_t slot)
 {
-    const uint32_t *d = req.data;
-    if (!a.slotOk(d[0]))
-        return a.nak(req, "scene slot out of range");
-    a.m_param.scene_mask &= ~(1u << d[0]);
-    a.m_slots[d[0]] = defaultScene();
+    a.m_param.scene_mask &= ~(1u << slot);
+    a.m_slots[slot] = defaultScene();
     return a.ack(req);
 }
 
-CommPacket VirtualAmp::Handlers::sceneTransIdx(VirtualAmp &a, const CommPacket &req)
+CommPacket VirtualAmp::Handlers::sceneTransIdx(VirtualAmp &a, const CommPacket &req, uint32_t slot)
 {
-    const uint32_t *d = req.data;
-    if (!a.slotOk(d[0]))
-        return a.nak(req, "scene slot out of range");
-    a.m_transSlot = int(d[0]);
+    a.m_transSlot = int(slot);
     return a.ack(req);
 }
 
@@ -423,10 +419,10 @@ CommPacket VirtualAmp::handleAmplifier(const CommPacket &req, bool *dropAfter)
         {CmdCode_KeepAlive, &Handlers::keepAlive},
         {CmdCode_FactoryReset, &Handlers::factoryReset},
         {CmdCode_RestoreFinish, &Handlers::restoreFinish},
-        {CmdCode_Scene_SetIndex, &Handlers::sceneSetIndex},
-        {CmdCode_Scene_LoadIdx, &Handlers::sceneLoad},
-        {CmdCode_Scene_Delete, &Handlers::sceneDelete},
-        {CmdCode_Scene_TransIdx, &Handlers::sceneTransIdx},
+        {CmdCode_Scene_SetIndex, &Handlers::onSlot<&Handlers::sceneSetIndex>},
+        {CmdCode_Scene_LoadIdx, &Handlers::onSlot<&Handlers::sceneLoad>},
+        {CmdCode_Scene_Delete, &Handlers::onSlot<&Handlers::sceneDelete>},
+        {CmdCode_Scene_TransIdx, &Handlers::onSlot<&Handlers::sceneTransIdx>},
         {CmdCode_FxParam_ReadAll, &Handlers::readAll},
         {CmdCode_FxParam_TransferRead, &Handlers::transferRead},
         {CmdCode_FxParam_TransferWrite, &Handlers::transferWrite},

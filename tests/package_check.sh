@@ -92,13 +92,20 @@ grep -q FAIL "$scratch/comp.log" && failures=$((failures + 1))
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$build/norva_${version}_amd64.deb
 [[ -s $deb ]] || { fail "$deb not built"; exit 1; }
-lintian --allow-root --fail-on error "$deb" || fail "lintian"
+lintian --allow-root --fail-on error "$deb" >"$scratch/lintian.txt" || fail "lintian"
+cat "$scratch/lintian.txt"
+# Built with the distribution's hardening: nothing to say about bind-now or fortify.
+if grep -E 'hardening-no-(bindnow|fortify-functions|relro)' "$scratch/lintian.txt"; then
+    fail "the binaries lack the distribution's hardening"
+fi
 dpkg-deb -x "$deb" "$scratch/deb"
 check_tree "$scratch/deb"
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt5widgets5 libhidapi-hidraw0 libc6; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
+grep -q bash-completion <<<"$(dpkg-deb -f "$deb" Recommends)" ||
+    fail "bash-completion is not recommended"
 dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./postinst | grep -q "udevadm control --reload-rules" ||
     fail "postinst does not reload the udev rules"
 

@@ -793,6 +793,16 @@ private slots:
                                        "--print-geometry", "--log", "--version"})
                 QVERIFY2(out.contains(QLatin1String(option)), option);
         }
+        // A mistyped option is an error, said before any window opens.
+        QProcess typo;
+        typo.setProcessEnvironment(env);
+        typo.start(QStringLiteral(NORVA_PATH),
+                   {QStringLiteral("--devcie"), QStringLiteral("demo")});
+        QVERIFY(typo.waitForFinished(20000));
+        QCOMPARE(typo.exitCode(), 2);
+        const QString said = QString::fromUtf8(typo.readAllStandardError());
+        QVERIFY2(said.contains(QStringLiteral("unknown option '--devcie'")), qPrintable(said));
+        QVERIFY(said.contains(QStringLiteral("usage: norva")));
     }
 
     // --log FILE appends the debug log with timestamps, and keeps the terminal quiet; a

@@ -276,6 +276,8 @@ private slots:
         row("firmware that is a link to a device", {"upgrade", "ZEROLINK", "--recover"},
             "zero.bin: not a regular file");
         row("unknown command", {"reboot"}, "unknown command");
+        row("unknown option", {"--devcie", "demo", "info"}, "unknown option '--devcie'");
+        row("restore of one scene", {"restore", "ONESCENE"}, "restore takes an .amx file");
         row("remote file name", {"upgrade", "REMOTE", "--remote"}, "Error remote firware file");
     }
     void refusedBeforeAnythingIsSent()
@@ -322,6 +324,7 @@ private slots:
         args.replaceInStrings(QStringLiteral("SLOPEAMX"), tempPath(dir, "slope.amx"));
         writeAll(tempPath(dir, "slope.amx"), amx);
         args.replaceInStrings(QStringLiteral("REMOTE"), remote);
+        args.replaceInStrings(QStringLiteral("ONESCENE"), sceneFile(dir, "s1.amp", defaultScene()));
         const Result r = ctl(u.device(), args);
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
@@ -911,6 +914,11 @@ private slots:
         const Result r = ctl(QString(), {QStringLiteral("--help")});
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.contains(QStringLiteral("commands:")));
+        // Nothing asked: the usage, as an error a script notices.
+        const Result none = ctl(QString(), {});
+        QCOMPARE(none.code, 2);
+        QVERIFY(none.out.isEmpty());
+        QVERIFY(none.err.contains(QStringLiteral("commands:")));
     }
 };
 

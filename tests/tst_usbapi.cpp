@@ -375,6 +375,9 @@ private slots:
         QString error;
         QVERIFY(!BackendFactory::create(QStringLiteral("usb:3"), &error));
         QVERIFY(error.contains(QStringLiteral("usb:3")));
+        // "none", as --help offers it, is the real amplifier.
+        QVERIFY(dynamic_cast<HidapiBackend *>(
+            BackendFactory::create(QStringLiteral("none"), &error).get()));
         BackendFactory::setDefaultDevice(QStringLiteral("bogus"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("unknown device")));
         USBAPI usb;

@@ -161,9 +161,17 @@ int NorvaCtl::run()
         out(QStringLiteral("norva-ctl " NORVA_VERSION "\n"));
         return Ok;
     }
-    if (rest.isEmpty() || rest.first() == QLatin1String("--help") ||
-        rest.first() == QLatin1String("-h") || rest.first() == QLatin1String("help"))
+    // Nothing asked is a usage error: a script that lost its command must not pass.
+    if (rest.isEmpty()) {
+        err(QString::fromUtf8(kUsage));
+        return UsageError;
+    }
+    if (rest.first() == QLatin1String("--help") || rest.first() == QLatin1String("-h") ||
+        rest.first() == QLatin1String("help"))
         return usage(rest.size() > 1 ? rest[1] : QString());
+    if (rest.first().startsWith(QLatin1String("-")))
+        return fail(UsageError,
+                    QStringLiteral("unknown option '%1' (see --help)").arg(rest.first()));
     if (!device.isEmpty() && !BackendFactory::create(device, &error))
         return fail(UsageError, error);
     BackendFactory::setDefaultDevice(device);

@@ -3,6 +3,7 @@
 #include "NorvaCtl.h"
 #include "ParamStore.h"
 #include "ProductModel.h"
+#include "SceneDescriber.h"
 #include "SceneFiles.h"
 #include "TuneBackup.h"
 #include "dspctrlservice.h"
@@ -159,6 +160,11 @@ int NorvaCtl::cmdRestore(const QStringList &args)
     QByteArray image;
     if (!readFile(a[0], &image, 1 << 20))
         return UsageError;
+    const ImageKind kind = guessImageKind(a[0], int(image.size()));
+    if (kind == ImageKind::Amp || kind == ImageKind::Dump)
+        return fail(UsageError, QStringLiteral("%1: restore takes an .amx file, which holds every "
+                                               "slot (scene write SLOT FILE.amp stores one scene)")
+                                    .arg(a[0]));
     auto file = std::make_unique<AmxFile>();
     QString problem;
     if (!readAmxFile(image, file.get(), &problem))

@@ -1,0 +1,1 @@
+// Builds the precompiled headers the window tests share; it has no code of its own.
