@@ -168,6 +168,8 @@ int main(int argc, char **argv)
     SingleInstance app(argc, argv, QStringLiteral("kelt strand node"));
     QCoreApplication::setOrganizationName(QStringLiteral("KELT"));
     QCoreApplication::setApplicationName(QStringLiteral("AMP"));
+    // Docks and Wayland compositors match the window to its desktop entry (and icon) by this.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.norva.Norva"));
     initParamStore();
     if (app.isRunning()) {
         // One window per user: the running one comes to the front instead.

@@ -25,9 +25,18 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <iterator>
+#include <utility>
 
 namespace
 {
+
+// Every language the tables hold, as the language menu offers them.
+const std::pair<const char *, MenuCommand> kLanguages[] = {
+    {"english", MenuCommand::English},
+    {"russian", MenuCommand::Russian},
+    {"simpChinese", MenuCommand::SimplifiedChinese},
+    {"tradChinese", MenuCommand::TraditionalChinese}};
 
 const char *const kRemoteTimes[] = {"3s",  "5s",  "10s", "13s", "15s", "20s",
                                     "23s", "25s", "30s", "33s", "35s", "40s"};
@@ -103,7 +112,8 @@ menuindex::menuindex(QWidget *parent, std::unique_ptr<HidBackend> backend) : QFr
 
     m_options = new QMenu();
     m_language = m_options->addMenu(langText("language"));
-    m_language->addAction(langText("english"))->setData(int(MenuCommand::English));
+    for (const auto &[key, command] : kLanguages)
+        m_language->addAction(langText(key))->setData(int(command));
     const std::pair<const char *, MenuCommand> actions[] = {
         {"upgrade", MenuCommand::Upgrade},
         {"restore", MenuCommand::FactoryReset},
@@ -356,7 +366,9 @@ void menuindex::retranslate()
         const QSignalBlocker b1(m_options);
         const QSignalBlocker b2(m_language);
         m_language->setTitle(langText("language"));
-        m_language->actions().value(0)->setText(langText("english"));
+        const QList<QAction *> languages = m_language->actions();
+        for (int i = 0; i < languages.size() && i < int(std::size(kLanguages)); ++i)
+            languages[i]->setText(langText(kLanguages[i].first));
         const QList<QAction *> a = m_options->actions();
         const char *keys[] = {"upgrade", "restore", "about", "spdifupgrade", "Remout", "KTV"};
         for (int i = 1; i <= 6 && i < a.size(); ++i)

@@ -8,7 +8,7 @@
 
 namespace
 {
-const int kWidths[outchn_delay_title::kColumns] = {139, 60, 360, 60, 79, 49, 49, 49};
+const int kTitleWidths[outchn_delay_title::kColumns] = {139, 60, 360, 60, 79, 49, 49, 49};
 const char *const kKeys[outchn_delay_title::kColumns] = {
     "delay.ch.name", "delay.ms",  "delay.delay", "delay.cm",
     "delay.phase",   "delay.gp1", "delay.gp2",   "delay.gp3"};
@@ -35,8 +35,8 @@ void outchn_delay_title::resizeEvent(QResizeEvent *)
     QFont f = scaledFont(20);
     int x = 0;
     for (int i = 0; i < kColumns; ++i) {
-        m_labels[i]->setGeometry(scaleRect(x, 0, kWidths[i], 29));
+        m_labels[i]->setGeometry(scaleRect(x, 0, kTitleWidths[i], 29));
         m_labels[i]->setFont(f);
-        x += kWidths[i] + 1;
+        x += kTitleWidths[i] + 1;
     }
 }

@@ -12,9 +12,9 @@
 
 namespace
 {
-const char *const kDigitalKeys[6] = {"router.btleft",     "router.btright",
-                                     "router.opticleft",  "router.opticright",
-                                     "router.playerleft", "router.playerright"};
+const char *const kRouterDigitalKeys[6] = {"router.btleft",     "router.btright",
+                                           "router.opticleft",  "router.opticright",
+                                           "router.playerleft", "router.playerright"};
 
 } // namespace
 
@@ -166,7 +166,7 @@ void outchn_router::showSourceAndLabels()
         m_bars[r]->setStyleSheet(active ? m_activeBar : m_inactiveBar);
     }
     for (int r = 8; r < outchn_router_out::kCells; ++r)
-        m_labels[r]->setText(langText(kDigitalKeys[r - 8]));
+        m_labels[r]->setText(langText(kRouterDigitalKeys[r - 8]));
     m_labels[outchn_router_out::kCells]->setText(langText("router.channelname"));
     m_bars[outchn_router_out::kCells]->setStyleSheet(m_inactiveBar);
 }

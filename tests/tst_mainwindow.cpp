@@ -290,6 +290,19 @@ private slots:
         QCOMPARE(picked.first().at(0).toInt(), 20);
         win.w->topBar()->optionsMenu()->actions().value(1)->trigger(); // a plain entry: once too
         QCOMPARE(picked.count(), 2);
+
+        // Every language the tables hold is offered, and each names itself in the new one.
+        QCOMPARE(language->actions().size(), 4);
+        const char *const russianNames[] = {"English", "Русский", "Упрощённый китайский",
+                                            "Традиционный китайский"};
+        for (int i : {3, 2, 1, 0, 1}) {
+            language->actions().value(i)->trigger();
+            QCOMPARE(picked.last().at(0).toInt(), 20 + i);
+        }
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(language->actions().value(i)->text(), QString::fromUtf8(russianNames[i]));
+        language->actions().value(0)->trigger();
+        QCOMPARE(language->actions().value(1)->text(), QStringLiteral("Russian"));
     }
 
     // Closing the window by the window manager (Alt+F4, its close button, a logout) asks the
