@@ -30,17 +30,18 @@ build: deps
 
 # The whole suite, built with AddressSanitizer and UBSan; then the install tree and the Debian
 # package, from an optimised build of the programs alone (a package of sanitizer builds means
-# nothing, and the tests need no second build). The sanitizer tree compiles each library as a
-# few large files (a unity build); the package tree compiles every file on its own, so a file
-# that leans on another's includes fails here, and optimised, so does a warning only the
-# optimiser sees. Each step's time is printed at the end, pass or fail.
+# nothing, and the tests need no second build). Both trees compile each library as a few large
+# files (a unity build; `make build` still compiles file by file). The package tree is
+# optimised, so a warning only the optimiser sees fails here too. Each step's time is printed
+# at the end, pass or fail.
 test: deps
 	@t0=$$(date +%s); rc=0; \
 	cmake -S . -B $(BUILD_DIR)/asan -DCMAKE_BUILD_TYPE=Debug -DNORVA_SANITIZE=ON \
 		-DCMAKE_UNITY_BUILD=ON >/dev/null && \
 	cmake --build $(BUILD_DIR)/asan -j$(JOBS) || rc=1; t1=$$(date +%s); \
 	[ $$rc -ne 0 ] || { cmake -S . -B $(BUILD_DIR)/package -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DNORVA_TESTS=OFF >/dev/null && cmake --build $(BUILD_DIR)/package -j$(JOBS); } || rc=1; \
+		-DNORVA_TESTS=OFF -DCMAKE_UNITY_BUILD=ON >/dev/null && \
+		cmake --build $(BUILD_DIR)/package -j$(JOBS); } || rc=1; \
 	t2=$$(date +%s); \
 	[ $$rc -ne 0 ] || (cd $(BUILD_DIR)/asan && QT_QPA_PLATFORM=offscreen \
 		ctest --output-on-failure -j$(JOBS)) || rc=1; t3=$$(date +%s); \

@@ -173,6 +173,7 @@ private:
     bool sendVolumes(uint32_t code);
     bool sendFilter(uint32_t code, int ci, int fi);
     bool sendSlotCommand(uint32_t code, int idx);
+    bool selectPair(uint32_t code, int slot, int pair);
     bool sendSubRecord();
 
     bool m_open = false;

@@ -71,22 +71,20 @@ bool dspctrlservice::WriteSceneCurr(const void *src)
     return true;
 }
 
-bool dspctrlservice::ReadScenePair(int slot, int pair, gcsx_param *dst)
+namespace
 {
-    if (slot < 0 || slot > 9 || pair < 0 || pair > 5)
-        return false;
-    TransferGuard t(this, "ReadScenePair");
-    if (!t.ok())
-        return false;
-    const uint32_t sel[2] = {uint32_t(slot), uint32_t(pair)};
-    if (!SetParamChecked(CmdCode_ScenePair_SelectRead, sel, sizeof sel))
-        return false;
-    std::vector<uint8_t> buf(2000, 0);
-    if (!m_records.read(CmdCode_ScenePair_Read, buf.data(), kPairBytes, {nullptr, ""},
-                        RecordTransfer::Progress::Bytes))
-        return false;
+
+bool pairInRange(int slot, int pair)
+{
+    return slot >= 0 && slot <= 9 && pair >= 0 && pair < kChannelPairs;
+}
+
+// A pair record as the unit sent it: taken into the record's two channels only when it names
+// the slot and pair that were asked for.
+bool takePair(const std::vector<uint8_t> &bytes, int slot, int pair, gcsx_param *dst)
+{
     gcsx_chnpair rec;
-    std::memcpy(&rec, buf.data(), kPairBytes);
+    std::memcpy(&rec, bytes.data(), kPairBytes);
     if (rec.slot != slot || rec.pair != pair)
         return false;
     dst->chn[2 * pair] = rec.chn[0];
@@ -94,32 +92,44 @@ bool dspctrlservice::ReadScenePair(int slot, int pair, gcsx_param *dst)
     return true;
 }
 
+} // namespace
+
+bool dspctrlservice::selectPair(uint32_t code, int slot, int pair)
+{
+    const uint32_t sel[2] = {uint32_t(slot), uint32_t(pair)};
+    return SetParamChecked(code, sel, sizeof sel);
+}
+
+bool dspctrlservice::ReadScenePair(int slot, int pair, gcsx_param *dst)
+{
+    if (!pairInRange(slot, pair))
+        return false;
+    TransferGuard t(this, "ReadScenePair");
+    if (!t.ok() || !selectPair(CmdCode_ScenePair_SelectRead, slot, pair))
+        return false;
+    std::vector<uint8_t> buf(2000, 0);
+    return m_records.read(CmdCode_ScenePair_Read, buf.data(), kPairBytes, {nullptr, ""},
+                          RecordTransfer::Progress::Bytes) &&
+           takePair(buf, slot, pair, dst);
+}
+
 bool dspctrlservice::WriteScenePair(int slot, int pair, gcsx_param *src)
 {
-    if (slot < 0 || slot > 9 || pair < 0 || pair > 5)
+    if (!pairInRange(slot, pair))
         return false;
     TransferGuard t(this, "WriteScenePair");
-    if (!t.ok())
-        return false;
-    const uint32_t sel[2] = {uint32_t(slot), uint32_t(pair)};
-    if (!SetParamChecked(CmdCode_ScenePair_SelectWrite, sel, sizeof sel))
+    if (!t.ok() || !selectPair(CmdCode_ScenePair_SelectWrite, slot, pair))
         return false;
     gcsx_chnpair rec{};
     rec.slot = slot;
     rec.pair = pair;
     rec.chn[0] = src->chn[2 * pair];
     rec.chn[1] = src->chn[2 * pair + 1];
+    // The unit echoes each block; the record it echoed is what it stored.
     std::vector<uint8_t> echo(2000, 0);
-    if (!m_records.write(CmdCode_ScenePair_Write, &rec, kPairBytes, {nullptr, ""},
-                         RecordTransfer::Progress::Bytes, echo.data()))
-        return false;
-    gcsx_chnpair back;
-    std::memcpy(&back, echo.data(), kPairBytes);
-    if (back.slot != slot || back.pair != pair)
-        return false;
-    src->chn[2 * pair] = back.chn[0];
-    src->chn[2 * pair + 1] = back.chn[1];
-    return true;
+    return m_records.write(CmdCode_ScenePair_Write, &rec, kPairBytes, {nullptr, ""},
+                           RecordTransfer::Progress::Bytes, echo.data()) &&
+           takePair(echo, slot, pair, src);
 }
 
 bool dspctrlservice::RequestSubInfo(gcsx_subinfo *dst)
