@@ -84,6 +84,8 @@ void MenuCommands::factoryReset()
     QMessageBox box(QMessageBox::Warning, langText("Warning"), langText("main.restore"),
                     QMessageBox::Ok | QMessageBox::Cancel, m_w);
     box.setObjectName(QStringLiteral("factoryReset"));
+    // What the question overwrites, under the question itself.
+    box.setInformativeText(langText("norva.factoryResetErases"));
     box.setDefaultButton(QMessageBox::Ok);
     if (box.exec() != QMessageBox::Ok)
         return;

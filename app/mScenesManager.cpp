@@ -179,10 +179,11 @@ void mScenesManager::reportFailure(const char *key, int slot)
 }
 
 int mScenesManager::message(QMessageBox::Icon icon, const QString &title, const QString &text,
-                            bool withCancel)
+                            bool withCancel, const QString &detail)
 {
     QMessageBox box(icon, title, text,
                     withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, this);
+    box.setInformativeText(detail);
     box.setDefaultButton(QMessageBox::Ok);
     return box.exec();
 }
@@ -358,8 +359,8 @@ void mScenesManager::loadAll()
         m_status->hide();
         return;
     }
-    if (message(QMessageBox::Information, langText("Tips"), doneText("scene.readAll"), true) !=
-        QMessageBox::Ok) {
+    if (message(QMessageBox::Information, langText("Tips"), doneText("scene.readAll"), true,
+                langText("norva.loadAllReplaces")) != QMessageBox::Ok) {
         m_status->hide();
         return;
     }

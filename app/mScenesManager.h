@@ -72,7 +72,8 @@ private:
     void reportFailure(const char *key, int slot);
     void refuseFile(const QString &name, const QString &problem);
     bool m_busy = false;
-    int message(QMessageBox::Icon icon, const QString &title, const QString &text, bool withCancel);
+    int message(QMessageBox::Icon icon, const QString &title, const QString &text, bool withCancel,
+                const QString &detail = QString());
 
     QString m_stored;
     QString m_selectedStyle;

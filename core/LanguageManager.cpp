@@ -41,6 +41,11 @@ const LanguageEntry kProgramTexts[] = {
     {"norva.recallFailed",
      "Scene %1 could not be recalled: the amplifier did not answer as expected. Connect again "
      "to see what it plays."},
+    {"norva.factoryResetErases",
+     "Every setting and every stored scene on the amplifier is erased; a backup is made first."},
+    {"norva.loadAllReplaces",
+     "Every scene slot on the amplifier is replaced by the file's scenes; a backup is made "
+     "first."},
     {"norva.factoryResetFailed",
      "The factory reset did not reach the amplifier: its settings were not changed."},
     {"norva.unsentOnClose",

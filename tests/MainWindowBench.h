@@ -32,8 +32,11 @@ void answerNextBox(QMessageBox::StandardButton button, QString *seenText = nullp
         for (QWidget *w : QApplication::topLevelWidgets()) {
             auto *box = qobject_cast<QMessageBox *>(w);
             if (box && box->isVisible() && box->button(button)) {
+                // The question, and under it what it overwrites where it says so.
                 if (seenText)
-                    *seenText = box->text();
+                    *seenText = box->informativeText().isEmpty()
+                                    ? box->text()
+                                    : box->text() + QLatin1Char('\n') + box->informativeText();
                 box->button(button)->click();
                 return;
             }

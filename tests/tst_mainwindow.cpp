@@ -563,7 +563,8 @@ private slots:
         QString seen;
         answerNextBox(QMessageBox::Cancel, &seen);
         win.w->slot_indexSelected(12, QString());
-        QCOMPARE(seen, QStringLiteral("Are Sure To Restore Factory Setting ???"));
+        QCOMPARE(seen, QStringLiteral("Are Sure To Restore Factory Setting ???\n") +
+                           langText("norva.factoryResetErases"));
         QCOMPARE(sentOtherThanKeepAlive(), before);
         QCOMPARE(win.amp().countOf(CmdCode_FactoryReset), 0u);
     }

@@ -280,10 +280,13 @@ private slots:
             f.write(image);
         }
         win.amp().clearHistory();
-        answerNextBox(QMessageBox::Ok);
+        QString asked;
+        answerNextBox(QMessageBox::Ok, &asked);
         answerNextBox(QMessageBox::No, &seen);
         win.run(7);
         QTRY_VERIFY(seen.startsWith(langText("norva.backupFailed")));
+        QVERIFY2(asked.endsWith(QLatin1Char('\n') + langText("norva.loadAllReplaces")),
+                 qPrintable(asked));
         QCOMPARE(win.amp().countOf(CmdCode_FxParam_TransferWrite), 0u);
         QVERIFY(backupFolders(win).isEmpty());
         win.amp().onRequest = nullptr;
