@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # render with real glyphs.
 DEB_PACKAGES := cmake g++ make pkg-config qtbase5-dev libqt5test5 libhidapi-dev \
 	fonts-liberation2 fonts-wqy-microhei fontconfig xvfb xauth desktop-file-utils \
-	libqt5svg5-dev scdoc man-db dpkg-dev lintian appstream file
+	libqt5svg5-dev scdoc man-db dpkg-dev lintian appstream file libkissfft-dev portaudio19-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -103,6 +103,7 @@ bench: build
 	QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} $(BUILD_DIR)/release/bench/bench_startup
 	$(BUILD_DIR)/release/bench/bench_eqgraph
 	$(BUILD_DIR)/release/bench/bench_match
+	$(BUILD_DIR)/release/bench/bench_measure
 	QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} $(BUILD_DIR)/release/bench/bench_idle
 	QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} $(BUILD_DIR)/release/bench/bench_idle --no-amplifier
 	QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} $(BUILD_DIR)/release/bench/bench_drag

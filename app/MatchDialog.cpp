@@ -26,7 +26,7 @@ MatchDialog::MatchDialog(const ChannelMeasurements *measurements, eqwin *graph, 
     m_maxBoost->setSuffix(QStringLiteral(" dB"));
     m_protect = new QLineEdit(this);
     m_protect->setPlaceholderText(QStringLiteral("e.g. 1,4-6"));
-    form->addRow(QStringLiteral("Largest boost per band"), m_maxBoost);
+    form->addRow(QStringLiteral("Largest boost (per band and in sum)"), m_maxBoost);
     form->addRow(QStringLiteral("Bands kept as they are"), m_protect);
     layout->addLayout(form);
     m_summary = new QLabel(this);
@@ -80,23 +80,33 @@ bool MatchDialog::run(int ch)
                             .arg(double(f.G), 0, 'f', 1)
                             .arg(double(f.Q), 0, 'f', 2));
     }
-    m_summary->setText(QStringLiteral("Ch %1, %2-%3 Hz, target %4 at %5 dB: the predicted result "
-                                      "is within %6 dB of the target (%7 dB RMS, 1/6 octave). "
-                                      "%8 bands change.")
-                           .arg(ch + 1)
-                           .arg(m_result.lo, 0, 'f', 0)
-                           .arg(m_result.hi, 0, 'f', 0)
-                           .arg(mc.targetName.section(QLatin1Char('/'), -1))
-                           .arg(m_result.level, 0, 'f', 1)
-                           .arg(m_result.maxDeviation, 0, 'f', 2)
-                           .arg(m_result.rmsDeviation, 0, 'f', 2)
-                           .arg(m_result.changed.size()));
+    QString summary =
+        QStringLiteral("Ch %1, %2-%3 Hz, target %4 at %5 dB: the predicted result is within %6 dB "
+                       "of the target (%7 dB RMS; %8 dB RMS before). %9 bands used, %10 change.")
+            .arg(ch + 1)
+            .arg(m_result.lo, 0, 'f', 0)
+            .arg(m_result.hi, 0, 'f', 0)
+            .arg(mc.targetName.section(QLatin1Char('/'), -1))
+            .arg(m_result.level, 0, 'f', 1)
+            .arg(m_result.maxDeviation, 0, 'f', 2)
+            .arg(m_result.rmsDeviation, 0, 'f', 2)
+            .arg(m_result.rmsBefore, 0, 'f', 2)
+            .arg(m_result.bandsUsed)
+            .arg(m_result.changed.size());
+    for (const QString &note : mc.notes + m_result.dipNotes())
+        summary += QLatin1Char('\n') + note[0].toUpper() + note.mid(1) + QLatin1Char('.');
+    m_summary->setText(summary);
     gcsx_chn proposed = channel;
     for (int b = 0; b < kEqBands; ++b)
         proposed.filter[b] = m_result.bands[size_t(b)];
     m_graph->setPreview(&proposed);
     m_apply->setEnabled(!m_result.changed.empty());
     return true;
+}
+
+QString MatchDialog::summary() const
+{
+    return m_summary->text();
 }
 
 QStringList MatchDialog::lines() const

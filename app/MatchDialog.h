@@ -27,6 +27,7 @@ public:
     bool run(int ch);
     const MatchResult &result() const { return m_result; }
     QStringList lines() const;
+    QString summary() const;
     QPushButton *applyButton() const { return m_apply; }
     QLineEdit *protectField() const { return m_protect; }
     QDoubleSpinBox *maxBoostField() const { return m_maxBoost; }

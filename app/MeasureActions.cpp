@@ -1,5 +1,7 @@
 #include "MeasureActions.h"
 
+#include "BackendFactory.h"
+#include "ChannelLinker.h"
 #include "FilterText.h"
 #include "ParamStore.h"
 #include "TargetCurve.h"
@@ -30,6 +32,7 @@ MeasureActions::~MeasureActions()
     if (m_graph)
         m_graph->setMeasurements(nullptr);
     delete m_match;
+    delete m_measureWindow;
     delete m_menu;
 }
 
@@ -97,8 +100,9 @@ QMenu *MeasureActions::menu()
         ->addAction(
             QStringLiteral("Target level..."), this,
             [this, ch] {
-                double lo = 0, hi = 0, level = 0;
-                m_measurements.range(ch, working().chn[ch], &lo, &hi, &level);
+                MatchRange r;
+                m_measurements.range(ch, working().chn[ch], &r);
+                const double level = r.level;
                 bool ok = false;
                 const double v = QInputDialog::getDouble(
                     m_window, QStringLiteral("Target level"),
@@ -115,6 +119,8 @@ QMenu *MeasureActions::menu()
         ->setEnabled(has && std::isfinite(mc.level));
     m_menu->addAction(QStringLiteral("Match target..."), this, &MeasureActions::openMatch)
         ->setEnabled(has);
+    m_menu->addAction(QStringLiteral("Measure..."), this, &MeasureActions::openMeasure)
+        ->setEnabled(m_service != nullptr);
     m_menu->addSeparator();
     m_menu->addAction(QStringLiteral("Import filters..."), this, [this, warn] {
         const QString path = QFileDialog::getOpenFileName(
@@ -167,6 +173,7 @@ void MeasureActions::openMatch()
             TuneState t = TuneState::fromStore();
             for (int b = 0; b < kEqBands; ++b)
                 t.param.chn[ch].filter[b] = bands[size_t(b)];
+            copyBandsToLinked(t, ch);
             m_applyTune(t, QStringLiteral("Match target: Ch %1").arg(ch + 1));
         };
     }
@@ -193,14 +200,77 @@ bool MeasureActions::importFilters(const QString &path, QString *error,
         if (apoChannel.isEmpty())
             return false;
     }
-    if (!set.skipped.isEmpty() && !acceptSkipped(set.skipped))
+    const FilterSet::Selection chosen = set.select(apoChannel);
+    if (chosen.any() && !chosen.skipped.isEmpty() && !acceptSkipped(chosen.skipped))
         return false;
     const int ch = m_graph->currentChannel();
     TuneState t = TuneState::fromStore();
     if (!FilterText::apply(set, apoChannel, &t.param.chn[ch], error))
         return false;
+    copyBandsToLinked(t, ch);
     m_applyTune(t, QStringLiteral("Import filters: Ch %1").arg(ch + 1));
     return true;
+}
+
+namespace
+{
+QString &carFile()
+{
+    static QString path;
+    return path;
+}
+} // namespace
+
+void MeasureActions::setCarFile(const QString &path)
+{
+    carFile() = path;
+}
+
+std::unique_ptr<AudioBackend> MeasureActions::defaultAudio()
+{
+    QString error;
+    std::unique_ptr<AudioBackend> audio =
+        audioBackendFor(BackendFactory::defaultDevice(), false, carFile(), &error);
+    if (!audio)
+        qWarning("%s", qPrintable(error));
+    return audio;
+}
+
+void MeasureActions::setMeasuring(dspctrlservice *service, TuneHistory *history)
+{
+    m_service = service;
+    m_history = history;
+}
+
+void MeasureActions::openMeasure()
+{
+    if (!m_measureWindow) {
+        m_measureWindow =
+            new MeasureWindow(m_service, m_history, &m_measurements, m_audio, m_window);
+        m_measureWindow->setWindowModality(Qt::WindowModal);
+    } else {
+        m_measureWindow->refresh();
+    }
+    m_measureWindow->show();
+    m_measureWindow->raise();
+}
+
+void MeasureActions::copyBandsToLinked(TuneState &t, int ch)
+{
+    // As a band edit on the graph: the bands go to every channel of the Link EQ group (or the
+    // bridged pair), the crossovers stay each channel's own.
+    for (int other = 0; other < kChannels; ++other) {
+        if (!ChannelLinker::linkedEQ(ch, other))
+            continue;
+        for (int b = 0; b < kEqBands; ++b) {
+            paramfilter &dst = t.param.chn[other].filter[b];
+            const paramfilter &src = t.param.chn[ch].filter[b];
+            dst.enable = src.enable;
+            dst.freq = src.freq;
+            dst.G = src.G;
+            dst.Q = src.Q;
+        }
+    }
 }
 
 bool MeasureActions::exportFilters(const QString &path, bool apo, QString *error)

@@ -3,8 +3,10 @@
 // export the channel's filters as REW or Equalizer APO text.
 #pragma once
 
+#include "AudioBackend.h"
 #include "ChannelMeasurements.h"
 #include "MatchDialog.h"
+#include "MeasureWindow.h"
 #include "eqwin.h"
 
 #include <QObject>
@@ -13,6 +15,8 @@
 
 class QMenu;
 class QWidget;
+class TuneHistory;
+class dspctrlservice;
 struct TuneState;
 
 class MeasureActions : public QObject
@@ -39,13 +43,32 @@ public:
                        const std::function<bool(const QStringList &)> &acceptSkipped);
     bool exportFilters(const QString &path, bool apo, QString *error);
 
+    // Measuring through the amplifier: the service and history it works with, and where its
+    // audio comes from (by default the virtual car with the demo amplifier, else the machine's
+    // devices).
+    void setMeasuring(dspctrlservice *service, TuneHistory *history);
+    void setAudioFactory(std::function<std::unique_ptr<AudioBackend>()> audio)
+    {
+        m_audio = std::move(audio);
+    }
+    void openMeasure();
+    MeasureWindow *measureWindow() const { return m_measureWindow; }
+    // The car `norva --device demo --car FILE` names (empty: the demo car).
+    static void setCarFile(const QString &path);
+    static std::unique_ptr<AudioBackend> defaultAudio();
+
 private:
     void popup(const QPoint &at);
+    static void copyBandsToLinked(TuneState &t, int ch);
 
     QWidget *m_window;
     QPointer<eqwin> m_graph; // goes before this when the window closes
     std::function<void(const TuneState &, const QString &)> m_applyTune;
     ChannelMeasurements m_measurements;
     QPointer<MatchDialog> m_match;
+    dspctrlservice *m_service = nullptr;
+    TuneHistory *m_history = nullptr;
+    std::function<std::unique_ptr<AudioBackend>()> m_audio = &MeasureActions::defaultAudio;
+    QPointer<MeasureWindow> m_measureWindow;
     QPointer<QMenu> m_menu;
 };

@@ -164,7 +164,8 @@ void TuneHistory::disconnected()
 
 void TuneHistory::checkpoint()
 {
-    if (!m_recording || m_applying || m_staging || m_buttons != 0 || m_service->transferRunning())
+    if (!m_recording || m_applying || m_staging || m_paused || m_buttons != 0 ||
+        m_service->transferRunning())
         return;
     const TuneState now = TuneState::fromStore();
     if (now == m_committed)

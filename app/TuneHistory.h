@@ -41,6 +41,9 @@ public:
 
     // Records what changed since the last step, unless a drag or a transfer is under way.
     void checkpoint();
+    // While paused nothing is recorded: a measurement's solo changes the amplifier for a
+    // moment and gives everything back, and is no step.
+    void setPaused(bool paused) { m_paused = paused; }
     // Makes `target` the tune as one step named `text` (A/B switches, taking the amplifier's
     // values), sending what differs unless the amplifier holds it already (`send` false).
     void applyAsStep(const TuneState &target, const QString &text, bool send = true);
@@ -81,6 +84,7 @@ private:
     bool m_connected = false;
     bool m_applying = false;
     bool m_staging = false;
+    bool m_paused = false;
     TuneState m_stagedFrom;
     bool m_trimmed = false;
     int m_buttons = 0;

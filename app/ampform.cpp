@@ -172,6 +172,7 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     m_measure = new MeasureActions(this, m_eqwin, [this](const TuneState &t, const QString &text) {
         m_tune->history()->applyAsStep(t, text);
     });
+    m_measure->setMeasuring(svc, m_tune->history());
     connect(svc, &dspctrlservice::load_device_info_finish, m_topBar,
             &menuindex::slot_device_info_changed);
     connect(svc, &dspctrlservice::load_product_model_finish, m_about,

@@ -1,5 +1,6 @@
 // norva: the tuning program.
 #include "BackendFactory.h"
+#include "CarModel.h"
 #include "HidBackend.h"
 #include "LinkConfig.h"
 #include "Logging.h"
@@ -28,10 +29,11 @@ const char kUsage[] =
     "  --screenshot FILE     render the window to a PNG and exit\n"
     "  --after-sync          with --screenshot: wait until the amplifier is read\n"
     "  --window NAME         with --screenshot: scenes, router, delay, microphone,\n"
-    "                        upgrade or about\n"
+    "                        upgrade, about, or measure (after measuring every output)\n"
     "  --print-geometry      with --screenshot: print where the window is\n"
     "  --measurement CH=FILE show a measurement on output CH's graph (and select it)\n"
     "  --target NAME|FILE    with --measurement: the target curve (default flat)\n"
+    "  --car FILE            with --device demo: the virtual car to measure (JSON)\n"
     "  --log FILE            append the debug log, with timestamps, to FILE\n"
     "                        (NORVA_DEBUG=1 prints it to the terminal instead)\n"
     "  --help, -h            this text\n"
@@ -43,11 +45,17 @@ struct Option {
     const char *name;
     bool takesValue;
 };
-const Option kOptions[] = {{"--device", true},          {"--screenshot", true},
-                           {"--after-sync", false},     {"--window", true},
-                           {"--print-geometry", false}, {"--measurement", true},
-                           {"--target", true},          {"--log", true},
-                           {"--help", false},           {"-h", false},
+const Option kOptions[] = {{"--device", true},
+                           {"--screenshot", true},
+                           {"--after-sync", false},
+                           {"--window", true},
+                           {"--print-geometry", false},
+                           {"--measurement", true},
+                           {"--target", true},
+                           {"--log", true},
+                           {"--car", true},
+                           {"--help", false},
+                           {"-h", false},
                            {"--version", false}};
 
 // Answered before any window system is touched, so they work without a display: --help,
@@ -89,6 +97,9 @@ bool answeredFromTheCommandLine(int argc, char **argv, int *code)
 }
 
 // The floating windows --window can open, by the top-bar command that opens them.
+// Not a menu command: the Measure window, shown after it has measured every output.
+constexpr int kMeasureWindow = 1000;
+
 int windowCommand(const QString &name)
 {
     if (name == QLatin1String("scenes"))
@@ -103,6 +114,8 @@ int windowCommand(const QString &name)
         return 11;
     if (name == QLatin1String("about"))
         return 13;
+    if (name == QLatin1String("measure"))
+        return kMeasureWindow;
     return -1;
 }
 
@@ -114,6 +127,23 @@ void scheduleScreenshot(ampform *w, const QString &file, bool afterSync, bool pr
 {
     auto shoot = [w, file, printGeometry, command] {
         QWidget *target = w;
+        if (command == kMeasureWindow) {
+            w->measureActions()->openMeasure();
+            MeasureWindow *m = w->measureActions()->measureWindow();
+            QObject::connect(m, &MeasureWindow::runFinished, m, [m, file] {
+                QTimer::singleShot(200, m, [m, file] {
+                    const bool ok = m->grab().save(file, "PNG");
+                    if (!ok)
+                        std::fprintf(stderr, "norva: cannot write %s\n", qPrintable(file));
+                    QCoreApplication::exit(ok ? 0 : 1);
+                });
+            });
+            if (!m->start()) {
+                std::fprintf(stderr, "norva: %s\n", qPrintable(m->status()));
+                QCoreApplication::exit(1);
+            }
+            return;
+        }
         if (command >= 0) {
             w->slot_indexSelected(command, QString());
             QCoreApplication::processEvents();
@@ -134,12 +164,18 @@ void scheduleScreenshot(ampform *w, const QString &file, bool afterSync, bool pr
         QTimer::singleShot(200, w, shoot);
         return;
     }
-    // Let the window take over what the sync delivered, then draw it.
-    QObject::connect(w->service(), &dspctrlservice::updateSceneParams, w,
-                     [w, shoot] { QTimer::singleShot(300, w, shoot); });
-    QTimer::singleShot(15000, w, [] {
+    // Let the window take over what the sync delivered, then draw it. The guard stops with
+    // the sync: what is drawn then (a whole measuring run) may take longer.
+    auto *guard = new QTimer(w);
+    guard->setSingleShot(true);
+    QObject::connect(guard, &QTimer::timeout, [] {
         std::fprintf(stderr, "norva: no amplifier synchronised within 15 s\n");
         QCoreApplication::exit(1);
+    });
+    guard->start(15000);
+    QObject::connect(w->service(), &dspctrlservice::updateSceneParams, w, [w, shoot, guard] {
+        guard->stop();
+        QTimer::singleShot(300, w, shoot);
     });
 }
 
@@ -207,6 +243,18 @@ int main(int argc, char **argv)
         w->activateWindow();
     });
 
+    // --car FILE: said at once when it is wrong, not when the first sweep plays.
+    const int car = args.indexOf(QStringLiteral("--car"));
+    if (car > 0) {
+        CarModel model;
+        QString error;
+        if (!CarModel::readFile(args.value(car + 1), &model, &error)) {
+            std::fprintf(stderr, "norva: %s\n", qPrintable(error));
+            return 2;
+        }
+        MeasureActions::setCarFile(args.value(car + 1));
+    }
+
     // --measurement CH=FILE [--target NAME|FILE]: the graph shows it for that channel.
     const int meas = args.indexOf(QStringLiteral("--measurement"));
     if (meas > 0) {
@@ -242,8 +290,8 @@ int main(int argc, char **argv)
         const int command = win > 0 && win + 1 < args.size() ? windowCommand(args[win + 1]) : -1;
         if (win > 0 && command < 0) {
             std::fprintf(
-                stderr,
-                "norva: --window takes: scenes, router, delay, microphone, upgrade, about\n");
+                stderr, "norva: --window takes: scenes, router, delay, microphone, upgrade, about, "
+                        "measure\n");
             return 2;
         }
         scheduleScreenshot(w, args[shot + 1], args.contains(QStringLiteral("--after-sync")),

@@ -84,6 +84,20 @@ bool LinkConfig::takeOverOldFile(const QString &oldPath, const QString &newPath)
     return true;
 }
 
+std::array<int, kChannels> LinkConfig::readEqGroups(const QString &path)
+{
+    std::array<int, kChannels> groups{};
+    QByteArray bytes;
+    if (!QFileInfo::exists(path) || !readRegularFile(path, kBytes, &bytes) || !validImage(bytes))
+        return groups;
+    for (int i = 0; i < kChannels; ++i) {
+        int32_t g;
+        std::memcpy(&g, bytes.constData() + 96 + 4 * i, 4);
+        groups[size_t(i)] = g;
+    }
+    return groups;
+}
+
 bool LinkConfig::load(const QString &path)
 {
     ParamStore &s = paramStore();

@@ -2,9 +2,12 @@
 //   0: linkX[12] (int32), 48: 48 reserved bytes kept as read, 96: linkEQ[12] (int32).
 #pragma once
 
+#include "gcsx_param.h"
+
 #include <QByteArray>
 #include <QStandardPaths>
 #include <QString>
+#include <array>
 
 class LinkConfig
 {
@@ -26,6 +29,10 @@ public:
     bool save(const QString &path = defaultPath());
 
     const QByteArray &image() const { return m_image; }
+
+    // The Link EQ group of each channel as the file holds it, all 0 when it is missing or not
+    // a valid link file. Reads only: nothing is created or reset.
+    static std::array<int, kChannels> readEqGroups(const QString &path = defaultPath());
 
 private:
     QByteArray m_image = QByteArray(kBytes, '\0');

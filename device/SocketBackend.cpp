@@ -94,7 +94,8 @@ public:
             if (more > 0)
                 got += more;
         }
-        const size_t n = std::min(len, size_t(got));
+        // Never more than the report, however the pieces added up.
+        const size_t n = std::min({len, size_t(got), sizeof msg});
         std::memcpy(data, msg, n);
         return int(n);
     }

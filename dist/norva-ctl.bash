@@ -37,7 +37,7 @@ _norva_ctl()
     done
 
     if ((${#words[@]} == 0)); then
-        COMPREPLY=($(compgen -W "info dump scene backup restore show curve diff match eq set upgrade
+        COMPREPLY=($(compgen -W "info dump scene backup restore show curve diff match eq audio measure set upgrade
                                  --device --version --help" -- "$cur"))
         return
     fi
@@ -115,6 +115,30 @@ _norva_ctl()
             fi
         elif ((n == 3)); then
             _norva_ctl_files "txt|cfg" "$cur"
+        fi
+        ;;
+    audio)
+        if [[ $prev == --audio ]]; then
+            COMPREPLY=($(compgen -W "virtual real" -- "$cur"))
+        elif [[ $prev == --car ]]; then
+            _norva_ctl_files json "$cur"
+        elif [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--audio --car" -- "$cur"))
+        elif ((n == 1)); then
+            COMPREPLY=($(compgen -W "devices" -- "$cur"))
+        fi
+        ;;
+    measure)
+        case $prev in
+        --out) COMPREPLY=($(compgen -d -- "$cur")); return ;;
+        --cal) _norva_ctl_files "txt|cal|frd" "$cur"; return ;;
+        --car) _norva_ctl_files json "$cur"; return ;;
+        --audio) COMPREPLY=($(compgen -W "virtual real" -- "$cur")); return ;;
+        --timing) COMPREPLY=($(compgen -W "loopback:1 loopback:2 acoustic:1" -- "$cur")); return ;;
+        --sweep-seconds | --level | --playback | --record | --input | --mic-sensitivity) return ;;
+        esac
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--out --sweep-seconds --level --playback --record --input --timing --cal --mic-sensitivity --audio --car" -- "$cur"))
         fi
         ;;
     set)

@@ -107,8 +107,50 @@ void eqwin::followStore()
     }
     if (m_measurements && m_measurements->generation() != m_measurementsDrawn)
         repaint = true;
+    if (repaint || m_channel != m_scaledFor) {
+        m_scaledFor = m_channel;
+        const float scale = overlayScale();
+        if (scale != m_axis.dbPerDiv) {
+            m_axis.dbPerDiv = scale;
+            for (int i = 0; i < kChannels; ++i)
+                if (m_curves[i]->attached)
+                    m_curves[i]->layout();
+            repaint = true;
+        }
+    }
     if (repaint)
         update();
+}
+
+namespace
+{
+double db(std::complex<double> h)
+{
+    return 20.0 * std::log10(std::max(std::abs(h), 1e-15));
+}
+} // namespace
+
+// Room modes of +25 dB are common: while the current channel's measurement (or its target)
+// leaves the 5 dB scale, the graph takes 10 dB divisions.
+float eqwin::overlayScale() const
+{
+    if (!m_measurements || !m_param || !m_measurements->has(m_channel))
+        return 5.0f;
+    const ChannelMeasurement &mc = m_measurements->at(m_channel);
+    MatchRange r;
+    if (!m_measurements->range(m_channel, m_param->chn[m_channel], &r))
+        return 5.0f;
+    // The crossovers designed once, not at every column.
+    const ChannelSections crossovers(m_param->chn[m_channel], false);
+    for (int col = 0; col < m_axis.columns(); col += 2) {
+        const double f = double(m_axis.xToFreq(float(col)));
+        if (EqMatch::targetDb(mc.target, r, f, db(crossovers.at(f))) - r.level > 15.0)
+            return 10.0f;
+        const double m = mc.smoothed.dbAt(f) - r.level;
+        if (f >= r.lo && f <= r.hi && (m > 15.0 || m < -20.0))
+            return 10.0f;
+    }
+    return 5.0f;
 }
 
 void eqwin::setMeasurements(const ChannelMeasurements *m)
@@ -134,24 +176,63 @@ void eqwin::drawMeasurement(QPainter &p)
     if (!m_measurements->has(ch) || !m_param || !m_current)
         return;
     const ChannelMeasurement &mc = m_measurements->at(ch);
-    double lo = 0, hi = 0, level = 0;
-    if (!m_measurements->range(ch, m_param->chn[ch], &lo, &hi, &level))
+    MatchRange r;
+    if (!m_measurements->range(ch, m_param->chn[ch], &r))
         return;
-    const float top = m_axis.dbToY(15.0f), bottom = m_axis.dbToY(-20.0f);
-    auto y = [&](double db) { return std::clamp(m_axis.dbToY(float(db)), bottom, top); };
-    QPolygonF measured, target, predicted, preview;
+    const double lo = r.lo, hi = r.hi, level = r.level;
+    const float top = m_axis.dbToY(m_axis.topDb()), bottom = m_axis.dbToY(m_axis.bottomDb());
+    // A curve leaves the plot and comes back as separate pieces, with a mark where it leaves,
+    // so a room mode beyond the scale is never read as a flat line along the border.
+    struct Clipped {
+        QVector<QPolygonF> pieces;
+        QVector<QPointF> marks; // where it crosses a border, the y that border's
+        bool inside = false;
+        QPointF last;
+        void add(const QPointF &pt, float bottom, float top)
+        {
+            const bool in = pt.y() >= bottom && pt.y() <= top;
+            if (in && !inside)
+                pieces.append(QPolygonF());
+            if (in != inside && !pieces.isEmpty())
+                marks.append(QPointF(pt.x(), pt.y() > top || last.y() > top ? top : bottom));
+            if (in)
+                pieces.last() << pt;
+            inside = in;
+            last = pt;
+        }
+    };
+    Clipped measured, target, predicted, preview;
     const double first = mc.smoothed.freq.front(), last = mc.smoothed.freq.back();
+    const ChannelSections crossovers(m_param->chn[ch], false);
     for (int col = 0; col < m_axis.columns(); ++col) {
         const double f = double(m_axis.xToFreq(float(col)));
-        target << QPointF(col, y(mc.target.dbAt(f)));
+        target.add(
+            QPointF(col, m_axis.dbToY(float(
+                             EqMatch::targetDb(mc.target, r, f, db(crossovers.at(f))) - level))),
+            bottom, top);
         if (f < first || f > last)
             continue;
         const double m = mc.smoothed.dbAt(f) - level;
-        measured << QPointF(col, y(m));
-        predicted << QPointF(col, y(m + m_current->dbAt(col)));
+        measured.add(QPointF(col, m_axis.dbToY(float(m))), bottom, top);
+        predicted.add(QPointF(col, m_axis.dbToY(float(m + m_current->dbAt(col)))), bottom, top);
         if (m_preview)
-            preview << QPointF(col, y(m + channelResponseDb(*m_preview, f)));
+            preview.add(QPointF(col, m_axis.dbToY(float(m + channelResponseDb(*m_preview, f)))),
+                        bottom, top);
     }
+    auto draw = [&](const Clipped &c, const QPen &pen) {
+        p.setPen(pen);
+        for (const QPolygonF &piece : c.pieces)
+            p.drawPolyline(piece);
+        p.setBrush(pen.color());
+        p.setPen(Qt::NoPen);
+        const double s = 4.0;
+        for (const QPointF &at : c.marks) {
+            const double d = at.y() >= top ? -s : s; // pointing out of the plot
+            p.drawPolygon(QPolygonF(QVector<QPointF>{
+                {at.x() - s, at.y() + d}, {at.x() + s, at.y() + d}, {at.x(), at.y()}}));
+        }
+        p.setBrush(Qt::NoBrush);
+    };
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     // The match range, faintly.
@@ -160,23 +241,19 @@ void eqwin::drawMeasurement(QPainter &p)
         const float x = m_axis.freqToX(float(f));
         p.drawLine(QPointF(x, bottom), QPointF(x, top));
     }
-    p.setPen(QPen(QColor(170, 170, 170, 200), 1.2));
-    p.drawPolyline(measured);
-    p.setPen(QPen(QColor(60, 200, 90), 1.6, Qt::DashLine));
-    p.drawPolyline(target);
-    p.setPen(QPen(QColor(255, 176, 40), 2.0));
-    p.drawPolyline(predicted);
-    if (m_preview) {
-        p.setPen(QPen(QColor(255, 235, 120), 1.6, Qt::DashDotLine));
-        p.drawPolyline(preview);
-    }
+    draw(measured, QPen(QColor(170, 170, 170, 200), 1.2));
+    draw(target, QPen(QColor(60, 200, 90), 1.6, Qt::DashLine));
+    draw(predicted, QPen(QColor(255, 176, 40), 2.0));
+    if (m_preview)
+        draw(preview, QPen(QColor(255, 235, 120), 1.6, Qt::DashDotLine));
     p.restore();
 
     // The legend, upright.
     p.save();
     p.scale(1, -1);
     const QFontMetrics fm(p.font());
-    const int row = fm.height() + 2, x0 = int(scaleX(40)), y0 = int(-m_axis.dbToY(15.0f)) + row / 2;
+    const int row = fm.height() + 2, x0 = int(scaleX(40)),
+              y0 = int(-m_axis.dbToY(m_axis.topDb())) + row / 2;
     const struct {
         QColor colour;
         Qt::PenStyle style;
@@ -411,7 +488,8 @@ void eqwin::paintEvent(QPaintEvent *)
                 p.drawLine(QPointF(-3, y + float(k) * div / 5),
                            QPointF(-7, y + float(k) * div / 5));
         p.drawText(QRect(-40, int(y - div / 5), 25, int(2 * div / 5)),
-                   Qt::AlignRight | Qt::AlignVCenter, QString::number(15 - 5 * i));
+                   Qt::AlignRight | Qt::AlignVCenter,
+                   QString::number(int(m_axis.topDb()) - int(m_axis.dbPerDiv) * i));
     }
     const int boxW = int(scaleX(120)), boxH = int(scaleX(30));
     for (float freq : kGridFreqs) {

@@ -101,5 +101,7 @@ private:
     WheelNotches m_wheel;
     const ChannelMeasurements *m_measurements = nullptr;
     int m_measurementsDrawn = -1;
+    int m_scaledFor = -1; // the channel the dB scale was last chosen for
+    float overlayScale() const;
     std::unique_ptr<gcsx_chn> m_preview;
 };

@@ -33,10 +33,81 @@ QString channelResponseCsv(const gcsx_chn &channel, int widthPx)
     return text;
 }
 
+namespace
+{
+
+std::complex<double> sectionResponse(const biquad &b, double f, double fs)
+{
+    const std::complex<double> z1 = std::polar(1.0, -6.283185307179586 * f / fs);
+    const std::complex<double> z2 = z1 * z1;
+    const std::complex<double> h = (b.b0 + b.b1 * z1 + b.b2 * z2) / (1.0 + b.a1 * z1 + b.a2 * z2);
+    return std::isfinite(h.real()) && std::isfinite(h.imag()) ? h : 1.0;
+}
+
+bool bandCounts(const paramfilter &band)
+{
+    return !(band.G == 0.0f || band.enable == 0.0f || band.type != 0.0f || !std::isfinite(band.G));
+}
+
+// The sections of crossover i (high- or low-pass) as the graph designs them; false when it is
+// off.
+bool crossoverDesign(const gcsx_chn &channel, int i, hlpf_sections *s)
+{
+    const paramfilter &x = channel.filter[i];
+    if (x.G == 0.0f || x.enable == 0.0f)
+        return false;
+    s->setType(crossoverType(x.Q));
+    s->setSlope(x.enable);
+    s->setFreq(limits::kFrequency.clamp(x.freq));
+    return true;
+}
+
+} // namespace
+
+ChannelSections::ChannelSections(const gcsx_chn &channel, bool withEq)
+{
+    for (int i : {kHpfIndex, kLpfIndex}) {
+        hlpf_sections s(i);
+        if (!crossoverDesign(channel, i, &s))
+            continue;
+        const double fs = i == kHpfIndex ? kRateLow : kRateHigh;
+        for (int k = 0; k < 4; ++k)
+            m_sections.push_back({s.section(k), fs});
+    }
+    if (!withEq || channel.eq_bypass > 0.0f)
+        return;
+    for (int b = 0; b < kEqBands; ++b) {
+        const paramfilter &band = channel.filter[b];
+        if (!bandCounts(band))
+            continue;
+        const double freq = double(band.freq);
+        m_sections.push_back(
+            {peakingBiquad(freq, double(band.G), double(band.Q)), peakingRate(freq)});
+    }
+}
+
+std::complex<double> ChannelSections::at(double f) const
+{
+    std::complex<double> h = 1.0;
+    for (const Section &s : m_sections)
+        h *= sectionResponse(s.b, f, s.fs);
+    return h;
+}
+
+std::complex<double> crossoverResponse(const gcsx_chn &channel, double f)
+{
+    return ChannelSections(channel, false).at(f);
+}
+
+std::complex<double> channelResponse(const gcsx_chn &channel, double f)
+{
+    return ChannelSections(channel).at(f);
+}
+
 double bandResponseDb(const paramfilter &band, double f)
 {
     // As the graph: a band counts when it is on and not flat.
-    if (band.G == 0.0f || band.enable == 0.0f || band.type != 0.0f || !std::isfinite(band.G))
+    if (!bandCounts(band))
         return 0.0;
     const double db = magnitudeDb(peakingBiquad(double(band.freq), double(band.G), double(band.Q)),
                                   f, peakingRate(double(band.freq)));
@@ -47,13 +118,9 @@ double crossoverResponseDb(const gcsx_chn &channel, double f)
 {
     double sum = 0.0;
     for (int i : {kHpfIndex, kLpfIndex}) {
-        const paramfilter &x = channel.filter[i];
-        if (x.G == 0.0f || x.enable == 0.0f)
-            continue;
         hlpf_sections s(i);
-        s.setType(crossoverType(x.Q));
-        s.setSlope(x.enable);
-        s.setFreq(limits::kFrequency.clamp(x.freq));
+        if (!crossoverDesign(channel, i, &s))
+            continue;
         const double db = s.responseDb(f);
         sum += std::isfinite(db) ? db : 0.0;
     }

@@ -3,6 +3,10 @@
 #pragma once
 
 #include <QString>
+#include "biquad.h"
+
+#include <complex>
+#include <vector>
 
 struct gcsx_chn;
 struct paramfilter;
@@ -14,6 +18,27 @@ double channelResponseDb(const gcsx_chn &channel, double f);
 double bandResponseDb(const paramfilter &band, double f);
 // The channel's crossovers alone at f in dB.
 double crossoverResponseDb(const gcsx_chn &channel, double f);
+
+// The same as complex gains: the magnitude the graph draws with each design's own phase, for
+// what plays the sound rather than draws it (the virtual car).
+std::complex<double> channelResponse(const gcsx_chn &channel, double f);
+std::complex<double> crossoverResponse(const gcsx_chn &channel, double f);
+
+// The sections a channel's response is made of, designed once for evaluating at many
+// frequencies.
+class ChannelSections
+{
+public:
+    explicit ChannelSections(const gcsx_chn &channel, bool withEq = true);
+    std::complex<double> at(double f) const;
+
+private:
+    struct Section {
+        biquad b;
+        double fs;
+    };
+    std::vector<Section> m_sections;
+};
 
 // A header line "column,frequency_hz,db", then one line per plot column of a graph
 // widthPx wide. A bypassed channel shows its crossovers only, as on the graph.

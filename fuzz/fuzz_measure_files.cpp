@@ -20,8 +20,12 @@ void exercise(const Measurement &m, const QByteArray &bytes)
         (void)s.dbAt(1000.0);
     }
     double worst = 0, rms = 0;
-    EqMatch::deviation(m, m, channel, limits::kFrequency.min, limits::kFrequency.max, 0, &worst,
-                       &rms);
+    MatchRange r;
+    r.lo = limits::kFrequency.min;
+    r.hi = limits::kFrequency.max;
+    EqMatch::deviation(m, m, channel, r, &worst, &rms);
+    if (EqMatch::range(m, m, channel, MatchOptions(), &r))
+        (void)EqMatch::dips(m, r.lo, r.hi);
     // A small match: the byte values pick its options.
     MatchOptions o;
     o.maxBands = 2;
@@ -59,8 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FilterSet set;
     if (FilterText::parse(bytes, QStringLiteral("fuzz"), &set, &error)) {
         gcsx_chn c = defaultChannel(1);
-        for (const QString &channel : set.channels + QStringList{QString()})
+        for (const QString &channel : set.channels + QStringList{QString()}) {
+            (void)set.select(channel);
             FilterText::apply(set, channel, &c, &error);
+        }
         FilterSet back;
         FilterText::parse(FilterText::toApo(c, 2).toUtf8(), QStringLiteral("apo"), &back, &error);
         FilterText::parse(FilterText::toRew(c, 2).toUtf8(), QStringLiteral("rew"), &back, &error);

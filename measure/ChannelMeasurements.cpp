@@ -26,10 +26,12 @@ bool ChannelMeasurements::load(int ch, const QString &path, QString *error)
     if (!valid(ch))
         return false;
     Measurement m;
-    if (!MeasurementReader::readFile(path, &m, error))
+    QStringList notes;
+    if (!MeasurementReader::readFile(path, &m, error, &notes))
         return false;
     ChannelMeasurement &c = m_channels[size_t(ch)];
     c.path = path;
+    c.notes = notes;
     c.raw = std::move(m);
     c.smoothed = smoothed(c.raw, c.smoothing);
     ++m_generation;
@@ -84,19 +86,20 @@ void ChannelMeasurements::setLevel(int ch, double level)
     save(ch);
 }
 
-bool ChannelMeasurements::range(int ch, const gcsx_chn &channel, double *lo, double *hi,
-                                double *level) const
+bool ChannelMeasurements::range(int ch, const gcsx_chn &channel, MatchRange *out) const
 {
     if (!has(ch))
         return false;
     const ChannelMeasurement &c = m_channels[size_t(ch)];
     MatchOptions o;
     o.level = c.level;
-    return EqMatch::range(c.smoothed, c.target, channel, o, lo, hi, level);
+    return EqMatch::range(c.smoothed, c.target, channel, o, out);
 }
 
 void ChannelMeasurements::save(int ch) const
 {
+    if (m_restoring)
+        return;
     const ChannelMeasurement &c = m_channels[size_t(ch)];
     QSettings s;
     if (c.path.isEmpty()) {
@@ -115,6 +118,7 @@ void ChannelMeasurements::save(int ch) const
 void ChannelMeasurements::restore()
 {
     QSettings s;
+    m_restoring = true;
     for (int ch = 0; ch < kChannels; ++ch) {
         const QString path = s.value(key(ch, "path")).toString();
         if (path.isEmpty())
@@ -123,12 +127,17 @@ void ChannelMeasurements::restore()
         Smoothing sm;
         if (Smoothing::parse(s.value(key(ch, "smoothing")).toString(), &sm))
             c.smoothing = sm;
+        const QString target = s.value(key(ch, "target")).toString();
         QString error;
-        // A target or measurement that no longer reads is left out, not reported at start.
-        setTarget(ch, s.value(key(ch, "target"), c.targetName).toString(), &error);
+        // A target that no longer reads is kept by name; the channel aims at flat meanwhile.
+        if (!target.isEmpty() && !setTarget(ch, target, &error))
+            c.targetName = target;
         bool ok = false;
         const double level = s.value(key(ch, "level")).toDouble(&ok);
         c.level = ok && std::isfinite(level) ? level : std::nan("");
-        load(ch, path, &error);
+        c.path = path;
+        load(ch, path, &error); // not reported at start; the channel simply shows none
     }
+    m_restoring = false;
+    ++m_generation;
 }

@@ -1,9 +1,11 @@
 #include "FilterText.h"
 
+#include "ChannelResponse.h"
 #include "ParamLimits.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QTextCodec>
 #include <algorithm>
 #include <cmath>
 
@@ -86,13 +88,123 @@ QString crossoverLines(const gcsx_chn &c, int *n, bool apo)
 
 } // namespace
 
+namespace
+{
+
+// UTF-8 when it is valid UTF-8, else Latin-1 (what REW writes on a European Windows).
+QString decoded(const QByteArray &raw)
+{
+    QTextCodec::ConverterState state;
+    const QString utf8 =
+        QTextCodec::codecForName("UTF-8")->toUnicode(raw.constData(), raw.size(), &state);
+    return state.invalidChars == 0 ? utf8 : QString::fromLatin1(raw);
+}
+
+// A frequency whose thousands are grouped: "1,275" and "1,275.5" are 1275 Hz (a decimal comma
+// never has three decimals in these files' frequencies); words[i] and the groups of three
+// digits after it ("1 275", a space having split them) are joined. Advances i past them.
+QString frequencyText(const QStringList &words, int *i)
+{
+    static const QRegularExpression lead(QStringLiteral("^\\d{1,3}$"));
+    static const QRegularExpression group(QStringLiteral("^\\d{3}([.,]\\d+)?$"));
+    static const QRegularExpression commas(QStringLiteral("^\\d{1,3}(,\\d{3})+(\\.\\d+)?$"));
+    QString v = words[*i];
+    if (lead.match(v).hasMatch())
+        while (*i + 1 < words.size() && group.match(words[*i + 1]).hasMatch())
+            v += words[++*i];
+    if (commas.match(v).hasMatch())
+        v.remove(QLatin1Char(','));
+    return v;
+}
+
+bool isSelected(const QString &section, const QString &apoChannel)
+{
+    if (section.isEmpty() || apoChannel.isEmpty() ||
+        section.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0)
+        return true;
+    return section.split(QLatin1Char(' '), Qt::SkipEmptyParts)
+        .contains(apoChannel, Qt::CaseInsensitive);
+}
+
+// REW's filter table: the header names the columns, each row one filter. The row becomes the
+// filter line it stands for.
+struct TableLayout {
+    int enabled = -1, type = -1, freq = -1, gain = -1, q = -1;
+    bool valid() const { return type >= 0 && freq >= 0; }
+
+    static TableLayout of(const QString &line)
+    {
+        TableLayout t;
+        const QStringList h =
+            line.split(QRegularExpression(QStringLiteral("[\\t ;]+")), Qt::SkipEmptyParts);
+        if (h.size() < 4 || h[0].compare(QLatin1String("Number"), Qt::CaseInsensitive) != 0)
+            return t;
+        for (int c = 0; c < h.size(); ++c) {
+            const QString k = h[c].toLower();
+            if (k == QLatin1String("enabled"))
+                t.enabled = c;
+            else if (k == QLatin1String("type"))
+                t.type = c;
+            else if (k.startsWith(QLatin1String("frequency")))
+                t.freq = c;
+            else if (k.startsWith(QLatin1String("gain")))
+                t.gain = c;
+            else if (k == QLatin1String("q"))
+                t.q = c;
+        }
+        return t;
+    }
+
+    // "Filter N: ON|OFF TYPE Fc F Hz Gain G dB Q Q", or nothing for a line that is no row.
+    QString filterLine(const QString &line) const
+    {
+        const QStringList c =
+            line.split(QRegularExpression(QStringLiteral("[\\t;]+|\\s{2,}")), Qt::SkipEmptyParts);
+        bool number = false;
+        c.value(0).trimmed().toInt(&number);
+        if (!number || c.size() <= std::max({enabled, type, freq, gain, q}))
+            return QString();
+        const QString on = enabled < 0 ? QStringLiteral("true") : c[enabled].trimmed().toLower();
+        const bool isOn = on == QLatin1String("true") || on == QLatin1String("on") ||
+                          on == QLatin1String("yes") || on == QLatin1String("1");
+        QString t = QStringLiteral("Filter %1: %2 %3 Fc %4 Hz")
+                        .arg(c[0].trimmed(), isOn ? QStringLiteral("ON") : QStringLiteral("OFF"),
+                             c[type].trimmed(), c[freq].trimmed());
+        if (gain >= 0 && !c[gain].trimmed().isEmpty())
+            t += QStringLiteral(" Gain %1 dB").arg(c[gain].trimmed());
+        if (q >= 0 && !c[q].trimmed().isEmpty())
+            t += QStringLiteral(" Q %1").arg(c[q].trimmed());
+        return t;
+    }
+};
+
+} // namespace
+
+FilterSet::Selection FilterSet::select(const QString &apoChannel) const
+{
+    Selection s;
+    for (const Peak &p : peaks)
+        if (isSelected(p.channel, apoChannel))
+            s.peaks.push_back(p.filter);
+    for (const Crossover &x : crossovers)
+        if (isSelected(x.channel, apoChannel))
+            (x.high ? s.highPass : s.lowPass) = x.filter;
+    for (const Preamp &p : preamps)
+        if (isSelected(p.channel, apoChannel))
+            s.preamp = s.preamp.value_or(0.0) + p.db;
+    for (const Skipped &k : skippedLines)
+        if (isSelected(k.channel, apoChannel))
+            s.skipped << k.text;
+    return s;
+}
+
 bool FilterText::parse(const QByteArray &raw, const QString &name, FilterSet *out, QString *error)
 {
     if (raw.size() > kMaxBytes) {
         *error = QStringLiteral("%1: larger than 1 MiB").arg(name);
         return false;
     }
-    QString text = QString::fromUtf8(raw);
+    QString text = decoded(raw);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -110,13 +222,15 @@ bool FilterText::parse(const QByteArray &raw, const QString &name, FilterSet *ou
 
     FilterSet set;
     QString currentChannel;
+    TableLayout table;
     int lineNo = 0;
     bool anyFilter = false;
     for (const QString &rawLine : text.split(QLatin1Char('\n'))) {
         ++lineNo;
-        const QString line = rawLine.trimmed();
+        QString line = rawLine.trimmed();
         auto skip = [&](const QString &why) {
-            set.skipped << QStringLiteral("line %1: %2").arg(lineNo).arg(why);
+            set.skippedLines.push_back(
+                {QStringLiteral("line %1: %2").arg(lineNo).arg(why), currentChannel});
         };
         QRegularExpressionMatch m = ours.match(line);
         if (m.hasMatch()) {
@@ -133,17 +247,28 @@ bool FilterText::parse(const QByteArray &raw, const QString &name, FilterSet *ou
                 continue;
             }
             const bool high = m.captured(1) == QLatin1String("high");
-            (high ? set.highPass : set.lowPass) =
-                crossover(high ? kHpfIndex : kLpfIndex, f, slope, type);
+            set.crossovers.push_back(
+                {crossover(high ? kHpfIndex : kLpfIndex, f, slope, type), high, currentChannel});
             continue;
         }
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
+        if (!table.valid()) {
+            const TableLayout t = TableLayout::of(line);
+            if (t.valid()) {
+                table = t;
+                continue;
+            }
+        } else {
+            const QString row = table.filterLine(line);
+            if (!row.isEmpty())
+                line = row;
+        }
         m = preamp.match(line);
         if (m.hasMatch()) {
             double v = 0;
             if (number(m.captured(1), &v))
-                set.preamp = v;
+                set.preamps.push_back({v, currentChannel});
             continue;
         }
         m = channel.match(line);
@@ -168,14 +293,15 @@ bool FilterText::parse(const QByteArray &raw, const QString &name, FilterSet *ou
         bool bad = false;
         for (int i = 0; i + 1 < words.size(); ++i) {
             const QString key = words[i].toLower();
-            if (key == QLatin1String("fc"))
-                bad |= !number(words[++i], &fc);
-            else if (key == QLatin1String("gain"))
+            if (key == QLatin1String("fc")) {
+                ++i;
+                bad |= !number(frequencyText(words, &i), &fc);
+            } else if (key == QLatin1String("gain")) {
                 bad |= !number(words[++i], &gain);
-            else if (key == QLatin1String("q"))
+            } else if (key == QLatin1String("q")) {
                 bad |= !number(words[++i], &q);
-            else if (key == QLatin1String("bw") && i + 2 < words.size() &&
-                     words[i + 1].toLower() == QLatin1String("oct")) {
+            } else if (key == QLatin1String("bw") && i + 2 < words.size() &&
+                       words[i + 1].toLower() == QLatin1String("oct")) {
                 bad |= !number(words[i + 2], &bw);
                 i += 2;
             }
@@ -200,7 +326,8 @@ bool FilterText::parse(const QByteArray &raw, const QString &name, FilterSet *ou
                 skip(QStringLiteral("a peaking filter without Q or bandwidth"));
                 continue;
             }
-            if (gain < -12 || gain > 12 || q < 0.1 || q > 8) {
+            if (gain < double(limits::kGain.min) || gain > double(limits::kGain.max) ||
+                q < double(limits::kQ.min) || q > double(limits::kQ.max)) {
                 skip(QStringLiteral("gain %1 dB or Q %2 is outside -12 to 12 dB, Q 0.1 to 8")
                          .arg(gain)
                          .arg(q));
@@ -223,7 +350,8 @@ bool FilterText::parse(const QByteArray &raw, const QString &name, FilterSet *ou
             }
             if (!on)
                 continue;
-            (hp ? set.highPass : set.lowPass) = crossover(hp ? kHpfIndex : kLpfIndex, fc, 2, 0);
+            set.crossovers.push_back(
+                {crossover(hp ? kHpfIndex : kLpfIndex, fc, 2, 0), hp, currentChannel});
             continue;
         }
         skip(QStringLiteral("filter type %1 has no place in this amplifier").arg(type));
@@ -239,32 +367,34 @@ bool FilterText::parse(const QByteArray &raw, const QString &name, FilterSet *ou
 bool FilterText::apply(const FilterSet &set, const QString &apoChannel, gcsx_chn *channel,
                        QString *error)
 {
-    std::vector<paramfilter> peaks;
-    for (const FilterSet::Peak &p : set.peaks) {
-        const QStringList names = p.channel.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (p.channel.isEmpty() ||
-            p.channel.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0 ||
-            names.contains(apoChannel, Qt::CaseInsensitive))
-            peaks.push_back(p.filter);
+    FilterSet::Selection s = set.select(apoChannel);
+    // Nothing to place would flatten every band: refused, so a wrong channel name or a file of
+    // unusable lines changes nothing.
+    if (!s.any()) {
+        *error = apoChannel.isEmpty() || set.channels.isEmpty()
+                     ? QStringLiteral("the file has no filters this amplifier can set")
+                     : QStringLiteral("the file has no filters for channel %1 (it names %2)")
+                           .arg(apoChannel, set.channels.join(QStringLiteral(", ")));
+        return false;
     }
-    if (int(peaks.size()) > kEqBands) {
+    if (int(s.peaks.size()) > kEqBands) {
         *error = QStringLiteral("%1 peaking filters, but a channel has %2 bands")
-                     .arg(peaks.size())
+                     .arg(s.peaks.size())
                      .arg(kEqBands);
         return false;
     }
-    std::stable_sort(peaks.begin(), peaks.end(),
+    std::stable_sort(s.peaks.begin(), s.peaks.end(),
                      [](const paramfilter &a, const paramfilter &b) { return a.freq < b.freq; });
     for (int b = 0; b < kEqBands; ++b) {
-        if (b < int(peaks.size()))
-            channel->filter[b] = peaks[size_t(b)];
+        if (b < int(s.peaks.size()))
+            channel->filter[b] = s.peaks[size_t(b)];
         else
             channel->filter[b].G = 0.0f;
     }
-    if (set.highPass)
-        channel->filter[kHpfIndex] = *set.highPass;
-    if (set.lowPass)
-        channel->filter[kLpfIndex] = *set.lowPass;
+    if (s.highPass)
+        channel->filter[kHpfIndex] = *s.highPass;
+    if (s.lowPass)
+        channel->filter[kLpfIndex] = *s.lowPass;
     return true;
 }
 
@@ -290,13 +420,27 @@ QString FilterText::toRew(const gcsx_chn &c, int channelNumber)
 
 QString FilterText::toApo(const gcsx_chn &c, int channelNumber)
 {
-    float boost = 0.0f;
-    for (int b = 0; b < kEqBands; ++b)
-        if (c.filter[b].enable != 0.0f)
-            boost = std::max(boost, c.filter[b].G);
+    // The peak of everything the file makes Equalizer APO apply (all bands, whatever the
+    // channel's bypass, and the crossovers), on a grid fine enough for the narrowest band.
+    double peak = 0.0;
+    for (double f = limits::kFrequency.min; f <= limits::kFrequency.max * 1.0000001;
+         f *= std::exp2(1.0 / 96.0)) {
+        double sum = crossoverResponseDb(c, f);
+        for (int b = 0; b < kEqBands; ++b)
+            sum += bandResponseDb(c.filter[b], f);
+        peak = std::max(peak, sum);
+    }
+    for (int b = 0; b < kEqBands; ++b) {
+        double sum = crossoverResponseDb(c, double(c.filter[b].freq));
+        for (int k = 0; k < kEqBands; ++k)
+            sum += bandResponseDb(c.filter[k], double(c.filter[b].freq));
+        peak = std::max(peak, sum);
+    }
+    // Rounded up to the hundredth, so the sum stays at or under 0 dB.
+    const double preamp = peak > 0 ? -std::ceil(peak * 100.0 - 1e-6) / 100.0 : 0.0;
     QString t = QStringLiteral("# NORVA V" NORVA_VERSION ", Ch %1\nPreamp: %2 dB\n")
                     .arg(channelNumber)
-                    .arg(exact(-boost));
+                    .arg(preamp == 0.0 ? QStringLiteral("0") : QString::number(preamp, 'f', 2));
     int n = 0;
     for (const paramfilter &f : bandsByFrequency(c)) {
         t += QStringLiteral("Filter %1: %2 PK Fc %3 Hz Gain %4 dB Q %5\n")

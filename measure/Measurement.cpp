@@ -57,32 +57,78 @@ bool startsLikeANumber(const QByteArray &line)
     return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
-// The columns of one data line. Tab, space, comma or semicolon delimit; a comma is a decimal
-// comma when something else delimits.
-QList<QByteArray> columns(const QByteArray &line)
+bool isDigit(char c)
 {
-    QList<QByteArray> out;
+    return c >= '0' && c <= '9';
+}
+
+// Thousands grouped by a non-breaking or thin space ("1 034.18"): the space goes. In UTF-8
+// (U+00A0, U+2009, U+202F) or as Latin-1's single byte.
+QByteArray withoutGroupSpaces(const QByteArray &line)
+{
+    QByteArray out;
+    out.reserve(line.size());
+    for (int i = 0; i < line.size(); ++i) {
+        const bool after = !out.isEmpty() && isDigit(out.back());
+        int len = 0;
+        if (line.mid(i, 2) == "\xC2\xA0")
+            len = 2;
+        else if (line.mid(i, 3) == "\xE2\x80\x89" || line.mid(i, 3) == "\xE2\x80\xAF")
+            len = 3;
+        else if (uchar(line[i]) == 0xA0)
+            len = 1;
+        if (len && after && i + len < line.size() && isDigit(line[i + len])) {
+            i += len - 1;
+            continue;
+        }
+        out += line[i];
+    }
+    return out;
+}
+
+// One value as the file has it, and as it reads.
+struct Column {
+    QByteArray text, number;
+};
+
+// The columns of one data line. Tab, space, comma or semicolon delimit. Where a tab or a
+// semicolon delimits, a comma is a decimal comma, or a thousands separator when a '.' decimal
+// follows it ("1,034.18"); where only commas and spaces delimit, commas are decimal commas when
+// spaces alone separate the values.
+QList<Column> columns(const QByteArray &line)
+{
+    QList<Column> out;
     const bool semicolons = line.contains(';');
     const bool tabs = line.contains('\t');
     QByteArray l = line;
+    bool commasDelimit = false, decimalCommas = false;
     if (semicolons || tabs) {
-        l.replace(',', '.');
         l.replace(';', ' ');
         l.replace('\t', ' ');
+        decimalCommas = true;
     } else if (l.contains(',')) {
         const QList<QByteArray> spaced = l.simplified().split(' ');
-        const bool decimalCommas =
-            spaced.size() >= 2 &&
-            std::none_of(spaced.begin(), spaced.end(),
-                         [](const QByteArray &t) { return t.endsWith(',') || t.startsWith(','); });
-        if (decimalCommas)
-            l.replace(',', '.');
-        else
-            l.replace(',', ' ');
+        decimalCommas = spaced.size() >= 2 &&
+                        std::none_of(spaced.begin(), spaced.end(), [](const QByteArray &t) {
+                            return t.endsWith(',') || t.startsWith(',');
+                        });
+        commasDelimit = !decimalCommas;
     }
-    for (const QByteArray &t : l.simplified().split(' '))
-        if (!t.isEmpty())
-            out << t;
+    if (commasDelimit)
+        l.replace(',', ' ');
+    for (const QByteArray &t : l.simplified().split(' ')) {
+        if (t.isEmpty())
+            continue;
+        QByteArray n = t;
+        if (decimalCommas && n.contains(',')) {
+            const int dot = n.indexOf('.');
+            if (dot > n.lastIndexOf(','))
+                n.replace(",", ""); // thousands
+            else
+                n.replace(',', '.');
+        }
+        out << Column{t, n};
+    }
     return out;
 }
 
@@ -104,7 +150,7 @@ double Measurement::dbAt(double f) const
 }
 
 bool MeasurementReader::parse(const QByteArray &raw, const QString &name, Measurement *out,
-                              QString *error)
+                              QString *error, QStringList *notes)
 {
     auto refuse = [&](int line, const QString &why) {
         *error = line > 0 ? QStringLiteral("%1:%2: %3").arg(name).arg(line).arg(why)
@@ -122,38 +168,40 @@ bool MeasurementReader::parse(const QByteArray &raw, const QString &name, Measur
     Measurement m;
     int lineNo = 0;
     int phaseColumns = -1;
+    int below = 0; // DC and sub-audio bins, as DFT exports begin
     for (const QByteArray &rawLine : text.split('\n')) {
         ++lineNo;
-        const QByteArray line = rawLine.trimmed();
+        const QByteArray line = withoutGroupSpaces(rawLine.trimmed());
         // Comments (REW's '*'), quoted headers and anything not starting with a number.
         if (line.isEmpty() || !startsLikeANumber(line))
             continue;
-        const QList<QByteArray> cols = columns(line);
+        const QList<Column> cols = columns(line);
         if (cols.size() < 2)
             return refuse(lineNo, QStringLiteral("no magnitude column"));
         double v[3] = {0, 0, 0};
         const int used = std::min(3, int(cols.size()));
         for (int c = 0; c < used; ++c) {
-            if (!parseNumber(cols[c], &v[c]))
+            if (!parseNumber(cols[c].number, &v[c]))
                 return refuse(lineNo, QStringLiteral("'%1' is not a number")
-                                          .arg(QString::fromLatin1(cols[c].left(40))));
+                                          .arg(QString::fromUtf8(cols[c].text.left(40))));
             if (!std::isfinite(v[c]))
                 return refuse(lineNo, QStringLiteral("a value that is not finite"));
         }
-        if (!(v[0] > 0.0))
-            return refuse(lineNo, QStringLiteral("a frequency that is not above 0 Hz"));
-        // Finite but absurd values would overflow the log-frequency and power sums downstream.
-        if (v[0] < kMinHz || v[0] > kMaxHz)
-            return refuse(lineNo, QStringLiteral("a frequency of %1 Hz (%2 to %3 Hz are read)")
-                                      .arg(v[0])
-                                      .arg(kMinHz)
-                                      .arg(kMaxHz));
+        auto quoted = [&](int c) { return QString::fromUtf8(cols[c].text.left(40)); };
+        if (v[0] < kMinHz) {
+            ++below;
+            continue;
+        }
+        if (v[0] > kMaxHz)
+            return refuse(lineNo, QStringLiteral("a frequency of %1 Hz (up to %2 Hz are read)")
+                                      .arg(quoted(0))
+                                      .arg(kMaxHz, 0, 'f', 0));
         if (std::fabs(v[1]) > kMaxDb)
             return refuse(lineNo, QStringLiteral("a level of %1 dB (at most %2 dB either way)")
-                                      .arg(v[1])
+                                      .arg(quoted(1))
                                       .arg(kMaxDb));
         if (used >= 3 && std::fabs(v[2]) > kMaxPhase)
-            return refuse(lineNo, QStringLiteral("a phase of %1 degrees").arg(v[2]));
+            return refuse(lineNo, QStringLiteral("a phase of %1 degrees").arg(quoted(2)));
         if (!m.freq.empty() && !(v[0] > m.freq.back()))
             return refuse(lineNo, QStringLiteral("frequencies are not strictly ascending"));
         const int phase = used >= 3 ? 1 : 0;
@@ -171,11 +219,16 @@ bool MeasurementReader::parse(const QByteArray &raw, const QString &name, Measur
         return refuse(0, QStringLiteral("fewer than 2 points"));
     if (phaseColumns != 1)
         m.phase.clear();
+    if (below && notes)
+        *notes << QStringLiteral("%1: %2 under 1 Hz skipped")
+                      .arg(name, below == 1 ? QStringLiteral("1 point")
+                                            : QStringLiteral("%1 points").arg(below));
     *out = std::move(m);
     return true;
 }
 
-bool MeasurementReader::readFile(const QString &path, Measurement *out, QString *error)
+bool MeasurementReader::readFile(const QString &path, Measurement *out, QString *error,
+                                 QStringList *notes)
 {
     const QString name = QFileInfo(path).fileName();
     QByteArray bytes;
@@ -184,5 +237,20 @@ bool MeasurementReader::readFile(const QString &path, Measurement *out, QString 
         *error = QStringLiteral("%1: %2").arg(name, why);
         return false;
     }
-    return parse(bytes, name, out, error);
+    return parse(bytes, name, out, error, notes);
+}
+
+QByteArray MeasurementReader::toText(const Measurement &m, const QString &source)
+{
+    const bool phase = m.phase.size() == m.freq.size();
+    QByteArray t =
+        "* Measurement data measured by NORVA V" NORVA_VERSION "\n* Source: " + source.toUtf8() +
+        "\n* Freq(Hz) SPL(dB)" + (phase ? QByteArray(" Phase(degrees)") : QByteArray()) + "\n";
+    for (size_t i = 0; i < m.freq.size(); ++i) {
+        t += QByteArray::number(m.freq[i], 'f', 6) + ' ' + QByteArray::number(m.db[i], 'f', 3);
+        if (phase)
+            t += ' ' + QByteArray::number(m.phase[i], 'f', 2);
+        t += '\n';
+    }
+    return t;
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 struct Measurement {
@@ -23,15 +24,20 @@ public:
     static constexpr qint64 kMaxBytes = 8 << 20;
     // What a measurement can hold: well beyond any microphone or driver file, short of values
     // that overflow the math.
-    static constexpr double kMinHz = 0.001;
-    static constexpr double kMaxHz = 1.0e6;
-    static constexpr double kMaxDb = 500.0;
+    static constexpr double kMinHz = 1.0; // lower points (DFT exports' DC bin) are skipped
+    static constexpr double kMaxHz = 1.0e5;
+    static constexpr double kMaxDb = 300.0;
     static constexpr double kMaxPhase = 1.0e7; // unwrapped phase runs far
 
     // Reads REW's "Export measurement as text", .frd files, microphone calibration files and
-    // target (house) curves. On a refusal `error` reads "NAME:LINE: reason" and `out` is left
-    // as it was.
-    static bool parse(const QByteArray &text, const QString &name, Measurement *out,
-                      QString *error);
-    static bool readFile(const QString &path, Measurement *out, QString *error);
+    // target (house) curves. On a refusal `error` reads "NAME:LINE: reason", quoting the file's
+    // own text, and `out` is left as it was. What was read but left out (points under 1 Hz) is
+    // said in `notes`.
+    static bool parse(const QByteArray &text, const QString &name, Measurement *out, QString *error,
+                      QStringList *notes = nullptr);
+    static bool readFile(const QString &path, Measurement *out, QString *error,
+                         QStringList *notes = nullptr);
+    // As REW's "Export measurement as text": '*' comment lines (`source` among them), then
+    // frequency, dB and phase (when there is one) per line. This reader takes it back.
+    static QByteArray toText(const Measurement &m, const QString &source);
 };

@@ -49,7 +49,8 @@ bool TargetCurve::builtIn(const QString &name, Measurement *out)
     return false;
 }
 
-bool TargetCurve::load(const QString &nameOrPath, Measurement *out, QString *error)
+bool TargetCurve::load(const QString &nameOrPath, Measurement *out, QString *error,
+                       QStringList *notes)
 {
     if (builtIn(nameOrPath, out))
         return true;
@@ -58,5 +59,5 @@ bool TargetCurve::load(const QString &nameOrPath, Measurement *out, QString *err
                      .arg(nameOrPath, builtInNames().join(QStringLiteral(", ")));
         return false;
     }
-    return MeasurementReader::readFile(nameOrPath, out, error);
+    return MeasurementReader::readFile(nameOrPath, out, error, notes);
 }

@@ -14,5 +14,6 @@ public:
     // The built-in curve of that name; false when there is none.
     static bool builtIn(const QString &name, Measurement *out);
     // A built-in name, else a file.
-    static bool load(const QString &nameOrPath, Measurement *out, QString *error);
+    static bool load(const QString &nameOrPath, Measurement *out, QString *error,
+                     QStringList *notes = nullptr);
 };

@@ -147,8 +147,8 @@ bool parseSimArguments(const QStringList &args, SimConfig *cfg, SimDaemonOptions
         if (!opt.startsWith(QLatin1String("--")))
             return fail(QStringLiteral("unexpected argument '%1'").arg(args[i]));
         static const char *const kValued[] = {
-            "--socket", "--state",        "--log",       "--model", "--pid",      "--firmware",
-            "--name",   "--unplug-after", "--replug-ms", "--delay", "--reboot-ms"};
+            "--socket", "--state",        "--log",       "--model", "--pid",       "--firmware",
+            "--name",   "--unplug-after", "--replug-ms", "--delay", "--reboot-ms", "--car"};
         bool known = false;
         for (const char *name : kValued)
             known = known || opt == QLatin1String(name);
@@ -182,6 +182,8 @@ bool parseSimArguments(const QStringList &args, SimConfig *cfg, SimDaemonOptions
             daemon->statePath = v;
         } else if (opt == QLatin1String("--log")) {
             daemon->logPath = v;
+        } else if (opt == QLatin1String("--car")) {
+            daemon->carPath = v;
         } else if (opt == QLatin1String("--model")) {
             if (!parseCode(v, &cfg->modelCode) || !findModel(cfg->modelCode))
                 return fail(QStringLiteral("--model: '%1' is not a known model code").arg(v));
@@ -233,6 +235,7 @@ QString simUsage()
         "  --karaoke           report the microphone section\n"
         "  --state FILE        load the amplifier's state at start, save it on exit\n"
         "  --log FILE          every request and reply, one hex line each\n"
+        "  --car FILE          the virtual car its hosts measure (JSON; default the demo car)\n"
         "  --reboot-ms MS      how long a reset keeps the device away (default 1500)\n"
         "  --in-loader         start in the firmware loader (an upgrade that did not finish)\n"
         "faults (N = request number from 1; N, N+ or N-M; repeatable):\n"

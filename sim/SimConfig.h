@@ -52,6 +52,7 @@ struct SimDaemonOptions {
     QString socketPath;
     QString statePath;
     QString logPath;
+    QString carPath; // the virtual car its hosts measure (served beside the held state)
 };
 bool parseSimArguments(const QStringList &args, SimConfig *cfg, SimDaemonOptions *daemon,
                        QString *error);

@@ -2,6 +2,7 @@
 
 #include "CommPacket.h"
 #include "VirtualAmp.h"
+#include "gcsx_param.h"
 
 #include <QFile>
 #include <cerrno>
@@ -110,7 +111,42 @@ bool SimServer::listen(const QString &path, QString *error)
         return false;
     }
     m_path = path;
+    // The held state beside it; a simulator without it still serves the protocol.
+    sockaddr_un held;
+    if (makeAddress(path + QStringLiteral(".held"), &held)) {
+        m_heldFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int hr =
+            m_heldFd >= 0 ? ::bind(m_heldFd, reinterpret_cast<sockaddr *>(&held), sizeof held) : -1;
+        if (hr != 0 && errno == EADDRINUSE && isStaleSocket(held)) {
+            ::unlink(held.sun_path);
+            hr = ::bind(m_heldFd, reinterpret_cast<sockaddr *>(&held), sizeof held);
+        }
+        if (hr != 0 || ::listen(m_heldFd, 8) != 0) {
+            if (m_heldFd >= 0)
+                ::close(m_heldFd);
+            m_heldFd = -1;
+        }
+    }
     return true;
+}
+
+void SimServer::serveHeld()
+{
+    const int fd = ::accept4(m_heldFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0)
+        return;
+    const gcsx_param p = m_amp.heldParam();
+    QByteArray out("NVHS");
+    auto u32 = [&out](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.append(char((v >> (8 * i)) & 0xFF));
+    };
+    u32(uint32_t(sizeof p));
+    out.append(reinterpret_cast<const char *>(&p), int(sizeof p));
+    u32(uint32_t(m_car.size()));
+    out.append(m_car);
+    sendAll(fd, reinterpret_cast<const uint8_t *>(out.constData()), size_t(out.size()));
+    ::close(fd);
 }
 
 void SimServer::close()
@@ -120,6 +156,11 @@ void SimServer::close()
         ::close(m_listenFd);
         m_listenFd = -1;
         ::unlink(QFile::encodeName(m_path).constData());
+    }
+    if (m_heldFd >= 0) {
+        ::close(m_heldFd);
+        m_heldFd = -1;
+        ::unlink(QFile::encodeName(m_path + QStringLiteral(".held")).constData());
     }
 }
 
@@ -212,9 +253,12 @@ void SimServer::flushDue()
 int SimServer::run(int stopFd)
 {
     for (;;) {
-        pollfd fds[3];
+        pollfd fds[4];
         int n = 0;
         fds[n++] = {m_listenFd, POLLIN, 0};
+        const int heldIdx = m_heldFd >= 0 ? n : -1;
+        if (m_heldFd >= 0)
+            fds[n++] = {m_heldFd, POLLIN, 0};
         const int clientIdx = m_clientFd >= 0 ? n : -1;
         if (m_clientFd >= 0)
             fds[n++] = {m_clientFd, POLLIN, 0};
@@ -241,6 +285,8 @@ int SimServer::run(int stopFd)
             readClient();
         if (fds[0].revents & POLLIN)
             acceptOne();
+        if (heldIdx >= 0 && (fds[heldIdx].revents & POLLIN))
+            serveHeld();
         flushDue();
     }
 }

@@ -148,8 +148,15 @@ void VirtualAmp::emitLog(const QString &line) const
         qCInfo(lcSim).noquote() << line;
 }
 
+gcsx_param VirtualAmp::heldParam() const
+{
+    std::lock_guard<std::mutex> lock(m_handling);
+    return m_param;
+}
+
 VirtualAmp::Response VirtualAmp::handleReport(const uint8_t *report, size_t len)
 {
+    std::lock_guard<std::mutex> lock(m_handling);
     Response out;
     const uint64_t n = ++m_requests;
 

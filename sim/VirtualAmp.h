@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <vector>
 
 // Reply code of a refused request: no host request uses it, so every host check fails.
@@ -54,6 +55,9 @@ public:
     Mode mode() const { return m_mode; }
     const gcsx_param &param() const { return m_param; }
     gcsx_param &param() { return m_param; }
+    // A copy taken between two requests, for a reader on another thread than the transport's
+    // (the virtual car renders what the amplifier holds while the host talks to it).
+    gcsx_param heldParam() const;
     const gcsx_scene &slot(int n) const { return m_slots.at(size_t(n)); }
     gcsx_scene &slot(int n) { return m_slots.at(size_t(n)); }
     const gcsx_subinfo &subinfo() const { return m_subinfo; }
@@ -111,6 +115,7 @@ private:
 
     bool m_connected = false;
     bool m_unplugged = false;
+    mutable std::mutex m_handling; // one request at a time, and heldParam() between them
     Clock::time_point m_absentUntil{};
     Mode m_modeAfterReboot = Mode::Amplifier;
     bool m_rebooting = false;

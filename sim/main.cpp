@@ -94,6 +94,15 @@ int main(int argc, char **argv)
     };
 
     SimServer server(amp);
+    if (!opts.carPath.isEmpty()) {
+        // Read here, checked where it is measured: a host refuses a wrong car with its reasons.
+        QByteArray car;
+        if (!readRegularFile(opts.carPath, 1 << 20, &car, &error)) {
+            say(QStringLiteral("%1: %2").arg(opts.carPath, error));
+            return 2;
+        }
+        server.setCarJson(car);
+    }
     if (logFile.isOpen()) {
         server.trace = [&logFile](char dir, const uint8_t *data, size_t len) {
             logFile.write(timestamp() + ' ' + dir + ' ' +

@@ -14,11 +14,12 @@ declare -A may=(
     [device]="core sim"
     [history]="core sim device"
     [measure]="core eqmath"
+    [audio]="core eqmath measure sim device"
     [widgets]="core"
     [eq]="core eqmath measure widgets"
     [channels]="core sim device widgets"
-    [app]="core eqmath sim device history measure widgets eq channels"
-    [tools]="core eqmath sim device history measure"
+    [app]="core eqmath sim device history measure audio widgets eq channels"
+    [tools]="core eqmath sim device history measure audio"
 )
 
 declare -A home

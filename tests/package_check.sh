@@ -101,7 +101,7 @@ fi
 dpkg-deb -x "$deb" "$scratch/deb"
 check_tree "$scratch/deb"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt5widgets5 libhidapi-hidraw0 libc6; do
+for lib in libqt5widgets5 libhidapi-hidraw0 libportaudio2 libc6; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 grep -q bash-completion <<<"$(dpkg-deb -f "$deb" Recommends)" ||

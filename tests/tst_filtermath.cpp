@@ -1,5 +1,7 @@
 // The EQ response math: axes, band and crossover designs, the encodings kept in the records,
 // the limits a moved point obeys, and records no editor would produce.
+#include "ChannelResponse.h"
+#include "ParamLimits.h"
 #include "eqwin_axis.h"
 #include "eqwin_curve.h"
 #include "gcsx_param.h"
@@ -90,6 +92,32 @@ class tst_filtermath : public QObject
 {
     Q_OBJECT
 private slots:
+    // What plays the sound has the magnitude the graph draws, for every kind of crossover and
+    // band, a bypass included.
+    void complexResponseHasTheGraphsMagnitude()
+    {
+        gcsx_chn c = defaultChannel(0);
+        c.filter[2] = paramfilter{1, 63, 7.5f, 4.2f, 0};
+        c.filter[9] = paramfilter{1, 2500, -9, 0.7f, 0};
+        c.filter[10] = paramfilter{0, 800, 6, 1, 0}; // off: not heard
+        for (int type = 0; type < limits::kCrossoverTypes; ++type)
+            for (int slope : {1, 4, 8}) {
+                c.filter[kHpfIndex] = paramfilter{float(slope), 90, -3, crossoverQ(type), 3};
+                c.filter[kLpfIndex] = paramfilter{float(9 - slope), 7000, -3, crossoverQ(type), 4};
+                for (float bypass : {0.0f, 1.0f}) {
+                    c.eq_bypass = bypass;
+                    for (double f = 15; f < 24000; f *= 1.37) {
+                        const double db = 20 * std::log10(std::abs(channelResponse(c, f)));
+                        QVERIFY2(std::fabs(db - channelResponseDb(c, f)) < 1e-6,
+                                 qPrintable(QStringLiteral("%1 Hz type %2 slope %3")
+                                                .arg(f)
+                                                .arg(type)
+                                                .arg(slope)));
+                    }
+                }
+            }
+    }
+
     void axis()
     {
         eqwin_axis a;

@@ -6,12 +6,17 @@
 #include "HistoryActions.h"
 #include "MainWindowBench.h"
 #include "MeasureActions.h"
+#include "MeasureWindow.h"
+#include "VirtualAudio.h"
 #include "biquad.h"
 #include "eqwin.h"
 
 #include <QEventLoop>
 #include <QListWidget>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QComboBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
@@ -102,6 +107,102 @@ private slots:
         QCOMPARE(amberPixels(win.g()), before);
     }
 
+    // A room mode of +25 dB does not run along the border: the graph takes 10 dB divisions
+    // while such a measurement is shown, and goes back without it.
+    void roomModesWidenTheScale()
+    {
+        Tuner win;
+        QVERIFY(win.sync());
+        working().chn[0].filter[4].G = 6.0f;
+        idle();
+        QCOMPARE(win.g()->axis().dbPerDiv, 5.0f);
+        QByteArray text;
+        for (double f = 15; f < 22000; f *= std::exp2(1.0 / 48))
+            text += QByteArray::number(f, 'f', 3) + ' ' +
+                    QByteArray::number(
+                        80 + magnitudeDb(peakingBiquad(40, 25, 4), f, peakingRate(40)), 'f', 3) +
+                    '\n';
+        const QString path = m_dir.filePath(QStringLiteral("mode.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        QString error;
+        QVERIFY(win.m()->loadMeasurement(path, &error));
+        idle();
+        QCOMPARE(win.g()->axis().dbPerDiv, 10.0f);
+        // The band points follow the scale: a point is drawn where its gain reads back.
+        const QPoint at = win.g()->pointPosition(4);
+        QVERIFY(std::fabs(win.g()->axis().yToDb(float(win.g()->axis().zeroY - float(at.y()))) -
+                          working().chn[0].filter[4].G) < 0.5f);
+        win.m()->measurements()->clear(0);
+        idle();
+        QCOMPARE(win.g()->axis().dbPerDiv, 5.0f);
+    }
+
+    // Measure... through real clicks: the chosen outputs measured one after another on the
+    // virtual car, each result on its graph and in the table; the amplifier holds every mute and
+    // input as before, and no undo step was made. Cancel stops and gives everything back too.
+    void measureWindow()
+    {
+        Tuner win;
+        QVERIFY(win.sync());
+        win.m()->setAudioFactory([&win] {
+            return std::make_unique<VirtualAudio>(CarModel::demo(),
+                                                  [&win] { return win.amp().heldParam(); });
+        });
+        win.amp().param().chn[1].enable = 0; // muted by the installer, measured all the same
+        QVERIFY(win.sync());
+        idle();
+        const gcsx_param before = win.amp().param();
+        const int steps = win.w->tuneHistory()->history()->stack()->count();
+        win.m()->openMeasure();
+        MeasureWindow *mw = win.m()->measureWindow();
+        QVERIFY(mw && mw->isVisible());
+        for (int i = 0; i < mw->outputList()->count(); ++i)
+            mw->outputList()->item(i)->setCheckState(i < 2 ? Qt::Checked : Qt::Unchecked);
+        QSignalSpy finished(mw, &MeasureWindow::runFinished);
+        QTest::mouseClick(mw->measureButton(), Qt::LeftButton);
+        QVERIFY(mw->running());
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(finished.takeFirst().at(0).toBool(), true);
+        QCOMPARE(mw->resultTable()->rowCount(), 2);
+        for (int row = 0; row < 2; ++row) {
+            QCOMPARE(mw->resultTable()->item(row, 3)->text(), QStringLiteral("measured"));
+            QVERIFY(mw->resultTable()->item(row, 1)->text().toDouble() > 0);
+            QVERIFY(win.m()->measurements()->has(row));
+        }
+        auto restored = [&] {
+            for (int ci = 0; ci < kChannels; ++ci) {
+                QCOMPARE(win.amp().param().chn[ci].enable, before.chn[ci].enable);
+                QVERIFY(std::memcmp(&win.amp().param().chn[ci].in, &before.chn[ci].in,
+                                    sizeof before.chn[ci].in) == 0);
+            }
+        };
+        restored();
+        idle();
+        QCOMPARE(win.w->tuneHistory()->history()->stack()->count(), steps);
+
+        QTest::mouseClick(mw->measureButton(), Qt::LeftButton);
+        QVERIFY(!mw->measureButton()->isEnabled()); // one run at a time
+        mw->cancel();
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(finished.takeFirst().at(0).toBool(), false);
+        QCOMPARE(mw->status(), QStringLiteral("Cancelled."));
+        restored();
+        idle();
+        QCOMPARE(win.w->tuneHistory()->history()->stack()->count(), steps);
+
+        // With output 1 as the acoustic reference, its own arrival is 0 and output 2's after it.
+        mw->timingBox()->setCurrentIndex(mw->timingBox()->findData(-1));
+        QTest::mouseClick(mw->measureButton(), Qt::LeftButton);
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(finished.takeFirst().at(0).toBool(), true);
+        QVERIFY(std::fabs(mw->resultTable()->item(0, 1)->text().toDouble()) < 0.005);
+        QVERIFY(mw->resultTable()->item(1, 1)->text().toDouble() > 0);
+        restored();
+    }
+
     // The match is shown before anything is sent; Apply sends the changed bands as one undo
     // step and the amplifier then meets the goal; Cancel changes nothing.
     void matchThenApplyOrCancel()
@@ -116,6 +217,9 @@ private slots:
         idle();
         QString error;
         QVERIFY(win.m()->loadMeasurement(writeMeasurement(m_dir), &error));
+        // Channel 2 shares channel 1's Link EQ group: it takes the bands too, in the same step.
+        paramStore().linkEQ[0] = paramStore().linkEQ[1] = 1;
+        win.w->tuneHistory()->history()->checkpoint();
         const int steps = win.w->tuneHistory()->history()->stack()->count();
         const gcsx_param held = win.amp().param();
 
@@ -124,6 +228,9 @@ private slots:
         QVERIFY(d && d->isVisible());
         QVERIFY(d->result().ok);
         QVERIFY(!d->lines().isEmpty());
+        QVERIFY2(d->summary().contains(QStringLiteral(" dB RMS before). ")) &&
+                     d->summary().contains(QStringLiteral(" bands used, ")),
+                 qPrintable(d->summary()));
         QVERIFY(std::memcmp(&win.amp().param(), &held, sizeof held) == 0); // nothing sent yet
         d->reject();
         idle();
@@ -138,18 +245,25 @@ private slots:
         idle();
         QCOMPARE(win.w->tuneHistory()->history()->stack()->count(), steps + 1);
         const gcsx_chn &now = win.amp().param().chn[0];
-        for (int b = 0; b < kEqBands; ++b)
+        for (int b = 0; b < kEqBands; ++b) {
             QVERIFY(std::memcmp(&now.filter[b], &r.bands[size_t(b)], sizeof(paramfilter)) == 0);
+            const paramfilter &linked = win.amp().param().chn[1].filter[b];
+            QVERIFY(linked.freq == now.filter[b].freq && linked.G == now.filter[b].G &&
+                    linked.Q == now.filter[b].Q);
+        }
         QVERIFY(std::memcmp(&now.filter[30], &held.chn[0].filter[30], sizeof(paramfilter)) == 0);
         double worst = 0, rms = 0;
         const ChannelMeasurement &mc = win.m()->measurements()->at(0);
-        EqMatch::deviation(mc.raw, mc.target, now, r.lo, r.hi, r.level, &worst, &rms);
+        QVERIFY(EqMatch::deviation(smoothed(mc.raw, mc.smoothing), mc.target, now, r.range, &worst,
+                                   &rms));
         QVERIFY2(worst <= 1.0 && rms <= 0.5,
                  qPrintable(QStringLiteral("%1 %2").arg(worst).arg(rms)));
 
         win.w->tuneHistory()->history()->stack()->undo();
-        QVERIFY(std::memcmp(win.amp().param().chn[0].filter, held.chn[0].filter,
-                            sizeof held.chn[0].filter) == 0);
+        for (int ch : {0, 1})
+            QVERIFY(std::memcmp(win.amp().param().chn[ch].filter, held.chn[ch].filter,
+                                sizeof held.chn[ch].filter) == 0);
+        paramStore().linkEQ[0] = paramStore().linkEQ[1] = 0;
     }
 
     // Filter text through the window: the choice of channel, the refusal of what cannot be
@@ -196,10 +310,11 @@ private slots:
         FilterSet set;
         QVERIFY(FilterText::parse(back.readAll(), QStringLiteral("out.txt"), &set, &error));
         QCOMPARE(int(set.peaks.size()), kEqBands);
-        QVERIFY(set.skipped.isEmpty());
+        QVERIFY(set.skippedLines.empty());
     }
 
-    // The measurement is remembered by file path, with its smoothing and target.
+    // The measurement is remembered by file path, with its smoothing, target and level, across
+    // any number of starts; a start with the file gone keeps them for when it returns.
     void rememberedInTheSettings()
     {
         const QString path = writeMeasurement(m_dir);
@@ -211,13 +326,33 @@ private slots:
             win.m()->measurements()->setSmoothing(4, Smoothing{12});
             QVERIFY(win.m()->measurements()->setTarget(
                 4, QStringLiteral("bass rise +6 dB below 80 Hz"), &error));
+            win.m()->measurements()->setLevel(4, 81.5);
         }
+        auto kept = [&](const ChannelMeasurements &c) {
+            QCOMPARE(c.at(4).path, path);
+            QCOMPARE(c.at(4).smoothing.n, 12);
+            QCOMPARE(c.at(4).targetName, QStringLiteral("bass rise +6 dB below 80 Hz"));
+            QCOMPARE(c.at(4).level, 81.5);
+        };
+        for (int start = 0; start < 2; ++start) {
+            ChannelMeasurements again;
+            again.restore();
+            QVERIFY(again.has(4));
+            kept(again);
+        }
+        const QString away = path + QStringLiteral(".away");
+        QVERIFY(QFile::rename(path, away));
+        {
+            ChannelMeasurements gone;
+            gone.restore();
+            QVERIFY(!gone.has(4));
+            kept(gone);
+        }
+        QVERIFY(QFile::rename(away, path));
         ChannelMeasurements again;
         again.restore();
         QVERIFY(again.has(4));
-        QCOMPARE(again.at(4).path, path);
-        QCOMPARE(again.at(4).smoothing.n, 12);
-        QCOMPARE(again.at(4).targetName, QStringLiteral("bass rise +6 dB below 80 Hz"));
+        kept(again);
         again.clear(4);
         ChannelMeasurements cleared;
         cleared.restore();

@@ -1,6 +1,8 @@
 // norva-ctl as a script runs it, against a virtual amplifier on a socket whose state the test
 // can look at: output, exit codes, files, and exactly what reached the amplifier.
 #include "EqMatch.h"
+#include "LinkConfig.h"
+#include "Measurement.h"
 #include "SceneFiles.h"
 #include "SimRig.h"
 #include "TargetCurve.h"
@@ -787,14 +789,18 @@ private slots:
         r = ctl(unit.device(), {QStringLiteral("match"), QStringLiteral("1"), meas});
         QCOMPARE(r.code, 0);
         const QRegularExpressionMatch got =
-            QRegularExpression(QStringLiteral("over (\\d+)-(\\d+) Hz .*target level ([-0-9.]+) dB"))
+            QRegularExpression(QStringLiteral("over (\\d+)-(\\d+) Hz, target level ([-0-9.]+) dB"))
                 .match(r.out);
         QVERIFY2(got.hasMatch(), qPrintable(r.out));
         double worst = 0, rms = 0;
         Measurement flat;
         QVERIFY(TargetCurve::builtIn(QStringLiteral("flat"), &flat));
-        EqMatch::deviation(m, flat, unit.amp().param().chn[0], got.captured(1).toDouble(),
-                           got.captured(2).toDouble(), got.captured(3).toDouble(), &worst, &rms);
+        MatchRange range;
+        range.lo = got.captured(1).toDouble();
+        range.hi = got.captured(2).toDouble();
+        range.level = got.captured(3).toDouble();
+        QVERIFY(EqMatch::deviation(smoothed(m, Smoothing{Smoothing::kVariable}), flat,
+                                   unit.amp().param().chn[0], range, &worst, &rms));
         QVERIFY2(worst <= 1.0 && rms <= 0.5,
                  qPrintable(QStringLiteral("%1 %2").arg(worst).arg(rms)));
 
@@ -839,6 +845,185 @@ private slots:
                      .code,
                  0);
         QCOMPARE(unit.amp().param().chn[2].filter[0].freq, 100.0f);
+    }
+
+    // The match says what it did (the deviation before, the bands used, the cancellations it
+    // left alone), and a channel in a Link EQ group takes the bands with its group, as a band
+    // edit in the window does.
+    void matchReportsAndFollowsLinks()
+    {
+        QTemporaryDir dir;
+        Unit unit;
+        const QString meas = tempPath(dir, "car.txt");
+        QByteArray text;
+        for (double f = 15; f < 22000; f *= std::exp2(1.0 / 48)) {
+            const double db = 80 + magnitudeDb(peakingBiquad(500, -20, 10), f, peakingRate(500)) +
+                              magnitudeDb(peakingBiquad(2000, 6, 2), f, peakingRate(2000));
+            text += QByteArray::number(f, 'f', 3) + '\t' + QByteArray::number(db, 'f', 3) + '\n';
+        }
+        writeAll(meas, text);
+        // The window's link file: channels 1 and 2 in Link EQ group 1.
+        const QString links =
+            qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/KELT/AMP/config.dat");
+        QVERIFY(QDir().mkpath(QFileInfo(links).path()));
+        QByteArray image(LinkConfig::kBytes, '\0');
+        image[96] = image[100] = 1;
+        writeAll(links, image);
+        const gcsx_chn third = unit.amp().param().chn[2];
+
+        const Result r = ctl(unit.device(), {QStringLiteral("match"), QStringLiteral("1"), meas});
+        QFile::remove(links);
+        QCOMPARE(r.code, 0);
+        for (const QString &line : {QStringLiteral("before: max "), QStringLiteral(" of 31\n"),
+                                    QStringLiteral("left alone: a cancellation\n"),
+                                    QStringLiteral("also on Ch 2 (Link EQ)\n")})
+            QVERIFY2(r.out.contains(line), qPrintable(r.out));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("dip at (49\\d|50\\d) Hz")).match(r.out).hasMatch(),
+            qPrintable(r.out));
+        const gcsx_chn &one = unit.amp().param().chn[0], &two = unit.amp().param().chn[1];
+        for (int b = 0; b < kEqBands; ++b) {
+            QCOMPARE(two.filter[b].freq, one.filter[b].freq);
+            QCOMPARE(two.filter[b].G, one.filter[b].G);
+            QCOMPARE(two.filter[b].Q, one.filter[b].Q);
+        }
+        QVERIFY(std::memcmp(&unit.amp().param().chn[2], &third, sizeof third) == 0);
+    }
+
+    // An Equalizer APO file with sections: the chosen channel's lines alone count (its skipped
+    // lines, its preamp); a channel the file does not name changes nothing.
+    void eqImportChoosesItsChannel()
+    {
+        QTemporaryDir dir;
+        Unit unit;
+        const QString apo = tempPath(dir, "apo.txt");
+        writeAll(apo, "Channel: R\nPreamp: -2 dB\nFilter: ON PK Fc 300 Hz Gain 2 dB Q 1\n"
+                      "Channel: L\nPreamp: -6 dB\nFilter: ON PK Fc 100 Hz Gain -3 dB Q 1\n"
+                      "Filter: ON LS Fc 50 Hz Gain 3 dB\n");
+        const uint64_t before = unit.writes();
+        for (const char *missing : {"C", "all"}) {
+            const Result r = ctl(
+                unit.device(), {QStringLiteral("eq"), QStringLiteral("import"), QStringLiteral("1"),
+                                apo, QStringLiteral("--apo-channel"), QLatin1String(missing)});
+            QCOMPARE(r.code, 2);
+            QVERIFY2(r.err.contains(QStringLiteral("no filters for channel")), qPrintable(r.err));
+            QCOMPARE(unit.writes(), before);
+        }
+        Result r =
+            ctl(unit.device(), {QStringLiteral("eq"), QStringLiteral("import"), QStringLiteral("1"),
+                                apo, QStringLiteral("--apo-channel"), QStringLiteral("R")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("preamp of -2 dB")), qPrintable(r.out));
+        QCOMPARE(unit.amp().param().chn[0].filter[0].freq, 300.0f);
+        r = ctl(unit.device(), {QStringLiteral("eq"), QStringLiteral("import"), QStringLiteral("2"),
+                                apo, QStringLiteral("--apo-channel"), QStringLiteral("L")});
+        QCOMPARE(r.code, 2);
+        QVERIFY(r.err.contains(QStringLiteral("LS")));
+    }
+
+    // measure on the demo amplifier and its virtual car: a response file per output that the
+    // measurement reader takes back, one line per output; a car file that is wrong and a
+    // virtual car without the demo amplifier are said as such. Without sound hardware the real
+    // devices say so.
+    void measureOnTheVirtualCar()
+    {
+        QTemporaryDir dir;
+        Result r = ctl(QStringLiteral("demo"), {QStringLiteral("measure"), QStringLiteral("1"),
+                                                QStringLiteral("--out"), dir.path()});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("^output 1: arrival \\d+\\.\\d{3} ms, snr \\d+\\.\\d dB$"),
+                     QRegularExpression::MultilineOption)
+                     .match(r.out)
+                     .hasMatch(),
+                 qPrintable(r.out));
+        QVERIFY(r.out.startsWith(QStringLiteral("timing: loopback on recording channel 2")));
+        Measurement m;
+        QString error;
+        QVERIFY2(
+            MeasurementReader::readFile(dir.filePath(QStringLiteral("output-1.txt")), &m, &error),
+            qPrintable(error));
+        QVERIFY(m.freq.size() > 400 && m.phase.size() == m.freq.size());
+
+        // Output 7 hears only its own input in the demo tune: the measurement routes the sweep's
+        // input to it for its take.
+        r = ctl(QStringLiteral("demo"), {QStringLiteral("measure"), QStringLiteral("2"),
+                                         QStringLiteral("7"), QStringLiteral("--out"), dir.path()});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("\noutput 2: arrival ")) &&
+                     r.out.contains(QStringLiteral("\noutput 7: arrival ")),
+                 qPrintable(r.out + r.err));
+
+        // An acoustic reference: output 1 plays first, output 3's arrival is after it.
+        r = ctl(QStringLiteral("demo"),
+                {QStringLiteral("measure"), QStringLiteral("3"), QStringLiteral("--timing"),
+                 QStringLiteral("acoustic:1"), QStringLiteral("--out"), dir.path()});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.startsWith(QStringLiteral("timing: acoustic reference on output 1")) &&
+                     r.out.contains(QStringLiteral("\noutput 3: arrival ")),
+                 qPrintable(r.out + r.err));
+
+        const QString car = tempPath(dir, "car.json");
+        writeAll(car, R"({"speakers": [{"output": 1, "distance_m": 1, "wheels": 4}]})");
+        r = ctl(QStringLiteral("demo"),
+                {QStringLiteral("measure"), QStringLiteral("1"), QStringLiteral("--car"), car});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("car.json: speakers[0]: unknown field \"wheels\"")),
+                 qPrintable(r.err));
+        r = ctl(QString(), {QStringLiteral("measure"), QStringLiteral("1"),
+                            QStringLiteral("--audio"), QStringLiteral("virtual")});
+        QCOMPARE(r.code, 2);
+        QVERIFY(
+            r.err.contains(QStringLiteral("the virtual car plays through a virtual amplifier")));
+
+        r = ctl(QString(), {QStringLiteral("audio"), QStringLiteral("devices")});
+        QVERIFY2(r.code == 0 ||
+                     (r.code == 1 &&
+                      r.err.trimmed() == QStringLiteral("norva-ctl: no audio device found")),
+                 qPrintable(r.err));
+    }
+
+    // Through norva-sim's socket the virtual car renders from what the simulator holds: an
+    // output turned down 10 dB there measures 10 dB lower, and every mute is back afterwards.
+    void measureThroughTheSimulator()
+    {
+        QTemporaryDir dir;
+        Unit unit;
+        auto level = [&](const char *name, const QStringList &more = {}) {
+            const Result r =
+                ctl(unit.device(),
+                    QStringList{QStringLiteral("measure"), QStringLiteral("1"),
+                                QStringLiteral("--out"), dir.filePath(QLatin1String(name))} +
+                        more);
+            Measurement m;
+            QString error;
+            if (r.code != 0 ||
+                !MeasurementReader::readFile(
+                    dir.filePath(QLatin1String(name) + QStringLiteral("/output-1.txt")), &m,
+                    &error))
+                qWarning("%s%s", qPrintable(r.err), qPrintable(error));
+            double sum = 0;
+            int n = 0;
+            for (double f = 500; f <= 5000; f *= 1.1, ++n)
+                sum += m.dbAt(f);
+            return n ? sum / n : 0.0;
+        };
+        const gcsx_param before = unit.amp().param();
+        const double loud = level("a");
+        unit.amp().param().chn[0].volOut -= 10;
+        const double quiet = level("b");
+        QVERIFY2(std::fabs(loud - quiet - 10) < 0.2,
+                 qPrintable(QStringLiteral("%1 %2").arg(loud).arg(quiet)));
+        // The microphone's calibration is taken out, its sensitivity makes the levels SPL.
+        const QString cal = tempPath(dir, "mic.cal");
+        writeAll(cal, "\"Sens Factor =.5dB, SERNO: 7001234\"\n10 3\n30000 3\n");
+        const double calibrated =
+            level("c", {QStringLiteral("--cal"), cal, QStringLiteral("--mic-sensitivity"),
+                        QStringLiteral("-40")});
+        QVERIFY2(std::fabs(calibrated - (quiet - 3 + 94 + 40)) < 0.2,
+                 qPrintable(QString::number(calibrated)));
+        for (int ci = 0; ci < kChannels; ++ci)
+            QCOMPARE(unit.amp().param().chn[ci].enable, before.chn[ci].enable);
     }
 
     void curveOfAChannel()

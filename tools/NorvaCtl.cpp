@@ -44,6 +44,10 @@ const char kUsage[] =
     "  eq import CHANNEL FILE        a channel's bands from REW or Equalizer APO filter text\n"
     "  eq export CHANNEL FILE [--format rew|apo]\n"
     "                                a channel's bands and crossovers as filter text\n"
+    "  audio devices [--audio virtual]\n"
+    "                                the audio devices a measurement can play and record on\n"
+    "  measure CH... [OPTIONS]       measure outputs through the amplifier with a sweep\n"
+    "                                (norva-ctl measure --help)\n"
     "  set WHAT VALUE...             change one setting (norva-ctl set --help)\n"
     "  upgrade FILE.bin [--remote] [--recover]\n"
     "                                upgrade the amplifier's (or the remote unit's) firmware\n"
@@ -88,19 +92,46 @@ const CommandHelp kHelp[] = {
               "         [--dry-run]\n"
               "Reads the amplifier, fits the channel's bands so the measurement (a REW text\n"
               "export, .frd or calibration-style file) plus the channel's EQ and crossovers\n"
-              "follows the target, prints the bands chosen and the predicted deviation, and\n"
-              "sends the changed bands unless --dry-run. Targets: a file, or flat (default),\n"
-              "\"bass rise +6 dB below 80 Hz\", \"bass rise +9 dB, treble -3 dB\", \"downward\n"
-              "tilt -1 dB per octave\". --range 30-16000 (Hz; default: what the measurement\n"
-              "covers, short of its roll-offs), --max-boost 6 (dB), --smoothing var (or 1/1 ..\n"
-              "1/48), --protect 1,4-6 (bands kept as they are), --level (dB; default: the\n"
-              "measurement's mean over the range).\n"},
+              "follows the target (shaped by the channel's crossovers), prints the bands\n"
+              "chosen, the deviation before and after, the bands used and the cancellations\n"
+              "left alone, and sends the changed bands (to the whole Link EQ group) unless\n"
+              "--dry-run. Targets: a file (taken by its shape), or flat (default), \"bass rise\n"
+              "+6 dB below 80 Hz\", \"bass rise +9 dB, treble -3 dB\", \"downward tilt -1 dB\n"
+              "per octave\". --range 30-16000 (Hz, at least an octave, clipped to the data;\n"
+              "default: what the measurement covers within an octave of the crossovers, short\n"
+              "of its roll-offs), --max-boost 6 (dB, per band and for the bands' sum),\n"
+              "--smoothing var (or 1/1 .. 1/48), --protect 1,4-6 (bands kept as they are),\n"
+              "--level (dB; default: the measurement's mean over the range).\n"},
     {"eq", "usage: norva-ctl eq import CHANNEL FILE [--apo-channel NAME] [--accept]\n"
            "       norva-ctl eq export CHANNEL FILE [--format rew|apo]\n"
            "import: peaking filters (PK, PEQ) become the channel's bands in frequency order,\n"
            "HP/LP (12 dB/oct Butterworth) its crossovers; lines that cannot be placed are\n"
            "listed and nothing is sent unless --accept. A file with Channel: lines needs\n"
-           "--apo-channel. export: REW Generic (default) or Equalizer APO text.\n"},
+           "--apo-channel, and only that channel's lines count. The bands go to the whole\n"
+           "Link EQ group. export: REW Generic (default) or Equalizer APO text, whose\n"
+           "Preamp: keeps the summed EQ at or under 0 dB.\n"},
+    {"audio", "usage: norva-ctl audio devices [--audio virtual|real] [--car FILE]\n"
+              "Lists the audio devices a measurement can play and record on: the machine's,\n"
+              "or the virtual car's (the default with --device demo).\n"},
+    {"measure",
+     "usage: norva-ctl measure CH... [--out DIR] [--sweep-seconds S] [--level DBFS]\n"
+     "         [--playback DEV] [--record DEV] [--input N] [--timing loopback:N|acoustic:CH]\n"
+     "         [--cal FILE] [--mic-sensitivity DBFS]\n"
+     "         [--audio virtual|real] [--car FILE]\n"
+     "Measures each output alone (the others muted, the output hearing the sweep's input\n"
+     "alone at 0 dB, everything given back afterwards): plays an exponential sweep into the\n"
+     "amplifier's analog input, records the microphone, and writes DIR/output-N.txt (REW's\n"
+     "text export: frequency, dB, phase) with\n"
+     "one line per output: \"output 3: arrival 4.213 ms, snr 52.1 dB\". Arrival times are\n"
+     "after the loopback (the recording channel N wired to the playback; the microphone is\n"
+     "the other), or with acoustic:CH after output CH's, which plays a short sweep before\n"
+     "each take (the microphone alone is recorded, on channel 1). --input: the amplifier's\n"
+     "analog input the playback is wired to (1). Levels are comparable between the outputs\n"
+     "of one run. --sweep-seconds 2 (1 to 8), --level -30 (dBFS, at most 0), --cal: the\n"
+     "microphone's calibration file, --mic-sensitivity: its dBFS at 94 dB SPL (the levels\n"
+     "then read as dB SPL).\n"
+     "--device demo measures the virtual car (--car FILE for another). Exit 0 only when\n"
+     "every output was measured.\n"},
     {"upgrade", "usage: norva-ctl upgrade FILE.bin [--remote] [--recover] [--no-backup]\nThe file "
                 "name must fit the connected model (remote unit files start with \"Remote\").\n"
                 "The amplifier's scenes and settings are backed up first (--no-backup skips it).\n"
@@ -202,6 +233,10 @@ int NorvaCtl::run()
         return cmdMatch(rest);
     if (m_command == QLatin1String("eq"))
         return cmdEq(rest);
+    if (m_command == QLatin1String("audio"))
+        return cmdAudio(rest);
+    if (m_command == QLatin1String("measure"))
+        return cmdMeasure(rest);
     if (m_command == QLatin1String("set"))
         return cmdSet(rest);
     if (m_command == QLatin1String("upgrade"))

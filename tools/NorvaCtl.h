@@ -9,6 +9,7 @@
 #include <memory>
 
 class dspctrlservice;
+class AudioBackend;
 class mScenesManager_com;
 class QTimer;
 
@@ -37,8 +38,16 @@ private:
     int cmdDiff(const QStringList &a);
     int cmdMatch(const QStringList &a);
     int cmdEq(const QStringList &a);
+    int cmdAudio(const QStringList &a);
+    int cmdMeasure(const QStringList &a);
+    std::unique_ptr<AudioBackend> audioBackend(bool virtualAudio, const QString &carPath,
+                                               QString *error);
     // Sends the filters of a channel that differ from `before` (the amplifier's as read).
     int sendChangedFilters(int ci, const gcsx_chn &before);
+    // The other output channels in ci's Link EQ group (from 0), and the send of ci's changed
+    // bands to all of them.
+    QList<int> linkedEqChannels(int ci) const;
+    int sendBandsWithLinked(int ci, const gcsx_chn &before);
     // Reads the amplifier and checks that it has output channel `ch` (from 1).
     int syncWithChannel(int ch);
     int cmdSet(const QStringList &a);

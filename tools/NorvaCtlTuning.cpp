@@ -3,6 +3,7 @@
 #include "CtlText.h"
 #include "EqMatch.h"
 #include "FilterText.h"
+#include "LinkConfig.h"
 #include "NorvaCtl.h"
 #include "ParamLimits.h"
 #include "ParamStore.h"
@@ -103,9 +104,12 @@ int NorvaCtl::cmdMatch(const QStringList &a)
         return fail(UsageError, QStringLiteral("CHANNEL: 1 to %1").arg(kChannels));
     Measurement m, target;
     QString error;
-    if (!MeasurementReader::readFile(pos[1], &m, &error) ||
-        !TargetCurve::load(targetName, &target, &error))
+    QStringList notes;
+    if (!MeasurementReader::readFile(pos[1], &m, &error, &notes) ||
+        !TargetCurve::load(targetName, &target, &error, &notes))
         return fail(UsageError, error);
+    for (const QString &note : notes)
+        err(QStringLiteral("note: %1\n").arg(note));
     if (const int r = syncWithChannel(ch))
         return r;
     const int ci = ch - 1;
@@ -116,20 +120,68 @@ int NorvaCtl::cmdMatch(const QStringList &a)
     QString text;
     for (int b : r.changed)
         text += bandText(b, r.bands[size_t(b)]);
-    text +=
-        QStringLiteral("deviation: max %1 dB, RMS %2 dB over %3-%4 Hz (1/6 octave; target level "
-                       "%5 dB)\n")
-            .arg(r.maxDeviation, 0, 'f', 2)
-            .arg(r.rmsDeviation, 0, 'f', 2)
-            .arg(r.lo, 0, 'f', 0)
-            .arg(r.hi, 0, 'f', 0)
-            .arg(r.level, 0, 'f', 1);
+    text += QStringLiteral("before: max %1 dB, RMS %2 dB\n")
+                .arg(r.maxBefore, 0, 'f', 2)
+                .arg(r.rmsBefore, 0, 'f', 2);
+    text += QStringLiteral("deviation: max %1 dB, RMS %2 dB over %3-%4 Hz, target level %5 dB\n")
+                .arg(r.maxDeviation, 0, 'f', 2)
+                .arg(r.rmsDeviation, 0, 'f', 2)
+                .arg(r.lo, 0, 'f', 0)
+                .arg(r.hi, 0, 'f', 0)
+                .arg(r.level, 0, 'f', 1);
+    text += QStringLiteral("bands used: %1 of %2\n").arg(r.bandsUsed).arg(kEqBands);
+    for (const QString &note : r.dipNotes())
+        text += note + QLatin1Char('\n');
+    const QList<int> linked = linkedEqChannels(ci);
+    if (!linked.isEmpty()) {
+        QStringList names;
+        for (int other : linked)
+            names << QString::number(other + 1);
+        text += QStringLiteral("also on Ch %1 (Link EQ)\n").arg(names.join(QStringLiteral(", ")));
+    }
     out(text);
     if (dryRun)
         return Ok;
     for (int b = 0; b < kEqBands; ++b)
         working().chn[ci].filter[b] = r.bands[size_t(b)];
-    return sendChangedFilters(ci, before);
+    return sendBandsWithLinked(ci, before);
+}
+
+QList<int> NorvaCtl::linkedEqChannels(int ci) const
+{
+    // The window's Link EQ groups, read only: norva-ctl never writes the window's files.
+    QList<int> out;
+    const std::array<int, kChannels> groups = LinkConfig::readEqGroups();
+    if (groups[size_t(ci)] <= 0)
+        return out;
+    for (int other = 0; other < std::min(shownOutputs(), kChannels); ++other)
+        if (other != ci && groups[size_t(other)] == groups[size_t(ci)])
+            out << other;
+    return out;
+}
+
+int NorvaCtl::sendBandsWithLinked(int ci, const gcsx_chn &before)
+{
+    // As a band edit in the window: every channel of the Link EQ group takes the bands, each
+    // keeping its own crossovers.
+    std::vector<std::pair<int, gcsx_chn>> others;
+    for (int other : linkedEqChannels(ci)) {
+        others.emplace_back(other, working().chn[other]);
+        for (int b = 0; b < kEqBands; ++b) {
+            paramfilter &dst = working().chn[other].filter[b];
+            const paramfilter &src = working().chn[ci].filter[b];
+            dst.enable = src.enable;
+            dst.freq = src.freq;
+            dst.G = src.G;
+            dst.Q = src.Q;
+        }
+    }
+    if (const int r = sendChangedFilters(ci, before))
+        return r;
+    for (const auto &o : others)
+        if (const int r = sendChangedFilters(o.first, o.second))
+            return r;
+    return Ok;
 }
 
 int NorvaCtl::cmdEq(const QStringList &a)
@@ -172,12 +224,21 @@ int NorvaCtl::cmdEq(const QStringList &a)
                         QStringLiteral("the file has filters for channels %1: choose one "
                                        "with --apo-channel")
                             .arg(set.channels.join(QStringLiteral(", "))));
-        if (!set.skipped.isEmpty() && !accept)
+        const FilterSet::Selection chosen = set.select(apoChannel);
+        if (!chosen.any())
+            return fail(UsageError,
+                        set.channels.isEmpty()
+                            ? QStringLiteral("nothing changed; the file has no filters this "
+                                             "amplifier can set")
+                            : QStringLiteral("nothing changed; the file has no filters for "
+                                             "channel %1 (it names %2)")
+                                  .arg(apoChannel, set.channels.join(QStringLiteral(", "))));
+        if (!chosen.skipped.isEmpty() && !accept)
             return fail(UsageError, QStringLiteral("nothing changed; these lines cannot be placed "
                                                    "(--accept places the rest):\n  ") +
-                                        set.skipped.join(QStringLiteral("\n  ")));
-        if (set.preamp)
-            out(QStringLiteral("the file's preamp of %1 dB is not applied\n").arg(*set.preamp));
+                                        chosen.skipped.join(QStringLiteral("\n  ")));
+        if (chosen.preamp)
+            out(QStringLiteral("the file's preamp of %1 dB is not applied\n").arg(*chosen.preamp));
     }
     if (const int r = syncWithChannel(ch))
         return r;
@@ -192,7 +253,7 @@ int NorvaCtl::cmdEq(const QStringList &a)
     QString error;
     if (!FilterText::apply(set, apoChannel, &working().chn[ci], &error))
         return fail(UsageError, error);
-    return sendChangedFilters(ci, before);
+    return sendBandsWithLinked(ci, before);
 }
 
 int NorvaCtl::cmdSet(const QStringList &a)

@@ -1,0 +1,49 @@
+// The audio seam: list the devices, and play a buffer on one device while recording one or two
+// channels on another. Two backends: the machine's devices through PortAudio, and the virtual
+// car. Playback and recording may be two devices with two clocks, so nothing assumes they
+// start together: the timing reference in the recording says when the sweep began.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+struct AudioDeviceInfo {
+    QString name;
+    int inputs = 0, outputs = 0;
+    double defaultRate = 0;
+    bool defaultInput = false, defaultOutput = false;
+};
+
+struct PlayRecord {
+    QString playback, record; // device names; "" the default
+    double sampleRate = 48000;
+    int playChannel = 1;    // 1-based, on the playback device
+    int recordChannels = 2; // the microphone first, then the loopback
+    std::vector<float> signal;
+    double tailSeconds = 0.5; // recorded past the end of the signal
+};
+
+class AudioBackend
+{
+public:
+    virtual ~AudioBackend() = default;
+    virtual QString name() const = 0;
+    // False with a reason when there is nothing to list ("no audio device found").
+    virtual bool devices(std::vector<AudioDeviceInfo> *out, QString *error) = 0;
+    // The recorded channels, each as long as the signal and the tail. False with a reason.
+    virtual bool playAndRecord(const PlayRecord &request, std::vector<std::vector<float>> *recorded,
+                               QString *error) = 0;
+    // Stops a playAndRecord running on another thread as soon as it can (it then fails).
+    virtual void cancel() = 0;
+};
+
+// The machine's devices.
+std::unique_ptr<AudioBackend> createPortAudioBackend();
+// What a measurement on the device `deviceName` plays and records through: the virtual car for
+// a virtual amplifier ("demo", or "sim:PATH", whose simulator serves what it holds and its car
+// file), with `carPath` as the car when given; else the machine's devices. `virtualAudio`
+// insists on the virtual car. nullptr with a reason.
+std::unique_ptr<AudioBackend> audioBackendFor(const QString &deviceName, bool virtualAudio,
+                                              const QString &carPath, QString *error);

@@ -1,0 +1,91 @@
+#include "Fft.h"
+
+#include <algorithm>
+#include <kiss_fft.h>
+#include <kiss_fftr.h>
+#include <stdexcept>
+
+struct RealFft::Plans {
+    kiss_fftr_cfg forward = nullptr, inverse = nullptr;
+    kiss_fft_cfg complexInverse = nullptr;
+    ~Plans()
+    {
+        kiss_fftr_free(forward);
+        kiss_fftr_free(inverse);
+        kiss_fft_free(complexInverse);
+    }
+};
+
+RealFft::RealFft(int n) : m_n(std::max(2, n + (n & 1))), m_plans(std::make_unique<Plans>())
+{
+    m_plans->forward = kiss_fftr_alloc(m_n, 0, nullptr, nullptr);
+    m_plans->inverse = kiss_fftr_alloc(m_n, 1, nullptr, nullptr);
+    m_plans->complexInverse = kiss_fft_alloc(m_n, 1, nullptr, nullptr);
+    if (!m_plans->forward || !m_plans->inverse || !m_plans->complexInverse)
+        throw std::bad_alloc();
+}
+
+RealFft::~RealFft() = default;
+
+std::vector<std::complex<float>> RealFft::forward(const std::vector<float> &in) const
+{
+    std::vector<float> x(static_cast<size_t>(m_n), 0.0f);
+    std::copy_n(in.begin(), std::min(in.size(), x.size()), x.begin());
+    std::vector<kiss_fft_cpx> out(static_cast<size_t>(m_n / 2 + 1));
+    kiss_fftr(m_plans->forward, x.data(), out.data());
+    std::vector<std::complex<float>> bins(out.size());
+    for (size_t k = 0; k < out.size(); ++k)
+        bins[k] = {out[k].r, out[k].i};
+    return bins;
+}
+
+std::vector<float> RealFft::inverse(const std::vector<std::complex<float>> &bins) const
+{
+    std::vector<kiss_fft_cpx> in(static_cast<size_t>(m_n / 2 + 1), kiss_fft_cpx{0, 0});
+    for (size_t k = 0; k < std::min(in.size(), bins.size()); ++k)
+        in[k] = {bins[k].real(), bins[k].imag()};
+    std::vector<float> out(static_cast<size_t>(m_n));
+    kiss_fftri(m_plans->inverse, in.data(), out.data());
+    const float scale = 1.0f / float(m_n);
+    for (float &v : out)
+        v *= scale;
+    return out;
+}
+
+std::vector<float> RealFft::envelope(const std::vector<std::complex<float>> &bins) const
+{
+    std::vector<kiss_fft_cpx> in(static_cast<size_t>(m_n), kiss_fft_cpx{0, 0});
+    const size_t half = size_t(m_n / 2);
+    for (size_t k = 0; k <= half && k < bins.size(); ++k) {
+        const float w = (k == 0 || k == half) ? 1.0f : 2.0f;
+        in[k] = {w * bins[k].real(), w * bins[k].imag()};
+    }
+    std::vector<kiss_fft_cpx> out(static_cast<size_t>(m_n));
+    kiss_fft(m_plans->complexInverse, in.data(), out.data());
+    std::vector<float> env(static_cast<size_t>(m_n));
+    const float scale = 1.0f / float(m_n);
+    for (size_t i = 0; i < env.size(); ++i)
+        env[i] = std::hypot(out[i].r, out[i].i) * scale;
+    return env;
+}
+
+int RealFft::fastSize(int n)
+{
+    const int fast = kiss_fftr_next_fast_size_real(std::max(2, n));
+    return fast + (fast & 1);
+}
+
+std::vector<float> convolved(const std::vector<float> &a, const std::vector<float> &b)
+{
+    if (a.empty() || b.empty())
+        return {};
+    const size_t length = a.size() + b.size() - 1;
+    const RealFft fft(RealFft::fastSize(int(length)));
+    std::vector<std::complex<float>> x = fft.forward(a);
+    const std::vector<std::complex<float>> y = fft.forward(b);
+    for (size_t k = 0; k < x.size(); ++k)
+        x[k] *= y[k];
+    std::vector<float> out = fft.inverse(x);
+    out.resize(length);
+    return out;
+}

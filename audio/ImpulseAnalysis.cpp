@@ -1,0 +1,130 @@
+#include "ImpulseAnalysis.h"
+
+#include "ChannelResponse.h"
+#include "Fft.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace
+{
+constexpr double kMinWindowSeconds = 0.010;
+constexpr double kPreSeconds = 0.005;
+constexpr double kPreShare = 0.25;      // of the window after the arrival
+constexpr double kMaxPreSeconds = 0.05; // short of a 1 s sweep's distortion, 100 ms earlier
+} // namespace
+
+PassBand passBand(const gcsx_chn &channel)
+{
+    std::vector<double> f, db;
+    for (double x = 20.0; x <= 20000.0 * 1.0000001; x *= std::exp2(1.0 / 96.0)) {
+        f.push_back(x);
+        db.push_back(crossoverResponseDb(channel, x));
+    }
+    const double peak = *std::max_element(db.begin(), db.end());
+    PassBand b;
+    size_t i = 0;
+    while (i + 1 < f.size() && db[i] < peak - 6.0)
+        ++i;
+    b.lo = f[i];
+    size_t j = f.size() - 1;
+    while (j > i && db[j] < peak - 6.0)
+        --j;
+    b.hi = f[j];
+    return b;
+}
+
+double ImpulseAnalysis::arrivalSeconds(const std::vector<float> &ir, double sampleRate,
+                                       PassBand band)
+{
+    if (ir.size() < 4 || !(sampleRate > 0))
+        return 0.0;
+    const RealFft fft(RealFft::fastSize(int(ir.size())));
+    std::vector<std::complex<float>> bins = fft.forward(ir);
+    const double taper = std::exp2(1.0 / 3.0);
+    for (size_t k = 0; k < bins.size(); ++k) {
+        const double f = double(k) * sampleRate / fft.size();
+        double w = 0.0;
+        if (f >= band.lo && f <= band.hi)
+            w = 1.0;
+        else if (f < band.lo && f > band.lo / taper)
+            w = 0.5 - 0.5 * std::cos(kPi * std::log(f * taper / band.lo) / std::log(taper));
+        else if (f > band.hi && f < band.hi * taper)
+            w = 0.5 + 0.5 * std::cos(kPi * std::log(f / band.hi) / std::log(taper));
+        bins[k] *= float(w);
+    }
+    std::vector<float> env = fft.envelope(bins);
+    env.resize(ir.size());
+    const size_t peak = size_t(std::max_element(env.begin(), env.end()) - env.begin());
+    double offset = 0.0;
+    if (peak > 0 && peak + 1 < env.size()) {
+        const double a = env[peak - 1], b = env[peak], c = env[peak + 1];
+        const double d = a - 2.0 * b + c;
+        if (d < 0)
+            offset = std::clamp(0.5 * (a - c) / d, -0.5, 0.5);
+    }
+    return (double(peak) + offset) / sampleRate;
+}
+
+Measurement ImpulseAnalysis::response(const std::vector<float> &ir, double sampleRate,
+                                      double centre, double f1, double f2, int perOctave,
+                                      double cycles)
+{
+    Measurement m;
+    if (ir.empty() || !(sampleRate > 0) || !(f2 > f1) || f1 <= 0)
+        return m;
+    for (double f = f1; f <= f2 * 1.0000001; f *= std::exp2(1.0 / perOctave)) {
+        // A band-passed speaker's envelope peaks well after its sound begins (a subwoofer's by
+        // tens of milliseconds): the window opens early enough that the leading edge counts
+        // whole. Before the arrival there is only noise; the distortion lies far earlier.
+        const double pre = std::clamp(kPreShare * std::max(cycles / f, kMinWindowSeconds),
+                                      kPreSeconds, kMaxPreSeconds) *
+                           sampleRate;
+        const long first = std::max(0L, long(std::floor(centre - pre)));
+        const double length = std::max(cycles / f, kMinWindowSeconds) * sampleRate;
+        const long last = std::min(long(ir.size()) - 1, long(std::ceil(centre + length)));
+        // A half Hann rising over `pre` and another falling after the centre: smooth at both
+        // ends, so a subwoofer's bass does not leak into the octaves above it, and long enough
+        // (10 ms at least) that the earliest reflections, heard with the speaker, count.
+        const double omega = 2.0 * kPi * f / sampleRate;
+        const std::complex<double> step = std::polar(1.0, -omega);
+        std::complex<double> phasor = std::polar(1.0, -omega * (double(first) - centre));
+        std::complex<double> sum = 0.0;
+        for (long n = first; n <= last; ++n) {
+            const double t = double(n) - centre;
+            double w;
+            if (t < 0)
+                w = 0.5 + 0.5 * std::cos(kPi * t / pre);
+            else if (t > 0)
+                w = 0.5 + 0.5 * std::cos(kPi * t / length);
+            else
+                w = 1.0;
+            sum += w * double(ir[size_t(n)]) * phasor;
+            phasor *= step;
+        }
+        m.freq.push_back(f);
+        m.db.push_back(20.0 * std::log10(std::max(std::abs(sum), 1e-12)));
+        m.phase.push_back(std::arg(sum) * 180.0 / kPi);
+    }
+    return m;
+}
+
+double ImpulseAnalysis::snrDb(const std::vector<float> &ir, double sampleRate, double centre)
+{
+    if (ir.size() < 16)
+        return 0.0;
+    const long span = std::max(8L, long(0.005 * sampleRate));
+    const long a = std::max(0L, long(centre) - span / 5), b = std::min(long(ir.size()), a + span);
+    double signal = 0.0;
+    for (long n = a; n < b; ++n)
+        signal += double(ir[size_t(n)]) * ir[size_t(n)];
+    const size_t tail = ir.size() * 3 / 4;
+    double noise = 0.0;
+    for (size_t n = tail; n < ir.size(); ++n)
+        noise += double(ir[n]) * ir[n];
+    noise *= double(b - a) / double(ir.size() - tail);
+    if (noise <= 0)
+        return 140.0;
+    return std::min(140.0, 10.0 * std::log10(std::max(signal, 1e-300) / noise));
+}

@@ -1,0 +1,38 @@
+// What an impulse response tells: the response (magnitude and phase, as a Measurement) through
+// a frequency-dependent window, the arrival time, and the signal-to-noise ratio.
+#pragma once
+
+#include "Measurement.h"
+#include "gcsx_param.h"
+
+#include <vector>
+
+struct PassBand {
+    double lo = 20.0, hi = 20000.0; // Hz
+};
+
+// Where a channel's crossovers pass within 6 dB of their peak, inside 20 Hz - 20 kHz.
+PassBand passBand(const gcsx_chn &channel);
+
+class ImpulseAnalysis
+{
+public:
+    // The time (s, from the impulse response's first sample) of the peak of its envelope (the
+    // magnitude of the analytic signal), the response first band-limited without phase shift to
+    // `band` (a raised-cosine taper over a third of an octave outside each edge), interpolated
+    // to a fraction of a sample.
+    static double arrivalSeconds(const std::vector<float> &ir, double sampleRate, PassBand band);
+
+    // The response from f1 to f2 at `perOctave` points per octave. At each frequency a window of
+    // `cycles` periods (at least 10 ms, at most what the response holds) after `centre` (a
+    // sample index, the arrival), opened before it by a quarter of that (5 to 50 ms), rising and
+    // falling as half Hann windows, so late reflections do not swamp the treble while the bass
+    // keeps its resolution. Phase in degrees relative to the centre. Gain in dB against a system
+    // that passes the sweep unchanged.
+    static Measurement response(const std::vector<float> &ir, double sampleRate, double centre,
+                                double f1, double f2, int perOctave = 48, double cycles = 15.0);
+
+    // The energy around the arrival against the energy of the same length in the response's
+    // last quarter (noise), in dB, at most 140.
+    static double snrDb(const std::vector<float> &ir, double sampleRate, double centre);
+};

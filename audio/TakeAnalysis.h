@@ -1,0 +1,66 @@
+// One output's take turned into what the installer reads: its response at the microphone (a
+// Measurement, so the graph, smoothing, the match and export take it as they take a file), its
+// arrival time against the timing reference, and its signal-to-noise ratio; or the reason the
+// take cannot be used (the microphone clipped, the speaker was not heard).
+#pragma once
+
+#include "ImpulseAnalysis.h"
+#include "Measurement.h"
+#include "Sweep.h"
+
+#include <QString>
+#include <cmath>
+#include <vector>
+
+// The microphone: its calibration file (its response, taken out of every measurement) and its
+// sensitivity in dBFS at 94 dB SPL (when known, levels read as dB SPL for a full-scale sweep).
+struct Microphone {
+    Measurement calibration;
+    double sensitivityDbfs = std::nan("");
+};
+
+struct TakeResult {
+    bool ok = false;
+    QString error;
+    Measurement response; // dB against a system that passes the sweep unchanged
+    double arrivalMs = 0; // after the timing reference
+    double snrDb = 0;
+    std::vector<float> impulse; // the microphone's impulse response, from the reference
+    double sampleRate = 0;
+};
+
+// The playback for an acoustic timing reference: a short sweep through a fixed reference
+// output, a gap in which the solo switches to the measured output, then the sweep. Arrival
+// times are then relative to the reference speaker's.
+struct AcousticPlan {
+    static constexpr double kReferenceSeconds = 0.25;
+    static constexpr double kSwitchSeconds = 0.4; // after the playback starts
+    static constexpr double kSweepAtSeconds = 0.75;
+    Sweep reference;
+    size_t sweepStart = 0; // samples into the playback
+    std::vector<float> signal;
+
+    static AcousticPlan make(const Sweep &sweep);
+};
+
+class TakeAnalysis
+{
+public:
+    static constexpr double kMinSnrDb = 15.0;
+    static constexpr float kClip = 0.999f;
+    static constexpr int kPointsPerOctave = 48;
+
+    // `reference`: the loopback channel (or the acoustic reference's impulse already found, as
+    // its arrival in seconds through `referenceSeconds` when `reference` is empty). `band`: the
+    // output's pass band, for its arrival. `mic`: its calibration and sensitivity.
+    static TakeResult analyse(const Sweep &sweep, const std::vector<float> &microphone,
+                              const std::vector<float> &reference, double referenceSeconds,
+                              PassBand band, int outputNumber,
+                              const Microphone *mic = nullptr);
+    // A take played as `plan` says: the reference speaker's arrival (in `referenceBand`) from
+    // the recording's first part, the measured output's from the rest.
+    static TakeResult analyseAcoustic(const Sweep &sweep, const AcousticPlan &plan,
+                                      const std::vector<float> &microphone, PassBand band,
+                                      PassBand referenceBand, int outputNumber,
+                                      const Microphone *mic = nullptr);
+};

@@ -1,0 +1,62 @@
+#include "VirtualAudio.h"
+
+#include <QElapsedTimer>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+VirtualAudio::VirtualAudio(CarModel car, std::function<gcsx_param()> held)
+    : m_car(std::move(car)), m_held(std::move(held))
+{
+}
+
+bool VirtualAudio::devices(std::vector<AudioDeviceInfo> *out, QString *)
+{
+    const double rate = m_car.model().sampleRate;
+    *out = {{QLatin1String(kPlayback), 0, 2, rate, false, true},
+            {QLatin1String(kRecord), 2, 0, rate, true, false}};
+    return true;
+}
+
+bool VirtualAudio::playAndRecord(const PlayRecord &r, std::vector<std::vector<float>> *recorded,
+                                 QString *error)
+{
+    const bool playbackOk = r.playback.isEmpty() || r.playback == QLatin1String(kPlayback);
+    const bool recordOk = r.record.isEmpty() || r.record == QLatin1String(kRecord);
+    if (!playbackOk || !recordOk) {
+        *error = QStringLiteral("no audio device '%1' in the virtual car")
+                     .arg(playbackOk ? r.record : r.playback);
+        return false;
+    }
+    if (r.sampleRate != m_car.model().sampleRate) {
+        *error = QStringLiteral("the virtual car runs at %1 Hz").arg(m_car.model().sampleRate);
+        return false;
+    }
+    if (r.playChannel < 1 || r.playChannel > 2 || r.recordChannels < 1 || r.recordChannels > 2) {
+        *error = QStringLiteral("the virtual car plays on channel 1 or 2 and records 1 or 2");
+        return false;
+    }
+    m_cancel = false;
+    std::vector<VirtualCar::Held> states{{0.0, m_held()}};
+    if (m_realTime) {
+        const double seconds = double(r.signal.size()) / r.sampleRate + r.tailSeconds;
+        QElapsedTimer clock;
+        clock.start();
+        while (double(clock.nsecsElapsed()) / 1e9 < seconds) {
+            if (m_cancel) {
+                *error = QStringLiteral("cancelled");
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const gcsx_param now = m_held();
+            if (std::memcmp(&now, &states.back().held, sizeof now) != 0)
+                states.push_back({double(clock.nsecsElapsed()) / 1e9, now});
+        }
+    }
+    VirtualCar::Take take = m_car.record(r.signal, states, r.tailSeconds);
+    recorded->clear();
+    recorded->push_back(std::move(take.microphone));
+    if (r.recordChannels == 2)
+        recorded->push_back(std::move(take.loopback));
+    return true;
+}

@@ -1,0 +1,158 @@
+// Measuring through the virtual amplifier and the virtual car: each output plays alone, hearing
+// the sweep's input alone, while its sweep plays (as the amplifier holds it, not as the program
+// believes); every mute, input switch and level is given back exactly as it was, also when a
+// take fails.
+#include "OutputSolo.h"
+#include "ServiceBench.h"
+#include "TakeAnalysis.h"
+#include "VirtualAudio.h"
+
+#include <QtTest>
+
+namespace
+{
+
+// The virtual car's devices, watching what the amplifier holds while each take plays; the
+// take numbered `failOn` (from 1) fails as a device would.
+class WatchingAudio : public AudioBackend
+{
+public:
+    WatchingAudio(VirtualAmp &amp, int failOn)
+        : m_car(CarModel::demo(), [&amp] { return amp.heldParam(); }), m_amp(amp), m_failOn(failOn)
+    {
+    }
+    QString name() const override { return m_car.name(); }
+    bool devices(std::vector<AudioDeviceInfo> *out, QString *error) override
+    {
+        return m_car.devices(out, error);
+    }
+    bool playAndRecord(const PlayRecord &r, std::vector<std::vector<float>> *recorded,
+                       QString *error) override
+    {
+        heard.push_back(m_amp.heldParam());
+        if (int(heard.size()) == m_failOn) {
+            *error = QStringLiteral("the recording device stopped delivering");
+            return false;
+        }
+        return m_car.playAndRecord(r, recorded, error);
+    }
+    void cancel() override {}
+
+    std::vector<gcsx_param> heard; // what the amplifier held, per take
+
+private:
+    VirtualAudio m_car;
+    VirtualAmp &m_amp;
+    int m_failOn;
+};
+
+} // namespace
+
+class tst_measuring : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void soloAndRestore_data()
+    {
+        QTest::addColumn<int>("failOn");
+        QTest::newRow("every take done") << 0;
+        QTest::newRow("the second take fails") << 2;
+    }
+
+    void soloAndRestore()
+    {
+        QFETCH(int, failOn);
+        ServiceBench bench(false);
+        gcsx_param &held = bench.amp().param();
+        held.chn[2].enable = 0; // muted by the installer
+        held.chn[4].enable = 0;
+        held.chn[4].in[0].InEnables[1] = 1; // output 5 mixes inputs 1 (at -40 dB) and 2
+        QVERIFY(bench.connectAndSync());
+        const int outputs = 8;
+        const gcsx_param before = held;
+
+        WatchingAudio audio(bench.amp(), failOn);
+        const Sweep sweep = Sweep::make(SweepSettings());
+        {
+            OutputSolo solo(*bench.service, outputs, 1);
+            for (int ci : {0, 4, 6}) {
+                QVERIFY(solo.solo(ci));
+                PlayRecord request;
+                request.signal = sweep.signal;
+                std::vector<std::vector<float>> recorded;
+                QString error;
+                if (!audio.playAndRecord(request, &recorded, &error))
+                    continue;
+                const TakeResult r = TakeAnalysis::analyse(sweep, recorded[0], recorded[1], 0,
+                                                           passBand(working().chn[ci]), ci + 1);
+                QVERIFY2(r.ok, qPrintable(r.error));
+            }
+            // Leaving the scope gives everything back, whatever happened to the takes.
+        }
+        QCOMPARE(int(audio.heard.size()), 3);
+        for (size_t take = 0; take < 3; ++take) {
+            const int playing = std::vector<int>{0, 4, 6}[take];
+            for (int ci = 0; ci < outputs; ++ci)
+                QCOMPARE(audio.heard[take].chn[ci].enable, ci == playing ? 1.0f : 0.0f);
+            const gcsx_insrc &in = audio.heard[take].chn[playing].in[0];
+            for (int i = 0; i < kAnalogInputs; ++i)
+                QCOMPARE(in.InEnables[i], i == 0 ? 1.0f : 0.0f);
+            QCOMPARE(in.InLevels[0], 0.0f);
+        }
+        // Everything back as it was, on the amplifier and in the working copy.
+        for (int ci = 0; ci < kChannels; ++ci) {
+            for (const gcsx_chn *c : {&bench.amp().param().chn[ci], &working().chn[ci]}) {
+                QCOMPARE(c->enable, before.chn[ci].enable);
+                QVERIFY(std::memcmp(&c->in, &before.chn[ci].in, sizeof c->in) == 0);
+            }
+        }
+    }
+
+    // A reply lost, or the amplifier unplugged in the middle of a take: what it did not get
+    // back is owed, and given when it answers again.
+    void restoreOwedUntilTheAmplifierAnswers_data()
+    {
+        QTest::addColumn<bool>("unplug");
+        QTest::newRow("replies lost") << false;
+        QTest::newRow("unplugged and back") << true;
+    }
+
+    void restoreOwedUntilTheAmplifierAnswers()
+    {
+        QFETCH(bool, unplug);
+        ServiceBench bench(false);
+        QVERIFY(bench.connectAndSync());
+        bench.service->usb.setTimeouts(300, 300);
+        const gcsx_param before = bench.amp().param();
+        OutputSolo solo(*bench.service, 8, 1);
+        QVERIFY(solo.solo(3));
+        if (unplug) {
+            bench.amp().config().unplugAfter = bench.amp().requestCount() + 1;
+            bench.amp().config().replugMs = 300;
+        } else {
+            bench.amp().config().faults.push_back(
+                {SimFault::NoReply, bench.amp().requestCount() + 1, ~uint64_t(0)});
+        }
+        QVERIFY(!solo.restore());
+        QVERIFY(!solo.owed().isEmpty());
+        if (unplug) {
+            QTest::qWait(600);
+            bench.amp().config().unplugAfter = 0;
+            bench.service->usbcon(true);
+            QVERIFY(bench.service->isOpen());
+        } else {
+            bench.amp().config().faults.clear();
+        }
+        QVERIFY(solo.restore());
+        QVERIFY(solo.owed().isEmpty());
+        for (int ci = 0; ci < kChannels; ++ci) {
+            QCOMPARE(bench.amp().param().chn[ci].enable, before.chn[ci].enable);
+            QVERIFY(std::memcmp(&bench.amp().param().chn[ci].in, &before.chn[ci].in,
+                                sizeof before.chn[ci].in) == 0);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_measuring)
+#include "tst_measuring.moc"

@@ -1,0 +1,275 @@
+// norva-ctl's measuring commands: audio devices, measure.
+#include "AudioBackend.h"
+#include "BackendFactory.h"
+#include "CtlText.h"
+#include "NorvaCtl.h"
+#include "OutputSolo.h"
+#include "ParamStore.h"
+#include "TakeAnalysis.h"
+#include "VirtualAudio.h"
+#include "dspctrlservice.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+
+struct MeasureOptions {
+    QList<int> outputs; // from 1
+    QString outDir = QStringLiteral(".");
+    SweepSettings sweep;
+    QString playback, record, calibration, car;
+    double sensitivity = std::nan("");
+    bool virtualAudio = false;
+    int loopbackChannel = 2; // the recording channel wired to the playback
+    int reference = 0;       // an acoustic reference: this output (from 1) plays first
+    int input = 0;           // the analog input the playback is wired to (from 1); 0: default
+};
+
+} // namespace
+
+// The audio backend the options ask for: the virtual car (with the demo amplifier, whose held
+// settings it renders) or the machine's devices.
+std::unique_ptr<AudioBackend> NorvaCtl::audioBackend(bool virtualAudio, const QString &carPath,
+                                                     QString *error)
+{
+    return audioBackendFor(BackendFactory::defaultDevice(), virtualAudio, carPath, error);
+}
+
+int NorvaCtl::cmdAudio(const QStringList &a)
+{
+    bool virtualAudio = false;
+    QString car;
+    QStringList pos;
+    for (int i = 0; i < a.size(); ++i) {
+        if (a[i] == QLatin1String("--audio") && i + 1 < a.size() &&
+            (a[i + 1] == QLatin1String("virtual") || a[i + 1] == QLatin1String("real"))) {
+            virtualAudio = a[++i] == QLatin1String("virtual");
+        } else if (a[i] == QLatin1String("--car") && i + 1 < a.size()) {
+            car = a[++i];
+        } else {
+            pos << a[i];
+        }
+    }
+    if (pos != QStringList{QStringLiteral("devices")})
+        return fail(UsageError,
+                    QStringLiteral("usage: norva-ctl audio devices [--audio virtual|real]"));
+    QString error;
+    const std::unique_ptr<AudioBackend> backend = audioBackend(virtualAudio, car, &error);
+    if (!backend)
+        return fail(UsageError, error);
+    std::vector<AudioDeviceInfo> devices;
+    if (!backend->devices(&devices, &error))
+        return fail(DeviceError, error);
+    QString text;
+    for (const AudioDeviceInfo &d : devices)
+        text += QStringLiteral("%1 (%2 in, %3 out, %4 Hz)%5\n")
+                    .arg(d.name)
+                    .arg(d.inputs)
+                    .arg(d.outputs)
+                    .arg(d.defaultRate, 0, 'f', 0)
+                    .arg(d.defaultInput && d.defaultOutput ? QStringLiteral(", default")
+                         : d.defaultInput                  ? QStringLiteral(", default input")
+                         : d.defaultOutput                 ? QStringLiteral(", default output")
+                                                           : QString());
+    out(text);
+    return Ok;
+}
+
+int NorvaCtl::cmdMeasure(const QStringList &a)
+{
+    const QString usageText =
+        QStringLiteral("usage: norva-ctl measure CH... [OPTIONS] (see norva-ctl measure --help)");
+    MeasureOptions o;
+    QStringList pos;
+    for (int i = 0; i < a.size(); ++i) {
+        const QString &k = a[i];
+        const bool value = i + 1 < a.size();
+        if (k == QLatin1String("--out") && value) {
+            o.outDir = a[++i];
+        } else if (k == QLatin1String("--sweep-seconds") && value) {
+            if (!parseNumber(a[++i], SweepSettings::kMinSeconds, SweepSettings::kMaxSeconds,
+                             &o.sweep.seconds))
+                return fail(UsageError, QStringLiteral("--sweep-seconds: 1 to 8"));
+        } else if (k == QLatin1String("--level") && value) {
+            if (!parseNumber(a[++i], -90, SweepSettings::kMaxLevelDbfs, &o.sweep.levelDbfs))
+                return fail(UsageError, QStringLiteral("--level: -90 to 0 dBFS"));
+        } else if (k == QLatin1String("--playback") && value) {
+            o.playback = a[++i];
+        } else if (k == QLatin1String("--record") && value) {
+            o.record = a[++i];
+        } else if (k == QLatin1String("--cal") && value) {
+            o.calibration = a[++i];
+        } else if (k == QLatin1String("--mic-sensitivity") && value) {
+            if (!parseNumber(a[++i], -80, 0, &o.sensitivity))
+                return fail(UsageError,
+                            QStringLiteral("--mic-sensitivity: dBFS at 94 dB SPL, -80 to 0"));
+        } else if (k == QLatin1String("--car") && value) {
+            o.car = a[++i];
+        } else if (k == QLatin1String("--audio") && value) {
+            const QString v = a[++i];
+            if (v != QLatin1String("virtual") && v != QLatin1String("real"))
+                return fail(UsageError, QStringLiteral("--audio: virtual or real"));
+            o.virtualAudio = v == QLatin1String("virtual");
+        } else if (k == QLatin1String("--input") && value) {
+            if (!parseInt(a[++i], 1, kAnalogInputs, &o.input))
+                return fail(UsageError, QStringLiteral("--input: 1 to %1").arg(kAnalogInputs));
+        } else if (k == QLatin1String("--timing") && value) {
+            const QString v = a[++i];
+            int n = 0;
+            if (v.startsWith(QLatin1String("loopback:")) && parseInt(v.mid(9), 1, 2, &n)) {
+                o.loopbackChannel = n;
+                o.reference = 0;
+            } else if (v.startsWith(QLatin1String("acoustic:")) &&
+                       parseInt(v.mid(9), 1, kChannels, &n)) {
+                o.reference = n;
+            } else {
+                return fail(UsageError,
+                            QStringLiteral("--timing: loopback:1 or loopback:2 (the recording "
+                                           "channel wired to the playback), or acoustic:CH (an "
+                                           "output that plays a reference first)"));
+            }
+        } else if (k.startsWith(QLatin1String("--"))) {
+            return fail(UsageError, usageText);
+        } else {
+            pos << k;
+        }
+    }
+    for (const QString &p : pos) {
+        int ch = 0;
+        if (!parseInt(p, 1, kChannels, &ch))
+            return fail(UsageError, QStringLiteral("CH: 1 to %1").arg(kChannels));
+        if (!o.outputs.contains(ch))
+            o.outputs << ch;
+    }
+    if (o.outputs.isEmpty())
+        return fail(UsageError, usageText);
+    Microphone microphone;
+    microphone.sensitivityDbfs = o.sensitivity;
+    QString error;
+    if (!o.calibration.isEmpty() &&
+        !MeasurementReader::readFile(o.calibration, &microphone.calibration, &error))
+        return fail(UsageError, error);
+    const std::unique_ptr<AudioBackend> audio = audioBackend(o.virtualAudio, o.car, &error);
+    if (!audio)
+        return fail(UsageError, error);
+    if (auto *v = dynamic_cast<VirtualAudio *>(audio.get())) {
+        o.sweep.sampleRate = v->car().model().sampleRate;
+        if (o.input && o.input != v->car().model().input)
+            return fail(
+                UsageError,
+                QStringLiteral("the virtual car plays into input %1").arg(v->car().model().input));
+        o.input = v->car().model().input;
+    }
+    if (!o.input)
+        o.input = 1;
+    if (*o.sweep.problem())
+        return fail(UsageError,
+                    QStringLiteral("the sweep needs %1").arg(QLatin1String(o.sweep.problem())));
+    if (!QDir().mkpath(o.outDir))
+        return fail(UsageError, QStringLiteral("%1: cannot make this folder").arg(o.outDir));
+    for (int ch : o.outputs)
+        if (!canWrite(QDir(o.outDir).filePath(QStringLiteral("output-%1.txt").arg(ch))))
+            return UsageError;
+    if (const int r = connectAndSync())
+        return r;
+    for (int ch : o.outputs)
+        if (ch > shownOutputs())
+            return fail(UsageError,
+                        QStringLiteral("CH: 1 to %1 on this amplifier").arg(shownOutputs()));
+
+    if (!OutputSolo::analogSource(working()))
+        return fail(UsageError, QStringLiteral("the amplifier plays a digital source: choose the "
+                                               "high or low level input to measure"));
+    const Sweep sweep = Sweep::make(o.sweep);
+    const AcousticPlan plan = AcousticPlan::make(sweep);
+    out(QStringLiteral("timing: %1; sweep %2 s at %3 dBFS into input %4\n")
+            .arg(o.reference
+                     ? QStringLiteral("acoustic reference on output %1").arg(o.reference)
+                     : QStringLiteral("loopback on recording channel %1").arg(o.loopbackChannel))
+            .arg(o.sweep.seconds)
+            .arg(o.sweep.levelDbfs)
+            .arg(o.input));
+    int measured = 0;
+    {
+        OutputSolo solo(*m_service, shownOutputs(), o.input);
+        for (int ch : o.outputs) {
+            const int ci = ch - 1;
+            PlayRecord request;
+            request.playback = o.playback;
+            request.record = o.record;
+            request.sampleRate = o.sweep.sampleRate;
+            std::vector<std::vector<float>> recorded;
+            TakeResult r;
+            if (o.reference) {
+                // The reference output plays the short sweep; the solo moves to the measured
+                // output in the gap before the sweep, while the take runs on.
+                request.signal = plan.signal;
+                request.recordChannels = 1;
+                if (!solo.solo(o.reference - 1)) {
+                    err(QStringLiteral("output %1: the amplifier did not take the solo\n")
+                            .arg(o.reference));
+                    break;
+                }
+                bool played = false;
+                const auto started = std::chrono::steady_clock::now();
+                std::thread take(
+                    [&] { played = audio->playAndRecord(request, &recorded, &error); });
+                std::this_thread::sleep_until(
+                    started + std::chrono::milliseconds(int(AcousticPlan::kSwitchSeconds * 1000)));
+                const bool switched = solo.solo(ci);
+                take.join();
+                if (!switched || !played) {
+                    err(QStringLiteral("output %1: %2\n")
+                            .arg(ch)
+                            .arg(switched ? error
+                                          : QStringLiteral("the amplifier did not take the solo")));
+                    continue;
+                }
+                r = TakeAnalysis::analyseAcoustic(
+                    sweep, plan, recorded[0], passBand(working().chn[ci]),
+                    passBand(working().chn[o.reference - 1]), ch, &microphone);
+            } else {
+                if (!solo.solo(ci)) {
+                    err(QStringLiteral("output %1: the amplifier did not take the solo\n").arg(ch));
+                    break;
+                }
+                request.signal = sweep.signal;
+                if (!audio->playAndRecord(request, &recorded, &error)) {
+                    err(QStringLiteral("output %1: %2\n").arg(ch).arg(error));
+                    continue;
+                }
+                const std::vector<float> &mic = recorded[o.loopbackChannel == 1 ? 1 : 0];
+                const std::vector<float> &loop = recorded[size_t(o.loopbackChannel - 1)];
+                r = TakeAnalysis::analyse(sweep, mic, loop, 0, passBand(working().chn[ci]), ch,
+                                          &microphone);
+            }
+            if (!r.ok) {
+                err(r.error + QLatin1Char('\n'));
+                continue;
+            }
+            const QString file = QDir(o.outDir).filePath(QStringLiteral("output-%1.txt").arg(ch));
+            if (!writeFile(file, MeasurementReader::toText(
+                                     r.response,
+                                     QStringLiteral("output %1 through the amplifier").arg(ch))))
+                continue;
+            out(QStringLiteral("output %1: arrival %2 ms, snr %3 dB\n")
+                    .arg(ch)
+                    .arg(r.arrivalMs, 0, 'f', 3)
+                    .arg(r.snrDb, 0, 'f', 1));
+            ++measured;
+        }
+        if (!solo.restore()) {
+            QStringList owed;
+            for (int ci : solo.owed())
+                owed << QString::number(ci + 1);
+            return fail(DeviceError, QStringLiteral("the amplifier did not take the mutes back: "
+                                                    "outputs %1 may still be muted")
+                                         .arg(owed.join(QStringLiteral(", "))));
+        }
+    }
+    return measured == o.outputs.size() ? Ok : DeviceError;
+}
