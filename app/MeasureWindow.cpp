@@ -1,6 +1,7 @@
 #include "MeasureWindow.h"
 
 #include "ChannelMeasurements.h"
+#include "ImpulseView.h"
 #include "ParamStore.h"
 #include "TuneHistory.h"
 #include "WholeFile.h"
@@ -50,10 +51,21 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
     m_seconds->setValue(2.0);
     m_seconds->setSuffix(QStringLiteral(" s"));
     m_level = new QDoubleSpinBox(this);
-    // The field's top is the ceiling: the sweep starts quiet and never goes above it.
     m_level->setRange(-90.0, SweepSettings::kMaxLevelDbfs);
     m_level->setValue(-30.0);
     m_level->setSuffix(QStringLiteral(" dBFS"));
+    m_level->setToolTip(QStringLiteral("Every output starts this quiet; a take the microphone "
+                                       "barely hears is played again louder"));
+    m_ceiling = new QDoubleSpinBox(this);
+    m_ceiling->setRange(-90.0, SweepSettings::kMaxLevelDbfs);
+    m_ceiling->setValue(MeasureRunSettings::kDefaultCeilingDbfs);
+    m_ceiling->setSuffix(QStringLiteral(" dBFS"));
+    m_ceiling->setToolTip(QStringLiteral("The sweep is never played louder than this"));
+    // The start can never lie above the ceiling.
+    connect(m_level, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+            [this](double v) { m_ceiling->setValue(std::max(v, m_ceiling->value())); });
+    connect(m_ceiling, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+            [this](double v) { m_level->setValue(std::min(v, m_level->value())); });
     m_calButton = new QPushButton(QStringLiteral("None"), this);
     m_calButton->setToolTip(QStringLiteral("The microphone's calibration file: its response, "
                                            "taken out of every measurement"));
@@ -78,6 +90,7 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
     form->addRow(QStringLiteral("Amplifier input"), m_input);
     form->addRow(QStringLiteral("Sweep length"), m_seconds);
     form->addRow(QStringLiteral("Sweep level"), m_level);
+    form->addRow(QStringLiteral("Sweep ceiling"), m_ceiling);
     form->addRow(QStringLiteral("Microphone calibration"), m_calButton);
     form->addRow(QStringLiteral("Microphone sensitivity"), m_sensitivity);
     layout->addLayout(form);
@@ -97,6 +110,10 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(m_table);
+    m_impulse = new ImpulseView(this);
+    layout->addWidget(m_impulse);
+    connect(m_table, &QTableWidget::currentCellChanged, this,
+            [this](int row) { showImpulse(row); });
     auto *buttons = new QHBoxLayout;
     m_measure = new QPushButton(QStringLiteral("Measure"), this);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -116,39 +133,22 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
         connect(
             m_service, &dspctrlservice::updateSceneParams, this,
             [this] {
-                if (m_owed && m_owed->restore()) {
-                    m_owed.reset();
+                if (m_run && !m_run->running() && !m_run->owed().isEmpty() && m_run->restore())
                     m_status->setText(QStringLiteral("Every output is back as it was."));
-                }
             },
             Qt::QueuedConnection);
-    resize(560, 800);
+    resize(560, 940);
     refresh();
 }
 
 MeasureWindow::~MeasureWindow()
 {
-    m_cancelled = true;
-    if (m_audio)
-        m_audio->cancel();
-    join();
     // Every output back, as long as there is still a way to the amplifier.
-    if (!m_service) {
-        if (m_solo)
-            m_solo->forget();
-        if (m_owed)
-            m_owed->forget();
-    }
-    m_solo.reset();
-    m_owed.reset();
+    if (m_run && !m_service)
+        m_run->forget();
+    m_run.reset();
     if (m_history)
         m_history->setPaused(false);
-}
-
-void MeasureWindow::join()
-{
-    if (m_worker.joinable())
-        m_worker.join();
 }
 
 QString MeasureWindow::resultPath(int output)
@@ -231,11 +231,11 @@ bool MeasureWindow::start()
 {
     if (running())
         return false;
-    m_queue.clear();
+    QList<int> queue;
     for (int i = 0; i < m_outputs->count(); ++i)
         if (m_outputs->item(i)->checkState() == Qt::Checked)
-            m_queue << m_outputs->item(i)->data(Qt::UserRole).toInt();
-    if (m_queue.isEmpty()) {
+            queue << m_outputs->item(i)->data(Qt::UserRole).toInt();
+    if (queue.isEmpty()) {
         m_status->setText(QStringLiteral("Choose the outputs to measure."));
         return false;
     }
@@ -247,121 +247,60 @@ bool MeasureWindow::start()
         m_status->setText(QStringLiteral("No amplifier: connect one to measure through it."));
         return false;
     }
-    // What the last run still owes goes back first: a new solo must start from the installer's
-    // own mutes, not from a run's.
-    if (m_owed) {
-        if (!m_owed->restore()) {
-            m_status->setText(QStringLiteral("The amplifier has not taken the last run's mutes "
-                                             "back yet."));
-            return false;
-        }
-        m_owed.reset();
-    }
-    if (!OutputSolo::analogSource(working())) {
-        m_status->setText(QStringLiteral("The amplifier plays a digital source: choose the high or "
-                                         "low level input to measure."));
-        return false;
-    }
-    SweepSettings settings;
-    settings.seconds = m_seconds->value();
-    settings.levelDbfs = m_level->value();
+    MeasureRunSettings settings;
+    settings.sweep.seconds = m_seconds->value();
+    settings.sweep.levelDbfs = m_level->value();
+    settings.ceilingDbfs = m_ceiling->value();
     std::vector<AudioDeviceInfo> devices;
     QString error;
     m_audio->devices(&devices, &error);
     for (const AudioDeviceInfo &d : devices)
         if (d.name == m_record->currentText() && d.defaultRate > 0)
-            settings.sampleRate = d.defaultRate;
-    if (*settings.problem()) {
-        m_status->setText(
-            QStringLiteral("The sweep needs %1.").arg(QLatin1String(settings.problem())));
-        return false;
-    }
-    m_sweep = Sweep::make(settings);
-    m_mic.sensitivityDbfs =
+            settings.sweep.sampleRate = d.defaultRate;
+    settings.playback = m_playback->currentText();
+    settings.record = m_record->currentText();
+    settings.microphone = m_mic;
+    settings.microphone.sensitivityDbfs =
         m_sensitivity->value() <= m_sensitivity->minimum() ? std::nan("") : m_sensitivity->value();
     const int timing = m_timing->currentData().toInt();
-    m_loopback = timing > 0 ? timing : 2;
-    m_reference = timing < 0 ? -timing - 1 : -1;
-    m_plan = AcousticPlan::make(m_sweep);
-    m_table->setRowCount(0);
-    m_total = m_queue.size();
-    m_done = m_measured = 0;
-    m_progress->setRange(0, m_total);
-    m_progress->setValue(0);
-    m_cancelled = false;
+    settings.loopbackChannel = timing > 0 ? timing : 2;
+    settings.reference = timing < 0 ? -timing - 1 : -1;
+    settings.input = m_input->value();
+    if (!m_run) {
+        m_run = std::make_unique<MeasureRun>(*m_service, shownOutputs());
+        connect(m_run.get(), &MeasureRun::measuring, this, [this](int ci, double level) {
+            m_status->setText(
+                QStringLiteral("Measuring Ch %1 at %2 dBFS...").arg(ci + 1).arg(level, 0, 'f', 1));
+        });
+        connect(m_run.get(), &MeasureRun::taken, this, &MeasureWindow::taken);
+        connect(m_run.get(), &MeasureRun::finished, this, &MeasureWindow::finished);
+    }
     // Whatever was edited before is a step of its own; the solo is none.
     if (m_history) {
         m_history->checkpoint();
         m_history->setPaused(true);
     }
-    m_solo = std::make_unique<OutputSolo>(*m_service, shownOutputs(), m_input->value());
+    if (!m_run->start(queue, settings, *m_audio, &error)) {
+        if (m_history)
+            m_history->setPaused(false);
+        error[0] = error[0].toUpper();
+        m_status->setText(error + QLatin1Char('.'));
+        return false;
+    }
+    m_table->setRowCount(0);
+    m_results.clear();
+    m_impulse->setImpulse({}, 0, 0, QString());
+    m_total = queue.size();
+    m_done = m_measured = 0;
+    m_progress->setRange(0, m_total);
+    m_progress->setValue(0);
     m_measure->setEnabled(false);
     m_cancel->setEnabled(true);
-    next();
     return true;
 }
 
-void MeasureWindow::next()
+void MeasureWindow::taken(int ci, const TakeResult &r, double levelDbfs)
 {
-    if (m_cancelled || m_queue.isEmpty()) {
-        finish(m_cancelled
-                   ? QStringLiteral("Cancelled.")
-                   : QStringLiteral("%1 of %2 outputs measured.").arg(m_measured).arg(m_total));
-        return;
-    }
-    const int ci = m_queue.takeFirst();
-    m_status->setText(QStringLiteral("Measuring Ch %1...").arg(ci + 1));
-    // With an acoustic reference the reference output plays first and the solo moves to the
-    // measured output in the gap before the sweep.
-    const int reference = m_reference;
-    if (!m_solo->solo(reference >= 0 ? reference : ci)) {
-        taken(ci, false, QStringLiteral("the amplifier did not take the solo"), TakeResult());
-        return;
-    }
-    PlayRecord request;
-    request.playback = m_playback->currentText();
-    request.record = m_record->currentText();
-    request.sampleRate = m_sweep.settings.sampleRate;
-    request.signal = reference >= 0 ? m_plan.signal : m_sweep.signal;
-    request.recordChannels = reference >= 0 ? 1 : 2;
-    const PassBand band = passBand(working().chn[ci]);
-    const PassBand referenceBand = passBand(working().chn[std::max(reference, 0)]);
-    join();
-    m_switched = reference < 0;
-    if (reference >= 0)
-        QTimer::singleShot(int(AcousticPlan::kSwitchSeconds * 1000), this,
-                           [this, ci] { m_switched = m_solo && m_solo->solo(ci); });
-    // The take and its analysis off the window's thread: the window answers meanwhile.
-    m_worker = std::thread([this, ci, request, band, referenceBand, reference] {
-        std::vector<std::vector<float>> recorded;
-        QString error;
-        TakeResult result;
-        const bool played = m_audio->playAndRecord(request, &recorded, &error);
-        if (played && !m_cancelled) {
-            if (!m_switched) {
-                error = QStringLiteral("the amplifier did not take the solo");
-            } else if (reference >= 0) {
-                result = TakeAnalysis::analyseAcoustic(m_sweep, m_plan, recorded[0], band,
-                                                       referenceBand, ci + 1, &m_mic);
-            } else {
-                const size_t mic = m_loopback == 1 ? 1 : 0, loop = size_t(m_loopback - 1);
-                if (recorded.size() > std::max(mic, loop))
-                    result = TakeAnalysis::analyse(m_sweep, recorded[mic], recorded[loop], 0, band,
-                                                   ci + 1, &m_mic);
-                else
-                    error = QStringLiteral("the recording has no loopback channel");
-            }
-        }
-        const bool ok = played && error.isEmpty();
-        QMetaObject::invokeMethod(
-            this, [this, ci, ok, error, result] { taken(ci, ok, error, result); },
-            Qt::QueuedConnection);
-    });
-}
-
-void MeasureWindow::taken(int ci, bool played, const QString &error, const TakeResult &r)
-{
-    join();
     ++m_done;
     m_progress->setValue(m_done);
     const int row = m_table->rowCount();
@@ -373,8 +312,9 @@ void MeasureWindow::taken(int ci, bool played, const QString &error, const TakeR
                                  .arg(ci + 1)
                                  .arg(name && working().chn[ci].name_type ? QLatin1String(name)
                                                                           : QLatin1String(""))));
-    QString result = !played ? error : r.ok ? QStringLiteral("measured") : r.error;
-    if (played && r.ok) {
+    QString result =
+        r.ok ? QStringLiteral("measured at %1 dBFS").arg(levelDbfs, 0, 'f', 1) : r.error;
+    if (r.ok) {
         QString why;
         const QString path = resultPath(ci + 1);
         QDir().mkpath(QFileInfo(path).path());
@@ -387,47 +327,51 @@ void MeasureWindow::taken(int ci, bool played, const QString &error, const TakeR
             ++m_measured;
             m_table->setItem(row, 1, new QTableWidgetItem(QString::number(r.arrivalMs, 'f', 3)));
             m_table->setItem(row, 2, new QTableWidgetItem(QString::number(r.snrDb, 'f', 1)));
+            m_results.insert(row, r);
+            m_table->setCurrentCell(row, 0);
         } else {
             result = why;
         }
     }
     m_table->setItem(row, 3, new QTableWidgetItem(result));
-    if (!m_cancelled && !m_queue.isEmpty())
-        QMetaObject::invokeMethod(this, &MeasureWindow::next, Qt::QueuedConnection);
-    else
-        next();
 }
 
-void MeasureWindow::finish(const QString &text)
+void MeasureWindow::showImpulse(int row)
 {
-    join();
-    QString said = text;
-    if (m_solo && !m_solo->restore()) {
+    const auto it = m_results.constFind(row);
+    if (it == m_results.constEnd() || !m_table->item(row, 0))
+        return;
+    m_impulse->setImpulse(it->impulse, it->sampleRate, it->arrivalMs,
+                          m_table->item(row, 0)->text().trimmed());
+}
+
+void MeasureWindow::finished(bool cancelled)
+{
+    QString said = cancelled
+                       ? QStringLiteral("Cancelled.")
+                       : QStringLiteral("%1 of %2 outputs measured.").arg(m_measured).arg(m_total);
+    const QList<int> owedOutputs = m_run ? m_run->owed() : QList<int>();
+    if (!owedOutputs.isEmpty()) {
         QStringList owed;
-        for (int ci : m_solo->owed())
+        for (int ci : owedOutputs)
             owed << QString::number(ci + 1);
         said += QStringLiteral(" The amplifier did not take the mutes back: outputs %1 may still "
                                "be muted; they are given back when it answers again.")
                     .arg(owed.join(QStringLiteral(", ")));
-        m_owed = std::move(m_solo);
     }
-    m_solo.reset();
     if (m_history)
         m_history->setPaused(false);
     m_status->setText(said);
     m_measure->setEnabled(true);
     m_cancel->setEnabled(false);
-    emit runFinished(m_measured == m_total && !m_cancelled);
+    emit runFinished(m_measured == m_total && !cancelled);
 }
 
 void MeasureWindow::cancel()
 {
     if (!running())
         return;
-    m_cancelled = true;
-    if (m_audio)
-        m_audio->cancel();
-    m_queue.clear();
+    m_run->cancel();
     m_status->setText(QStringLiteral("Cancelling..."));
 }
 

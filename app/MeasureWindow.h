@@ -6,16 +6,14 @@
 #pragma once
 
 #include "AudioBackend.h"
-#include "OutputSolo.h"
-#include "Sweep.h"
+#include "MeasureRun.h"
 #include "TakeAnalysis.h"
 
 #include <QDialog>
+#include <QMap>
 #include <QPointer>
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
 class ChannelMeasurements;
 class QComboBox;
@@ -26,6 +24,7 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
+class ImpulseView;
 class TuneHistory;
 class dspctrlservice;
 
@@ -42,12 +41,13 @@ public:
     // Measures the checked outputs; false (with the reason shown) when it cannot start.
     bool start();
     void cancel();
-    bool running() const { return m_solo != nullptr; }
+    bool running() const { return m_run && m_run->running(); }
 
     QListWidget *outputList() const { return m_outputs; }
     QTableWidget *resultTable() const { return m_table; }
     QPushButton *measureButton() const { return m_measure; }
     QComboBox *timingBox() const { return m_timing; }
+    ImpulseView *impulseView() const { return m_impulse; }
     // The microphone's calibration file ("" none); false with the reason shown.
     bool setCalibration(const QString &path);
     QString status() const;
@@ -61,10 +61,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void next();
-    void taken(int ci, bool played, const QString &error, const TakeResult &result);
-    void finish(const QString &text);
-    void join();
+    void taken(int ci, const TakeResult &result, double levelDbfs);
+    void finished(bool cancelled);
+    void showImpulse(int row);
 
     // Both belong to the main window, which may take them down before this window at exit.
     QPointer<dspctrlservice> m_service;
@@ -72,25 +71,20 @@ private:
     ChannelMeasurements *m_measurements;
     std::function<std::unique_ptr<AudioBackend>()> m_makeAudio;
     std::unique_ptr<AudioBackend> m_audio;
-    std::unique_ptr<OutputSolo> m_solo;
-    std::unique_ptr<OutputSolo> m_owed; // a solo the amplifier has not taken back yet
-    std::thread m_worker;
-    std::atomic<bool> m_cancelled{false};
-    Sweep m_sweep;
-    QList<int> m_queue; // outputs (from 0) still to measure
-    int m_total = 0, m_done = 0, m_measured = 0, m_loopback = 2;
-    int m_reference = -1; // the acoustic reference output (from 0), or -1: a loopback
-    AcousticPlan m_plan;
-    std::atomic<bool> m_switched{true};
+    // Kept between runs: what the amplifier has not taken back yet is owed by it.
+    std::unique_ptr<MeasureRun> m_run;
+    int m_total = 0, m_done = 0, m_measured = 0;
+    QMap<int, TakeResult> m_results; // by table row
 
     QListWidget *m_outputs;
     QComboBox *m_playback, *m_record, *m_timing;
     QSpinBox *m_input;
-    QDoubleSpinBox *m_seconds, *m_level, *m_sensitivity;
+    QDoubleSpinBox *m_seconds, *m_level, *m_ceiling, *m_sensitivity;
     QPushButton *m_calButton;
     Microphone m_mic;
     QProgressBar *m_progress;
     QLabel *m_status;
     QTableWidget *m_table;
+    ImpulseView *m_impulse;
     QPushButton *m_measure, *m_cancel;
 };

@@ -173,6 +173,9 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
         m_tune->history()->applyAsStep(t, text);
     });
     m_measure->setMeasuring(svc, m_tune->history());
+    // Measuring is a step of its own in a tune, not only a graph's: the top bar opens it too.
+    m_topBar->optionsMenu()->addAction(QStringLiteral("Measure..."), m_measure,
+                                       &MeasureActions::openMeasure);
     connect(svc, &dspctrlservice::load_device_info_finish, m_topBar,
             &menuindex::slot_device_info_changed);
     connect(svc, &dspctrlservice::load_product_model_finish, m_about,

@@ -14,6 +14,7 @@ TakeResult TakeAnalysis::analyse(const Sweep &sweep, const std::vector<float> &m
         if (!std::isfinite(v) || std::fabs(v) >= kClip) {
             r.error = QStringLiteral("the microphone clipped on output %1: lower the sweep level")
                           .arg(outputNumber);
+            r.clipped = true;
             return r;
         }
     // Half a second of response is room for the car's reflections and any device latency.
@@ -80,6 +81,7 @@ TakeResult TakeAnalysis::analyseAcoustic(const Sweep &sweep, const AcousticPlan 
             TakeResult r;
             r.error = QStringLiteral("the microphone clipped on output %1: lower the sweep level")
                           .arg(outputNumber);
+            r.clipped = true;
             return r;
         }
     // The reference's sound and its decay lie wholly before the sweep begins.

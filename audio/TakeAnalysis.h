@@ -21,6 +21,7 @@ struct Microphone {
 
 struct TakeResult {
     bool ok = false;
+    bool clipped = false; // the microphone clipped: a louder sweep would only clip more
     QString error;
     Measurement response; // dB against a system that passes the sweep unchanged
     double arrivalMs = 0; // after the timing reference
@@ -55,8 +56,7 @@ public:
     // output's pass band, for its arrival. `mic`: its calibration and sensitivity.
     static TakeResult analyse(const Sweep &sweep, const std::vector<float> &microphone,
                               const std::vector<float> &reference, double referenceSeconds,
-                              PassBand band, int outputNumber,
-                              const Microphone *mic = nullptr);
+                              PassBand band, int outputNumber, const Microphone *mic = nullptr);
     // A take played as `plan` says: the reference speaker's arrival (in `referenceBand`) from
     // the recording's first part, the measured output's from the rest.
     static TakeResult analyseAcoustic(const Sweep &sweep, const AcousticPlan &plan,

@@ -135,10 +135,10 @@ _norva_ctl()
         --car) _norva_ctl_files json "$cur"; return ;;
         --audio) COMPREPLY=($(compgen -W "virtual real" -- "$cur")); return ;;
         --timing) COMPREPLY=($(compgen -W "loopback:1 loopback:2 acoustic:1" -- "$cur")); return ;;
-        --sweep-seconds | --level | --playback | --record | --input | --mic-sensitivity) return ;;
+        --sweep-seconds | --level | --max-level | --playback | --record | --input | --mic-sensitivity) return ;;
         esac
         if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W "--out --sweep-seconds --level --playback --record --input --timing --cal --mic-sensitivity --audio --car" -- "$cur"))
+            COMPREPLY=($(compgen -W "--out --sweep-seconds --level --max-level --playback --record --input --timing --cal --mic-sensitivity --audio --car" -- "$cur"))
         fi
         ;;
     set)

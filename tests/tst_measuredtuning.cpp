@@ -4,6 +4,7 @@
 #include "ChannelMeasurements.h"
 #include "FilterText.h"
 #include "HistoryActions.h"
+#include "ImpulseView.h"
 #include "MainWindowBench.h"
 #include "MeasureActions.h"
 #include "MeasureWindow.h"
@@ -11,11 +12,13 @@
 #include "biquad.h"
 #include "eqwin.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QListWidget>
+#include <QMenu>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QComboBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <cmath>
@@ -156,7 +159,13 @@ private slots:
         idle();
         const gcsx_param before = win.amp().param();
         const int steps = win.w->tuneHistory()->history()->stack()->count();
-        win.m()->openMeasure();
+        // The top bar's menu opens it, as the graph's does.
+        QAction *open = nullptr;
+        for (QAction *a : win.w->topBar()->optionsMenu()->actions())
+            if (a->text() == QStringLiteral("Measure..."))
+                open = a;
+        QVERIFY(open);
+        open->trigger();
         MeasureWindow *mw = win.m()->measureWindow();
         QVERIFY(mw && mw->isVisible());
         for (int i = 0; i < mw->outputList()->count(); ++i)
@@ -168,7 +177,8 @@ private slots:
         QCOMPARE(finished.takeFirst().at(0).toBool(), true);
         QCOMPARE(mw->resultTable()->rowCount(), 2);
         for (int row = 0; row < 2; ++row) {
-            QCOMPARE(mw->resultTable()->item(row, 3)->text(), QStringLiteral("measured"));
+            QCOMPARE(mw->resultTable()->item(row, 3)->text(),
+                     QStringLiteral("measured at -30.0 dBFS"));
             QVERIFY(mw->resultTable()->item(row, 1)->text().toDouble() > 0);
             QVERIFY(win.m()->measurements()->has(row));
         }
@@ -179,6 +189,12 @@ private slots:
                                     sizeof before.chn[ci].in) == 0);
             }
         };
+        // The impulse response of the chosen row, its arrival marked.
+        QTest::mouseClick(
+            mw->resultTable()->viewport(), Qt::LeftButton, {},
+            mw->resultTable()->visualItemRect(mw->resultTable()->item(0, 0)).center());
+        QVERIFY2(mw->impulseView()->title().startsWith(QStringLiteral("Ch 1")),
+                 qPrintable(mw->impulseView()->title()));
         restored();
         idle();
         QCOMPARE(win.w->tuneHistory()->history()->stack()->count(), steps);

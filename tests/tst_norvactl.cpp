@@ -1022,6 +1022,20 @@ private slots:
                         QStringLiteral("-40")});
         QVERIFY2(std::fabs(calibrated - (quiet - 3 + 94 + 40)) < 0.2,
                  qPrintable(QString::number(calibrated)));
+        // A take the microphone barely hears is played again louder, up to the ceiling; the
+        // levels stay comparable whatever the sweep was played at.
+        unit.amp().param().chn[0].volOut -= 25;
+        const double faint = level("d", {QStringLiteral("--max-level"), QStringLiteral("-20")});
+        QVERIFY2(std::fabs(quiet - faint - 25) < 0.5, qPrintable(QString::number(faint)));
+        QVERIFY(readAll(dir.filePath(QStringLiteral("d/output-1.txt")))
+                    .contains("sweep at -20.0 dBFS"));
+        const Result above =
+            ctl(unit.device(),
+                {QStringLiteral("measure"), QStringLiteral("1"), QStringLiteral("--level"),
+                 QStringLiteral("-10"), QStringLiteral("--max-level"), QStringLiteral("-20")});
+        QCOMPARE(above.code, 2);
+        QVERIFY2(above.err.contains(QStringLiteral("lies above --max-level")),
+                 qPrintable(above.err));
         for (int ci = 0; ci < kChannels; ++ci)
             QCOMPARE(unit.amp().param().chn[ci].enable, before.chn[ci].enable);
     }

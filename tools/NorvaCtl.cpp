@@ -115,7 +115,8 @@ const CommandHelp kHelp[] = {
               "or the virtual car's (the default with --device demo).\n"},
     {"measure",
      "usage: norva-ctl measure CH... [--out DIR] [--sweep-seconds S] [--level DBFS]\n"
-     "         [--playback DEV] [--record DEV] [--input N] [--timing loopback:N|acoustic:CH]\n"
+     "         [--max-level DBFS] [--playback DEV] [--record DEV] [--input N] [--timing "
+     "loopback:N|acoustic:CH]\n"
      "         [--cal FILE] [--mic-sensitivity DBFS]\n"
      "         [--audio virtual|real] [--car FILE]\n"
      "Measures each output alone (the others muted, the output hearing the sweep's input\n"
@@ -127,7 +128,9 @@ const CommandHelp kHelp[] = {
      "the other), or with acoustic:CH after output CH's, which plays a short sweep before\n"
      "each take (the microphone alone is recorded, on channel 1). --input: the amplifier's\n"
      "analog input the playback is wired to (1). Levels are comparable between the outputs\n"
-     "of one run. --sweep-seconds 2 (1 to 8), --level -30 (dBFS, at most 0), --cal: the\n"
+     "of one run. --sweep-seconds 2 (1 to 8), --level -30 (dBFS: where each output starts),\n"
+     "--max-level -10 (dBFS, at most 0: a take the microphone barely hears is played again\n"
+     "louder, never above this, nor so loud that the microphone would clip), --cal: the\n"
      "microphone's calibration file, --mic-sensitivity: its dBFS at 94 dB SPL (the levels\n"
      "then read as dB SPL).\n"
      "--device demo measures the virtual car (--car FILE for another). Exit 0 only when\n"

@@ -2,6 +2,7 @@
 #include "AudioBackend.h"
 #include "BackendFactory.h"
 #include "CtlText.h"
+#include "MeasureRun.h"
 #include "NorvaCtl.h"
 #include "OutputSolo.h"
 #include "ParamStore.h"
@@ -10,9 +11,8 @@
 #include "dspctrlservice.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
-#include <chrono>
-#include <thread>
 
 namespace
 {
@@ -21,6 +21,7 @@ struct MeasureOptions {
     QList<int> outputs; // from 1
     QString outDir = QStringLiteral(".");
     SweepSettings sweep;
+    double ceiling = std::nan(""); // unset: the default, or the start level when above it
     QString playback, record, calibration, car;
     double sensitivity = std::nan("");
     bool virtualAudio = false;
@@ -97,6 +98,9 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
         } else if (k == QLatin1String("--level") && value) {
             if (!parseNumber(a[++i], -90, SweepSettings::kMaxLevelDbfs, &o.sweep.levelDbfs))
                 return fail(UsageError, QStringLiteral("--level: -90 to 0 dBFS"));
+        } else if (k == QLatin1String("--max-level") && value) {
+            if (!parseNumber(a[++i], -90, SweepSettings::kMaxLevelDbfs, &o.ceiling))
+                return fail(UsageError, QStringLiteral("--max-level: -90 to 0 dBFS"));
         } else if (k == QLatin1String("--playback") && value) {
             o.playback = a[++i];
         } else if (k == QLatin1String("--record") && value) {
@@ -169,6 +173,12 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
     if (*o.sweep.problem())
         return fail(UsageError,
                     QStringLiteral("the sweep needs %1").arg(QLatin1String(o.sweep.problem())));
+    if (std::isnan(o.ceiling))
+        o.ceiling = std::max(MeasureRunSettings::kDefaultCeilingDbfs, o.sweep.levelDbfs);
+    if (o.sweep.levelDbfs > o.ceiling)
+        return fail(UsageError, QStringLiteral("--level %1 lies above --max-level %2")
+                                    .arg(o.sweep.levelDbfs)
+                                    .arg(o.ceiling));
     if (!QDir().mkpath(o.outDir))
         return fail(UsageError, QStringLiteral("%1: cannot make this folder").arg(o.outDir));
     for (int ch : o.outputs)
@@ -184,92 +194,60 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
     if (!OutputSolo::analogSource(working()))
         return fail(UsageError, QStringLiteral("the amplifier plays a digital source: choose the "
                                                "high or low level input to measure"));
-    const Sweep sweep = Sweep::make(o.sweep);
-    const AcousticPlan plan = AcousticPlan::make(sweep);
-    out(QStringLiteral("timing: %1; sweep %2 s at %3 dBFS into input %4\n")
+    MeasureRunSettings settings;
+    settings.sweep = o.sweep;
+    settings.ceilingDbfs = o.ceiling;
+    settings.playback = o.playback;
+    settings.record = o.record;
+    settings.loopbackChannel = o.loopbackChannel;
+    settings.reference = o.reference - 1;
+    settings.input = o.input;
+    settings.microphone = microphone;
+    out(QStringLiteral("timing: %1; sweep %2 s from %3 dBFS (at most %4) into input %5\n")
             .arg(o.reference
                      ? QStringLiteral("acoustic reference on output %1").arg(o.reference)
                      : QStringLiteral("loopback on recording channel %1").arg(o.loopbackChannel))
             .arg(o.sweep.seconds)
             .arg(o.sweep.levelDbfs)
+            .arg(o.ceiling)
             .arg(o.input));
+    QList<int> queue;
+    for (int ch : o.outputs)
+        queue << ch - 1;
     int measured = 0;
-    {
-        OutputSolo solo(*m_service, shownOutputs(), o.input);
-        for (int ch : o.outputs) {
-            const int ci = ch - 1;
-            PlayRecord request;
-            request.playback = o.playback;
-            request.record = o.record;
-            request.sampleRate = o.sweep.sampleRate;
-            std::vector<std::vector<float>> recorded;
-            TakeResult r;
-            if (o.reference) {
-                // The reference output plays the short sweep; the solo moves to the measured
-                // output in the gap before the sweep, while the take runs on.
-                request.signal = plan.signal;
-                request.recordChannels = 1;
-                if (!solo.solo(o.reference - 1)) {
-                    err(QStringLiteral("output %1: the amplifier did not take the solo\n")
-                            .arg(o.reference));
-                    break;
-                }
-                bool played = false;
-                const auto started = std::chrono::steady_clock::now();
-                std::thread take(
-                    [&] { played = audio->playAndRecord(request, &recorded, &error); });
-                std::this_thread::sleep_until(
-                    started + std::chrono::milliseconds(int(AcousticPlan::kSwitchSeconds * 1000)));
-                const bool switched = solo.solo(ci);
-                take.join();
-                if (!switched || !played) {
-                    err(QStringLiteral("output %1: %2\n")
-                            .arg(ch)
-                            .arg(switched ? error
-                                          : QStringLiteral("the amplifier did not take the solo")));
-                    continue;
-                }
-                r = TakeAnalysis::analyseAcoustic(
-                    sweep, plan, recorded[0], passBand(working().chn[ci]),
-                    passBand(working().chn[o.reference - 1]), ch, &microphone);
-            } else {
-                if (!solo.solo(ci)) {
-                    err(QStringLiteral("output %1: the amplifier did not take the solo\n").arg(ch));
-                    break;
-                }
-                request.signal = sweep.signal;
-                if (!audio->playAndRecord(request, &recorded, &error)) {
-                    err(QStringLiteral("output %1: %2\n").arg(ch).arg(error));
-                    continue;
-                }
-                const std::vector<float> &mic = recorded[o.loopbackChannel == 1 ? 1 : 0];
-                const std::vector<float> &loop = recorded[size_t(o.loopbackChannel - 1)];
-                r = TakeAnalysis::analyse(sweep, mic, loop, 0, passBand(working().chn[ci]), ch,
-                                          &microphone);
-            }
+    MeasureRun run(*m_service, shownOutputs());
+    QEventLoop loop;
+    QObject::connect(
+        &run, &MeasureRun::taken, &run, [&](int ci, const TakeResult &r, double levelDbfs) {
+            const int ch = ci + 1;
             if (!r.ok) {
-                err(r.error + QLatin1Char('\n'));
-                continue;
+                err(QStringLiteral("output %1: %2\n").arg(ch).arg(r.error));
+                return;
             }
             const QString file = QDir(o.outDir).filePath(QStringLiteral("output-%1.txt").arg(ch));
-            if (!writeFile(file, MeasurementReader::toText(
-                                     r.response,
-                                     QStringLiteral("output %1 through the amplifier").arg(ch))))
-                continue;
+            const QString note = QStringLiteral("output %1 through the amplifier, sweep at %2 dBFS")
+                                     .arg(ch)
+                                     .arg(levelDbfs, 0, 'f', 1);
+            if (!writeFile(file, MeasurementReader::toText(r.response, note)))
+                return;
             out(QStringLiteral("output %1: arrival %2 ms, snr %3 dB\n")
                     .arg(ch)
                     .arg(r.arrivalMs, 0, 'f', 3)
                     .arg(r.snrDb, 0, 'f', 1));
             ++measured;
-        }
-        if (!solo.restore()) {
-            QStringList owed;
-            for (int ci : solo.owed())
-                owed << QString::number(ci + 1);
-            return fail(DeviceError, QStringLiteral("the amplifier did not take the mutes back: "
-                                                    "outputs %1 may still be muted")
-                                         .arg(owed.join(QStringLiteral(", "))));
-        }
+        });
+    QObject::connect(&run, &MeasureRun::finished, &loop, &QEventLoop::quit);
+    if (!run.start(queue, settings, *audio, &error))
+        return fail(UsageError, error);
+    loop.exec();
+    if (!run.owed().isEmpty()) {
+        QStringList owed;
+        for (int ci : run.owed())
+            owed << QString::number(ci + 1);
+        run.forget();
+        return fail(DeviceError, QStringLiteral("the amplifier did not take the mutes back: "
+                                                "outputs %1 may still be muted")
+                                     .arg(owed.join(QStringLiteral(", "))));
     }
     return measured == o.outputs.size() ? Ok : DeviceError;
 }

@@ -1,0 +1,228 @@
+#include "MeasureRun.h"
+
+#include "ParamStore.h"
+#include "dspctrlservice.h"
+
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+MeasureRun::MeasureRun(dspctrlservice &service, int outputs, QObject *parent)
+    : QObject(parent), m_service(&service), m_outputs(outputs)
+{
+}
+
+MeasureRun::~MeasureRun()
+{
+    m_cancelled = true;
+    if (m_audio)
+        m_audio->cancel();
+    join();
+    if (!m_service)
+        forget();
+    m_solo.reset(); // gives every output back
+}
+
+void MeasureRun::join()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+bool MeasureRun::restore()
+{
+    if (!m_solo)
+        return true;
+    if (!m_service) {
+        forget();
+        return false;
+    }
+    if (!m_solo->restore())
+        return false;
+    m_solo.reset();
+    return true;
+}
+
+QList<int> MeasureRun::owed() const
+{
+    return m_solo ? m_solo->owed() : QList<int>();
+}
+
+void MeasureRun::forget()
+{
+    if (m_solo)
+        m_solo->forget();
+    m_solo.reset();
+}
+
+bool MeasureRun::start(const QList<int> &outputs, const MeasureRunSettings &settings,
+                       AudioBackend &audio, QString *error)
+{
+    auto refuse = [error](const QString &why) {
+        *error = why;
+        return false;
+    };
+    if (m_running)
+        return refuse(QStringLiteral("a measurement is running"));
+    if (outputs.isEmpty())
+        return refuse(QStringLiteral("no output to measure"));
+    if (!m_service || !m_service->isOpen())
+        return refuse(QStringLiteral("no amplifier: connect one to measure through it"));
+    if (*settings.sweep.problem())
+        return refuse(
+            QStringLiteral("the sweep needs %1").arg(QLatin1String(settings.sweep.problem())));
+    if (settings.sweep.levelDbfs > settings.ceilingDbfs + 1e-9)
+        return refuse(QStringLiteral("the sweep starts at %1 dBFS, above its ceiling of %2 dBFS")
+                          .arg(settings.sweep.levelDbfs)
+                          .arg(settings.ceilingDbfs));
+    if (!OutputSolo::analogSource(working()))
+        return refuse(QStringLiteral("the amplifier plays a digital source: choose the high or "
+                                     "low level input to measure"));
+    // A solo kept from the last run stays (it still knows each output as the installer left it);
+    // one that is owed goes back first, so a new solo starts from the installer's own mutes.
+    const bool keep = m_solo && m_settings.keepSolo && m_settings.input == settings.input;
+    if (m_solo && !keep && !restore())
+        return refuse(QStringLiteral("the amplifier has not taken the last run's mutes back yet"));
+    m_settings = settings;
+    m_audio = &audio;
+    if (!m_solo)
+        m_solo = std::make_unique<OutputSolo>(*m_service, m_outputs, settings.input);
+    m_queue = outputs;
+    m_cancelled = false;
+    m_running = true;
+    // Later, so that whoever started the run hears its first signal.
+    QMetaObject::invokeMethod(this, &MeasureRun::next, Qt::QueuedConnection);
+    return true;
+}
+
+void MeasureRun::cancel()
+{
+    if (!m_running)
+        return;
+    m_cancelled = true;
+    m_queue.clear();
+    if (m_audio)
+        m_audio->cancel();
+}
+
+void MeasureRun::next()
+{
+    if (m_cancelled || m_queue.isEmpty()) {
+        finish();
+        return;
+    }
+    m_takes = 0;
+    m_best = TakeResult();
+    play(m_queue.takeFirst(), m_settings.sweep.levelDbfs);
+}
+
+void MeasureRun::play(int ci, double levelDbfs)
+{
+    ++m_takes;
+    emit measuring(ci, levelDbfs);
+    const int reference = m_settings.reference;
+    // With an acoustic reference the reference output plays first and the solo moves to the
+    // measured output in the gap before the sweep. The whole system plays with no solo at all.
+    auto soloFor = [this](int output) {
+        return output == kAllOutputs ? m_solo->restore() : m_solo->solo(output);
+    };
+    if (!m_service || !soloFor(reference >= 0 ? reference : ci)) {
+        TakeResult failed;
+        failed.error = QStringLiteral("the amplifier did not take the solo");
+        played(ci, levelDbfs, failed, std::nan(""));
+        return;
+    }
+    SweepSettings sweepSettings = m_settings.sweep;
+    sweepSettings.levelDbfs = levelDbfs;
+    auto sweep = std::make_shared<const Sweep>(Sweep::make(sweepSettings));
+    auto plan = std::make_shared<const AcousticPlan>(AcousticPlan::make(*sweep));
+    PlayRecord request;
+    request.playback = m_settings.playback;
+    request.record = m_settings.record;
+    request.sampleRate = sweepSettings.sampleRate;
+    request.signal = reference >= 0 ? plan->signal : sweep->signal;
+    request.recordChannels = reference >= 0 ? 1 : 2;
+    const PassBand whole{sweepSettings.f1, sweepSettings.f2};
+    const PassBand band = ci == kAllOutputs ? whole : passBand(working().chn[ci]);
+    const PassBand referenceBand = reference >= 0 ? passBand(working().chn[reference]) : whole;
+    join();
+    m_switched = reference < 0;
+    if (reference >= 0)
+        QTimer::singleShot(int(AcousticPlan::kSwitchSeconds * 1000), this, [this, ci, soloFor] {
+            m_switched = m_running && m_service && m_solo && soloFor(ci);
+        });
+    const int loopback = m_settings.loopbackChannel;
+    const Microphone *mic = &m_settings.microphone;
+    // The take and its analysis off this thread: a window answers meanwhile.
+    m_worker = std::thread([=] {
+        std::vector<std::vector<float>> recorded;
+        QString error;
+        TakeResult result;
+        const bool ok = m_audio->playAndRecord(request, &recorded, &error);
+        double peak = 0;
+        const int number = ci == kAllOutputs ? 0 : ci + 1;
+        if (!ok) {
+            result.error = error;
+        } else if (!m_switched) {
+            result.error = QStringLiteral("the amplifier did not take the solo");
+        } else if (!m_cancelled) {
+            const size_t micChannel = reference >= 0 || loopback == 2 ? 0 : 1;
+            if (recorded.size() <= micChannel ||
+                (reference < 0 && recorded.size() <= size_t(loopback - 1))) {
+                result.error = QStringLiteral("the recording has no loopback channel");
+            } else {
+                for (float v : recorded[micChannel])
+                    peak = std::max(peak, double(std::fabs(v)));
+                result = reference >= 0
+                             ? TakeAnalysis::analyseAcoustic(*sweep, *plan, recorded[0], band,
+                                                             referenceBand, number, mic)
+                             : TakeAnalysis::analyse(*sweep, recorded[micChannel],
+                                                     recorded[size_t(loopback - 1)], 0, band,
+                                                     number, mic);
+            }
+        }
+        const double peakDbfs = peak > 0 ? 20.0 * std::log10(peak) : -200.0;
+        QMetaObject::invokeMethod(
+            this, [=] { played(ci, levelDbfs, result, peakDbfs); }, Qt::QueuedConnection);
+    });
+}
+
+void MeasureRun::played(int ci, double levelDbfs, const TakeResult &result, double peakDbfs)
+{
+    join();
+    if (result.ok && (!m_best.ok || result.snrDb > m_best.snrDb)) {
+        m_best = result;
+        m_bestLevel = levelDbfs;
+    } else if (!m_best.ok && m_takes == 1) {
+        m_best = result;
+        m_bestLevel = levelDbfs;
+    }
+    // A take heard too little is taken again louder: by what its signal-to-noise ratio lacks,
+    // as far as the ceiling allows and the microphone keeps its headroom.
+    const MeasureRunSettings &s = m_settings;
+    const bool heard = result.ok || result.snrDb > 0;
+    if (!m_cancelled && heard && !result.clipped && std::isfinite(peakDbfs) &&
+        result.snrDb < MeasureRunSettings::kWantedSnrDb &&
+        m_takes < MeasureRunSettings::kMaxTakes) {
+        const double raise =
+            std::min({MeasureRunSettings::kWantedSnrDb - result.snrDb + 3.0,
+                      s.ceilingDbfs - levelDbfs, MeasureRunSettings::kPeakDbfs - peakDbfs});
+        if (raise >= 1.0) {
+            play(ci, levelDbfs + raise);
+            return;
+        }
+    }
+    if (!m_cancelled)
+        emit taken(ci, m_best, m_bestLevel);
+    QMetaObject::invokeMethod(this, &MeasureRun::next, Qt::QueuedConnection);
+}
+
+void MeasureRun::finish()
+{
+    join();
+    m_running = false;
+    const bool cancelled = m_cancelled;
+    if (!m_settings.keepSolo || cancelled)
+        restore();
+    emit finished(cancelled);
+}

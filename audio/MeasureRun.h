@@ -1,0 +1,91 @@
+// Measuring outputs through the amplifier, one after another: each output soloed, the sweep
+// played into the amplifier's input and recorded at the microphone on a worker thread, the take
+// analysed. A sweep starts quiet and is raised for a take the microphone barely heard, never
+// above the ceiling and never so far that the microphone would clip. Both the Measure window
+// and norva-ctl drive this, the car tune too; it answers through signals on the thread that
+// made it, where the solo is sent (norva-ctl runs an event loop for it).
+#pragma once
+
+#include "AudioBackend.h"
+#include "OutputSolo.h"
+#include "Sweep.h"
+#include "TakeAnalysis.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class dspctrlservice;
+
+struct MeasureRunSettings {
+    SweepSettings sweep; // its level is where every output starts
+    // Never played louder than this; the sweep rises towards it for a take heard too little.
+    double ceilingDbfs = kDefaultCeilingDbfs;
+    QString playback, record; // device names; "" the default
+    int loopbackChannel = 2;  // the recording channel wired to the playback (1 or 2)
+    int reference = -1;       // an acoustic reference: this output (from 0) plays first
+    int input = 1;            // the analog input (from 1) the playback is wired to
+    Microphone microphone;
+    // Keep the last output soloed after the run (the car tune measures again after its changes);
+    // restore() gives every output back.
+    bool keepSolo = false;
+
+    static constexpr double kDefaultCeilingDbfs = -10.0;
+    // A take this clear needs no louder sweep; the microphone's peak is kept under kPeakDbfs.
+    static constexpr double kWantedSnrDb = 40.0, kPeakDbfs = -6.0;
+    static constexpr int kMaxTakes = 3; // per output
+};
+
+class MeasureRun : public QObject
+{
+    Q_OBJECT
+public:
+    // Every output of the amplifier playing together, for the whole system's response.
+    static constexpr int kAllOutputs = -1;
+
+    MeasureRun(dspctrlservice &service, int outputs, QObject *parent = nullptr);
+    ~MeasureRun() override;
+
+    // Measures `outputs` (from 0, or kAllOutputs) in turn through `audio` (which outlives the
+    // run); false with the reason when it cannot start (nothing else is done then).
+    bool start(const QList<int> &outputs, const MeasureRunSettings &settings, AudioBackend &audio,
+               QString *error);
+    // Stops as soon as it can; finished(true) follows and every output is given back.
+    void cancel();
+    bool running() const { return m_running; }
+    // Every output as it was before the first solo. False when the amplifier did not take it
+    // all; the rest is owed (and tried again by the next restore or start).
+    bool restore();
+    QList<int> owed() const;
+    // Gives nothing back any more (the amplifier's way is going away before this object).
+    void forget();
+
+signals:
+    void measuring(int ci, double levelDbfs);
+    // One output done: its take, ok or with the reason; `levelDbfs` it was played at.
+    void taken(int ci, const TakeResult &result, double levelDbfs);
+    void finished(bool cancelled);
+
+private:
+    void next();
+    void play(int ci, double levelDbfs);
+    void played(int ci, double levelDbfs, const TakeResult &result, double peakDbfs);
+    void finish();
+    void join();
+
+    QPointer<dspctrlservice> m_service;
+    AudioBackend *m_audio = nullptr;
+    int m_outputs;
+    MeasureRunSettings m_settings;
+    std::unique_ptr<OutputSolo> m_solo;
+    std::thread m_worker;
+    std::atomic<bool> m_cancelled{false}, m_switched{false};
+    bool m_running = false;
+    QList<int> m_queue;
+    int m_takes = 0;   // of the current output
+    TakeResult m_best; // of the current output, the clearest take so far
+    double m_bestLevel = 0;
+};
