@@ -1,6 +1,7 @@
 #include "MeasureWindow.h"
 
 #include "ChannelMeasurements.h"
+#include "EqMatch.h"
 #include "ImpulseView.h"
 #include "ParamStore.h"
 #include "TuneHistory.h"
@@ -318,11 +319,16 @@ void MeasureWindow::taken(int ci, const TakeResult &r, double levelDbfs)
         QString why;
         const QString path = resultPath(ci + 1);
         QDir().mkpath(QFileInfo(path).path());
-        if (writeWholeFile(
-                path,
-                MeasurementReader::toText(
-                    r.response, QStringLiteral("output %1 through the amplifier").arg(ci + 1)),
-                &why) &&
+        // The graph and the match take a measurement for the speaker alone and put the
+        // channel's EQ and crossovers on it themselves: what the channel did is taken out.
+        const gcsx_chn &channel = working().chn[ci];
+        const Measurement speaker = EqMatch::unprocessed(r.response, channel, channel.volOut);
+        if (writeWholeFile(path,
+                           MeasurementReader::toText(
+                               speaker, QStringLiteral("output %1 through the amplifier, its EQ, "
+                                                       "crossovers and volume taken out")
+                                            .arg(ci + 1)),
+                           &why) &&
             m_measurements->load(ci, path, &why)) {
             ++m_measured;
             m_table->setItem(row, 1, new QTableWidgetItem(QString::number(r.arrivalMs, 'f', 3)));

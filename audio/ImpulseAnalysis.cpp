@@ -15,7 +15,7 @@ constexpr double kPreShare = 0.25;      // of the window after the arrival
 constexpr double kMaxPreSeconds = 0.05; // short of a 1 s sweep's distortion, 100 ms earlier
 } // namespace
 
-PassBand passBand(const gcsx_chn &channel)
+PassBand passBand(const gcsx_chn &channel, double withinDb)
 {
     std::vector<double> f, db;
     for (double x = 20.0; x <= 20000.0 * 1.0000001; x *= std::exp2(1.0 / 96.0)) {
@@ -25,11 +25,11 @@ PassBand passBand(const gcsx_chn &channel)
     const double peak = *std::max_element(db.begin(), db.end());
     PassBand b;
     size_t i = 0;
-    while (i + 1 < f.size() && db[i] < peak - 6.0)
+    while (i + 1 < f.size() && db[i] < peak - withinDb)
         ++i;
     b.lo = f[i];
     size_t j = f.size() - 1;
-    while (j > i && db[j] < peak - 6.0)
+    while (j > i && db[j] < peak - withinDb)
         --j;
     b.hi = f[j];
     return b;

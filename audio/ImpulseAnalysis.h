@@ -11,8 +11,9 @@ struct PassBand {
     double lo = 20.0, hi = 20000.0; // Hz
 };
 
-// Where a channel's crossovers pass within 6 dB of their peak, inside 20 Hz - 20 kHz.
-PassBand passBand(const gcsx_chn &channel);
+// Where a channel's crossovers pass within `withinDb` of their peak, inside 20 Hz - 20 kHz (6 dB:
+// the band an arrival is timed in).
+PassBand passBand(const gcsx_chn &channel, double withinDb = 6.0);
 
 class ImpulseAnalysis
 {

@@ -104,21 +104,35 @@ namespace
 struct SpeakerPosition {
     const char *key;
     const char *text;
+    SpeakerKind kind;
+    SpeakerSide side;
 };
 const SpeakerPosition kPositions[kSpeakerPositions] = {
-    {"router.notused", "NOTUSED"},    {"router.flfull", "FL FULL"},
-    {"router.frfull", "FR FULL"},     {"router.fltw", "FL TW"},
-    {"router.frtw", "FR TW"},         {"router.flmr", "FL MR"},
-    {"router.frmr", "FR MR"},         {"router.flwf", "FL WF"},
-    {"router.frwf", "FR WF"},         {"router.rlfull", "RL FULL"},
-    {"router.rrfull", "RR FULL"},     {"router.rltw", "RL TW"},
-    {"router.rrtw", "RR TW"},         {"router.rlmr", "RL MR"},
-    {"router.rrmr", "RR MR"},         {"router.rlwf", "RL WF"},
-    {"router.rrwf", "RR WF"},         {"router.sub1", "SUB1"},
-    {"router.sub2", "SUB2"},          {"router.centerfull", "CENTER FULL"},
-    {"router.centertw", "CENTER TW"}, {"router.centermr", "CENTER MR"},
-    {"router.centerwf", "CENTER WF"}, {"router.RoundLeft", "ROUND L"},
-    {"router.RoundRight", "ROUND R"},
+    {"router.notused", "NOTUSED", SpeakerKind::NotUsed, SpeakerSide::Centre},
+    {"router.flfull", "FL FULL", SpeakerKind::Full, SpeakerSide::Left},
+    {"router.frfull", "FR FULL", SpeakerKind::Full, SpeakerSide::Right},
+    {"router.fltw", "FL TW", SpeakerKind::Tweeter, SpeakerSide::Left},
+    {"router.frtw", "FR TW", SpeakerKind::Tweeter, SpeakerSide::Right},
+    {"router.flmr", "FL MR", SpeakerKind::Mid, SpeakerSide::Left},
+    {"router.frmr", "FR MR", SpeakerKind::Mid, SpeakerSide::Right},
+    {"router.flwf", "FL WF", SpeakerKind::Woofer, SpeakerSide::Left},
+    {"router.frwf", "FR WF", SpeakerKind::Woofer, SpeakerSide::Right},
+    {"router.rlfull", "RL FULL", SpeakerKind::Full, SpeakerSide::Left},
+    {"router.rrfull", "RR FULL", SpeakerKind::Full, SpeakerSide::Right},
+    {"router.rltw", "RL TW", SpeakerKind::Tweeter, SpeakerSide::Left},
+    {"router.rrtw", "RR TW", SpeakerKind::Tweeter, SpeakerSide::Right},
+    {"router.rlmr", "RL MR", SpeakerKind::Mid, SpeakerSide::Left},
+    {"router.rrmr", "RR MR", SpeakerKind::Mid, SpeakerSide::Right},
+    {"router.rlwf", "RL WF", SpeakerKind::Woofer, SpeakerSide::Left},
+    {"router.rrwf", "RR WF", SpeakerKind::Woofer, SpeakerSide::Right},
+    {"router.sub1", "SUB1", SpeakerKind::Sub, SpeakerSide::Centre},
+    {"router.sub2", "SUB2", SpeakerKind::Sub, SpeakerSide::Centre},
+    {"router.centerfull", "CENTER FULL", SpeakerKind::Full, SpeakerSide::Centre},
+    {"router.centertw", "CENTER TW", SpeakerKind::Tweeter, SpeakerSide::Centre},
+    {"router.centermr", "CENTER MR", SpeakerKind::Mid, SpeakerSide::Centre},
+    {"router.centerwf", "CENTER WF", SpeakerKind::Woofer, SpeakerSide::Centre},
+    {"router.RoundLeft", "ROUND L", SpeakerKind::Full, SpeakerSide::Left},
+    {"router.RoundRight", "ROUND R", SpeakerKind::Full, SpeakerSide::Right},
 };
 
 } // namespace
@@ -131,6 +145,26 @@ const char *speakerPositionKey(int code)
 const char *speakerPositionText(int code)
 {
     return code >= 0 && code < kSpeakerPositions ? kPositions[code].text : nullptr;
+}
+
+SpeakerKind speakerKind(int code)
+{
+    return code >= 0 && code < kSpeakerPositions ? kPositions[code].kind : SpeakerKind::NotUsed;
+}
+
+SpeakerSide speakerSide(int code)
+{
+    return code >= 0 && code < kSpeakerPositions ? kPositions[code].side : SpeakerSide::Centre;
+}
+
+int speakerPartner(int code)
+{
+    // Left and right of one place sit next to each other in the table, left first.
+    if (speakerSide(code) == SpeakerSide::Left)
+        return code + 1;
+    if (speakerSide(code) == SpeakerSide::Right)
+        return code - 1;
+    return 0;
 }
 
 QString phaseText(float phase)

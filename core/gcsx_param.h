@@ -215,6 +215,13 @@ constexpr int kSpeakerPositions = 25;
 const char *speakerPositionKey(int code);
 // Its English text ("FL TW"), or nullptr outside 0-24.
 const char *speakerPositionText(int code);
+// What plays there, and on which side; NotUsed and Centre outside 0-24.
+enum class SpeakerKind { NotUsed, Full, Tweeter, Mid, Woofer, Sub };
+enum class SpeakerSide { Left, Right, Centre };
+SpeakerKind speakerKind(int code);
+SpeakerSide speakerSide(int code);
+// The same speaker on the other side ("FL TW" for "FR TW"), or 0 for one without a side.
+int speakerPartner(int code);
 
 // "V1.2.3" for a version word; major, minor, patch are bytes 2, 1 and 0.
 inline int versionMajor(uint32_t v)

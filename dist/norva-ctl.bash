@@ -37,7 +37,7 @@ _norva_ctl()
     done
 
     if ((${#words[@]} == 0)); then
-        COMPREPLY=($(compgen -W "info dump scene backup restore show curve diff match eq audio measure set upgrade
+        COMPREPLY=($(compgen -W "info dump scene backup restore show curve diff match eq audio measure align tune set upgrade
                                  --device --version --help" -- "$cur"))
         return
     fi
@@ -139,6 +139,27 @@ _norva_ctl()
         esac
         if [[ $cur == -* ]]; then
             COMPREPLY=($(compgen -W "--out --sweep-seconds --level --max-level --playback --record --input --timing --cal --mic-sensitivity --audio --car" -- "$cur"))
+        fi
+        ;;
+    align)
+        case $prev in
+        --unit) COMPREPLY=($(compgen -W "cm in" -- "$cur")); return ;;
+        --temperature) return ;;
+        esac
+        [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--unit --temperature" -- "$cur"))
+        ;;
+    tune)
+        case $prev in
+        --target) COMPREPLY=($(compgen -W "flat" -- "$cur")); _norva_ctl_files "txt|frd|csv" "$cur"; return ;;
+        --report) _norva_ctl_files md "$cur"; return ;;
+        --cal) _norva_ctl_files "txt|cal|frd" "$cur"; return ;;
+        --car) _norva_ctl_files json "$cur"; return ;;
+        --audio) COMPREPLY=($(compgen -W "virtual real" -- "$cur")); return ;;
+        --timing) COMPREPLY=($(compgen -W "loopback:1 loopback:2 acoustic:1" -- "$cur")); return ;;
+        --outputs | --sweep-seconds | --level | --max-level | --playback | --record | --input | --mic-sensitivity) return ;;
+        esac
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W "--target --outputs --no-align --no-levels --no-eq --dry-run --report --sweep-seconds --level --max-level --playback --record --input --timing --cal --mic-sensitivity --audio --car" -- "$cur"))
         fi
         ;;
     set)

@@ -451,6 +451,20 @@ Measurement EqMatch::predicted(const Measurement &m, const gcsx_chn &channel)
     return r;
 }
 
+Measurement EqMatch::unprocessed(const Measurement &m, const gcsx_chn &channel, double volumeDb)
+{
+    Measurement r = m;
+    std::vector<double> gain(r.freq.size());
+    double peak = -1e300;
+    for (size_t i = 0; i < r.freq.size(); ++i) {
+        gain[i] = channelResponseDb(channel, r.freq[i]);
+        peak = std::max(peak, gain[i]);
+    }
+    for (size_t i = 0; i < r.freq.size(); ++i)
+        r.db[i] -= std::max(gain[i], peak - kUnprocessedDepth) + volumeDb;
+    return r;
+}
+
 double EqMatch::meanLevel(const Measurement &m, double lo, double hi)
 {
     // Averaged in log frequency, so each octave counts the same however densely it was measured.

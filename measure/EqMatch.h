@@ -70,6 +70,13 @@ public:
                              const gcsx_chn &channel, const MatchOptions &options);
     // The measurement with the channel's EQ and crossovers applied.
     static Measurement predicted(const Measurement &measurement, const gcsx_chn &channel);
+    // The other way: a measurement made through the channel as it was (its EQ, crossovers and
+    // `volumeDb`) as the speaker alone, which is what the match and the graph take a
+    // measurement for. Where the crossovers stop more than kUnprocessedDepth under their peak
+    // only that much is taken out: the noise there is no speaker's response.
+    static Measurement unprocessed(const Measurement &measurement, const gcsx_chn &channel,
+                                   double volumeDb);
+    static constexpr double kUnprocessedDepth = 40.0;
     // The match range and the target level: from the options where they say (an explicit range
     // clipped to the measurement's data), else what the measurement covers within an octave of
     // the crossover corners, short of where the speaker itself rolls off 10 dB under the

@@ -15,11 +15,12 @@ declare -A may=(
     [history]="core sim device"
     [measure]="core eqmath"
     [audio]="core eqmath measure sim device"
+    [tune]="core eqmath measure sim device history audio"
     [widgets]="core"
     [eq]="core eqmath measure widgets"
     [channels]="core sim device widgets"
-    [app]="core eqmath sim device history measure audio widgets eq channels"
-    [tools]="core eqmath sim device history measure audio"
+    [app]="core eqmath sim device history measure audio tune widgets eq channels"
+    [tools]="core eqmath sim device history measure audio tune"
 )
 
 declare -A home

@@ -48,6 +48,10 @@ const char kUsage[] =
     "                                the audio devices a measurement can play and record on\n"
     "  measure CH... [OPTIONS]       measure outputs through the amplifier with a sweep\n"
     "                                (norva-ctl measure --help)\n"
+    "  align CH=DISTANCE... [--unit cm|in] [--temperature C]\n"
+    "                                set the delays from each speaker's distance\n"
+    "  tune [OPTIONS]                measure, align, level and equalise every speaker\n"
+    "                                (norva-ctl tune --help)\n"
     "  set WHAT VALUE...             change one setting (norva-ctl set --help)\n"
     "  upgrade FILE.bin [--remote] [--recover]\n"
     "                                upgrade the amplifier's (or the remote unit's) firmware\n"
@@ -135,6 +139,26 @@ const CommandHelp kHelp[] = {
      "then read as dB SPL).\n"
      "--device demo measures the virtual car (--car FILE for another). Exit 0 only when\n"
      "every output was measured.\n"},
+    {"align",
+     "usage: norva-ctl align CH=DISTANCE... [--unit cm|in] [--temperature C]\n"
+     "Sets the delays from each speaker's distance to the listening position (cm, or\n"
+     "inches with --unit in): the farthest speaker gets 0 ms, every other the difference\n"
+     "over the speed of sound, 331.3 * sqrt(1 + T / 273.15) m/s (343.2 m/s at the default\n"
+     "20 C), to 0.01 ms. Outputs without a distance keep their delay. Distances more than\n"
+     "10 ms apart are refused and nothing is sent.\n"},
+    {"tune",
+     "usage: norva-ctl tune [--target NAME|FILE] [--outputs LIST] [--no-align] [--no-levels]\n"
+     "         [--no-eq] [--dry-run] [--report FILE] [MEASURING OPTIONS]\n"
+     "Measures every output with a speaker position (or the --outputs, as 1,3-6) alone at\n"
+     "the listening position, then sets each output's delay so all arrive with the latest,\n"
+     "its volume so all stand at the target's level over their own bands (the louder cut,\n"
+     "none above 0 dB), and its EQ bands by the match to the target (--target: a built-in\n"
+     "name or a file; flat); last it measures every output playing together. Crossovers,\n"
+     "the master volume and the mutes are never changed; a tweeter without a high-pass at\n"
+     "1 kHz or above is refused before anything plays. --dry-run sends nothing. Prints the\n"
+     "report as Markdown (--report also writes it). On an error or a cancel everything\n"
+     "sent is taken back. The measuring options are those of norva-ctl measure except\n"
+     "--out.\n"},
     {"upgrade", "usage: norva-ctl upgrade FILE.bin [--remote] [--recover] [--no-backup]\nThe file "
                 "name must fit the connected model (remote unit files start with \"Remote\").\n"
                 "The amplifier's scenes and settings are backed up first (--no-backup skips it).\n"
@@ -240,6 +264,10 @@ int NorvaCtl::run()
         return cmdAudio(rest);
     if (m_command == QLatin1String("measure"))
         return cmdMeasure(rest);
+    if (m_command == QLatin1String("align"))
+        return cmdAlign(rest);
+    if (m_command == QLatin1String("tune"))
+        return cmdTune(rest);
     if (m_command == QLatin1String("set"))
         return cmdSet(rest);
     if (m_command == QLatin1String("upgrade"))

@@ -2,14 +2,31 @@
 // the same service, scene and upgrade code as the window; no protocol code of its own.
 #pragma once
 
+#include "Sweep.h"
 #include "gcsx_param.h"
 
 #include <QByteArray>
 #include <QStringList>
+#include <cmath>
 #include <memory>
 
 class dspctrlservice;
 class AudioBackend;
+struct MeasureRunSettings;
+
+// The measuring options that measure and tune share.
+struct CtlMeasure {
+    QList<int> outputs; // from 1
+    QString outDir = QStringLiteral(".");
+    SweepSettings sweep;
+    double ceiling = std::nan(""); // unset: the default, or the start level when above it
+    QString playback, record, calibration, car;
+    double sensitivity = std::nan("");
+    bool virtualAudio = false;
+    int loopbackChannel = 2; // the recording channel wired to the playback
+    int reference = 0;       // an acoustic reference: this output (from 1) plays first
+    int input = 0;           // the analog input the playback is wired to (from 1); 0: default
+};
 class mScenesManager_com;
 class QTimer;
 
@@ -40,6 +57,16 @@ private:
     int cmdEq(const QStringList &a);
     int cmdAudio(const QStringList &a);
     int cmdMeasure(const QStringList &a);
+    int cmdAlign(const QStringList &a);
+    int cmdTune(const QStringList &a);
+    // One measuring option at a[i] (i moves past its value): 1 taken, 0 not one, -1 refused
+    // (and said).
+    int parseMeasureOption(const QStringList &a, int &i, CtlMeasure *o);
+    // The audio to measure through and the run's settings; before the amplifier is read.
+    int prepareMeasure(CtlMeasure &o, MeasureRunSettings *settings,
+                       std::unique_ptr<AudioBackend> *audio);
+    // After the read: the chosen outputs exist and the source is one a sweep reaches.
+    int checkMeasurable(const QList<int> &outputs);
     std::unique_ptr<AudioBackend> audioBackend(bool virtualAudio, const QString &carPath,
                                                QString *error);
     // Sends the filters of a channel that differ from `before` (the amplifier's as read).

@@ -14,24 +14,6 @@
 #include <QEventLoop>
 #include <QFileInfo>
 
-namespace
-{
-
-struct MeasureOptions {
-    QList<int> outputs; // from 1
-    QString outDir = QStringLiteral(".");
-    SweepSettings sweep;
-    double ceiling = std::nan(""); // unset: the default, or the start level when above it
-    QString playback, record, calibration, car;
-    double sensitivity = std::nan("");
-    bool virtualAudio = false;
-    int loopbackChannel = 2; // the recording channel wired to the playback
-    int reference = 0;       // an acoustic reference: this output (from 1) plays first
-    int input = 0;           // the analog input the playback is wired to (from 1); 0: default
-};
-
-} // namespace
-
 // The audio backend the options ask for: the virtual car (with the demo amplifier, whose held
 // settings it renders) or the machine's devices.
 std::unique_ptr<AudioBackend> NorvaCtl::audioBackend(bool virtualAudio, const QString &carPath,
@@ -80,84 +62,74 @@ int NorvaCtl::cmdAudio(const QStringList &a)
     return Ok;
 }
 
-int NorvaCtl::cmdMeasure(const QStringList &a)
+int NorvaCtl::parseMeasureOption(const QStringList &a, int &i, CtlMeasure *out)
 {
-    const QString usageText =
-        QStringLiteral("usage: norva-ctl measure CH... [OPTIONS] (see norva-ctl measure --help)");
-    MeasureOptions o;
-    QStringList pos;
-    for (int i = 0; i < a.size(); ++i) {
-        const QString &k = a[i];
-        const bool value = i + 1 < a.size();
-        if (k == QLatin1String("--out") && value) {
-            o.outDir = a[++i];
-        } else if (k == QLatin1String("--sweep-seconds") && value) {
-            if (!parseNumber(a[++i], SweepSettings::kMinSeconds, SweepSettings::kMaxSeconds,
-                             &o.sweep.seconds))
-                return fail(UsageError, QStringLiteral("--sweep-seconds: 1 to 8"));
-        } else if (k == QLatin1String("--level") && value) {
-            if (!parseNumber(a[++i], -90, SweepSettings::kMaxLevelDbfs, &o.sweep.levelDbfs))
-                return fail(UsageError, QStringLiteral("--level: -90 to 0 dBFS"));
-        } else if (k == QLatin1String("--max-level") && value) {
-            if (!parseNumber(a[++i], -90, SweepSettings::kMaxLevelDbfs, &o.ceiling))
-                return fail(UsageError, QStringLiteral("--max-level: -90 to 0 dBFS"));
-        } else if (k == QLatin1String("--playback") && value) {
-            o.playback = a[++i];
-        } else if (k == QLatin1String("--record") && value) {
-            o.record = a[++i];
-        } else if (k == QLatin1String("--cal") && value) {
-            o.calibration = a[++i];
-        } else if (k == QLatin1String("--mic-sensitivity") && value) {
-            if (!parseNumber(a[++i], -80, 0, &o.sensitivity))
-                return fail(UsageError,
-                            QStringLiteral("--mic-sensitivity: dBFS at 94 dB SPL, -80 to 0"));
-        } else if (k == QLatin1String("--car") && value) {
-            o.car = a[++i];
-        } else if (k == QLatin1String("--audio") && value) {
-            const QString v = a[++i];
-            if (v != QLatin1String("virtual") && v != QLatin1String("real"))
-                return fail(UsageError, QStringLiteral("--audio: virtual or real"));
-            o.virtualAudio = v == QLatin1String("virtual");
-        } else if (k == QLatin1String("--input") && value) {
-            if (!parseInt(a[++i], 1, kAnalogInputs, &o.input))
-                return fail(UsageError, QStringLiteral("--input: 1 to %1").arg(kAnalogInputs));
-        } else if (k == QLatin1String("--timing") && value) {
-            const QString v = a[++i];
-            int n = 0;
-            if (v.startsWith(QLatin1String("loopback:")) && parseInt(v.mid(9), 1, 2, &n)) {
-                o.loopbackChannel = n;
-                o.reference = 0;
-            } else if (v.startsWith(QLatin1String("acoustic:")) &&
-                       parseInt(v.mid(9), 1, kChannels, &n)) {
-                o.reference = n;
-            } else {
-                return fail(UsageError,
-                            QStringLiteral("--timing: loopback:1 or loopback:2 (the recording "
-                                           "channel wired to the playback), or acoustic:CH (an "
-                                           "output that plays a reference first)"));
-            }
-        } else if (k.startsWith(QLatin1String("--"))) {
-            return fail(UsageError, usageText);
+    CtlMeasure &o = *out;
+    const QString &k = a[i];
+    const bool value = i + 1 < a.size();
+    auto bad = [this](const QString &message) {
+        fail(UsageError, message);
+        return -1;
+    };
+    if (k == QLatin1String("--sweep-seconds") && value) {
+        if (!parseNumber(a[++i], SweepSettings::kMinSeconds, SweepSettings::kMaxSeconds,
+                         &o.sweep.seconds))
+            return bad(QStringLiteral("--sweep-seconds: 1 to 8"));
+    } else if (k == QLatin1String("--level") && value) {
+        if (!parseNumber(a[++i], -90, SweepSettings::kMaxLevelDbfs, &o.sweep.levelDbfs))
+            return bad(QStringLiteral("--level: -90 to 0 dBFS"));
+    } else if (k == QLatin1String("--max-level") && value) {
+        if (!parseNumber(a[++i], -90, SweepSettings::kMaxLevelDbfs, &o.ceiling))
+            return bad(QStringLiteral("--max-level: -90 to 0 dBFS"));
+    } else if (k == QLatin1String("--playback") && value) {
+        o.playback = a[++i];
+    } else if (k == QLatin1String("--record") && value) {
+        o.record = a[++i];
+    } else if (k == QLatin1String("--cal") && value) {
+        o.calibration = a[++i];
+    } else if (k == QLatin1String("--mic-sensitivity") && value) {
+        if (!parseNumber(a[++i], -80, 0, &o.sensitivity))
+            return bad(QStringLiteral("--mic-sensitivity: dBFS at 94 dB SPL, -80 to 0"));
+    } else if (k == QLatin1String("--car") && value) {
+        o.car = a[++i];
+    } else if (k == QLatin1String("--audio") && value) {
+        const QString v = a[++i];
+        if (v != QLatin1String("virtual") && v != QLatin1String("real"))
+            return bad(QStringLiteral("--audio: virtual or real"));
+        o.virtualAudio = v == QLatin1String("virtual");
+    } else if (k == QLatin1String("--input") && value) {
+        if (!parseInt(a[++i], 1, kAnalogInputs, &o.input))
+            return bad(QStringLiteral("--input: 1 to %1").arg(kAnalogInputs));
+    } else if (k == QLatin1String("--timing") && value) {
+        const QString v = a[++i];
+        int n = 0;
+        if (v.startsWith(QLatin1String("loopback:")) && parseInt(v.mid(9), 1, 2, &n)) {
+            o.loopbackChannel = n;
+            o.reference = 0;
+        } else if (v.startsWith(QLatin1String("acoustic:")) &&
+                   parseInt(v.mid(9), 1, kChannels, &n)) {
+            o.reference = n;
         } else {
-            pos << k;
+            return bad(QStringLiteral("--timing: loopback:1 or loopback:2 (the recording "
+                                      "channel wired to the playback), or acoustic:CH (an "
+                                      "output that plays a reference first)"));
         }
+    } else {
+        return 0;
     }
-    for (const QString &p : pos) {
-        int ch = 0;
-        if (!parseInt(p, 1, kChannels, &ch))
-            return fail(UsageError, QStringLiteral("CH: 1 to %1").arg(kChannels));
-        if (!o.outputs.contains(ch))
-            o.outputs << ch;
-    }
-    if (o.outputs.isEmpty())
-        return fail(UsageError, usageText);
+    return 1;
+}
+
+int NorvaCtl::prepareMeasure(CtlMeasure &o, MeasureRunSettings *settings,
+                             std::unique_ptr<AudioBackend> *audioOut)
+{
     Microphone microphone;
     microphone.sensitivityDbfs = o.sensitivity;
     QString error;
     if (!o.calibration.isEmpty() &&
         !MeasurementReader::readFile(o.calibration, &microphone.calibration, &error))
         return fail(UsageError, error);
-    const std::unique_ptr<AudioBackend> audio = audioBackend(o.virtualAudio, o.car, &error);
+    std::unique_ptr<AudioBackend> audio = audioBackend(o.virtualAudio, o.car, &error);
     if (!audio)
         return fail(UsageError, error);
     if (auto *v = dynamic_cast<VirtualAudio *>(audio.get())) {
@@ -179,6 +151,75 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
         return fail(UsageError, QStringLiteral("--level %1 lies above --max-level %2")
                                     .arg(o.sweep.levelDbfs)
                                     .arg(o.ceiling));
+    if (!dynamic_cast<VirtualAudio *>(audio.get())) {
+        // The machine's devices run at their own rate: the recording device's sets the sweep's.
+        std::vector<AudioDeviceInfo> devices;
+        QString ignored;
+        if (audio->devices(&devices, &ignored))
+            for (const AudioDeviceInfo &d : devices)
+                if (d.inputs > 0 && d.defaultRate > 0 &&
+                    (o.record.isEmpty() ? d.defaultInput : d.name == o.record))
+                    o.sweep.sampleRate = d.defaultRate;
+        if (*o.sweep.problem())
+            o.sweep.sampleRate = 48000.0;
+    }
+    settings->sweep = o.sweep;
+    settings->ceilingDbfs = o.ceiling;
+    settings->playback = o.playback;
+    settings->record = o.record;
+    settings->loopbackChannel = o.loopbackChannel;
+    settings->reference = o.reference - 1;
+    settings->input = o.input;
+    settings->microphone = microphone;
+    *audioOut = std::move(audio);
+    return Ok;
+}
+
+int NorvaCtl::checkMeasurable(const QList<int> &outputs)
+{
+    for (int ch : outputs)
+        if (ch > shownOutputs())
+            return fail(UsageError,
+                        QStringLiteral("CH: 1 to %1 on this amplifier").arg(shownOutputs()));
+    if (!OutputSolo::analogSource(working()))
+        return fail(UsageError, QStringLiteral("the amplifier plays a digital source: choose the "
+                                               "high or low level input to measure"));
+    return Ok;
+}
+
+int NorvaCtl::cmdMeasure(const QStringList &a)
+{
+    const QString usageText =
+        QStringLiteral("usage: norva-ctl measure CH... [OPTIONS] (see norva-ctl measure --help)");
+    CtlMeasure o;
+    QStringList pos;
+    for (int i = 0; i < a.size(); ++i) {
+        const QString &k = a[i];
+        const bool value = i + 1 < a.size();
+        if (k == QLatin1String("--out") && value) {
+            o.outDir = a[++i];
+        } else if (const int r = parseMeasureOption(a, i, &o)) {
+            if (r < 0)
+                return UsageError;
+        } else if (k.startsWith(QLatin1String("--"))) {
+            return fail(UsageError, usageText);
+        } else {
+            pos << k;
+        }
+    }
+    for (const QString &p : pos) {
+        int ch = 0;
+        if (!parseInt(p, 1, kChannels, &ch))
+            return fail(UsageError, QStringLiteral("CH: 1 to %1").arg(kChannels));
+        if (!o.outputs.contains(ch))
+            o.outputs << ch;
+    }
+    if (o.outputs.isEmpty())
+        return fail(UsageError, usageText);
+    MeasureRunSettings settings;
+    std::unique_ptr<AudioBackend> audio;
+    if (const int r = prepareMeasure(o, &settings, &audio))
+        return r;
     if (!QDir().mkpath(o.outDir))
         return fail(UsageError, QStringLiteral("%1: cannot make this folder").arg(o.outDir));
     for (int ch : o.outputs)
@@ -186,23 +227,8 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
             return UsageError;
     if (const int r = connectAndSync())
         return r;
-    for (int ch : o.outputs)
-        if (ch > shownOutputs())
-            return fail(UsageError,
-                        QStringLiteral("CH: 1 to %1 on this amplifier").arg(shownOutputs()));
-
-    if (!OutputSolo::analogSource(working()))
-        return fail(UsageError, QStringLiteral("the amplifier plays a digital source: choose the "
-                                               "high or low level input to measure"));
-    MeasureRunSettings settings;
-    settings.sweep = o.sweep;
-    settings.ceilingDbfs = o.ceiling;
-    settings.playback = o.playback;
-    settings.record = o.record;
-    settings.loopbackChannel = o.loopbackChannel;
-    settings.reference = o.reference - 1;
-    settings.input = o.input;
-    settings.microphone = microphone;
+    if (const int r = checkMeasurable(o.outputs))
+        return r;
     out(QStringLiteral("timing: %1; sweep %2 s from %3 dBFS (at most %4) into input %5\n")
             .arg(o.reference
                      ? QStringLiteral("acoustic reference on output %1").arg(o.reference)
@@ -237,6 +263,7 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
             ++measured;
         });
     QObject::connect(&run, &MeasureRun::finished, &loop, &QEventLoop::quit);
+    QString error;
     if (!run.start(queue, settings, *audio, &error))
         return fail(UsageError, error);
     loop.exec();

@@ -1,0 +1,63 @@
+// The car tune on the virtual car, end to end against the virtual amplifier: how long the whole
+// run takes with 2 s sweeps (each take lasting as long as it plays), and what the car itself
+// then says about it: arrivals, levels and each output's response against its target.
+#include "../tests/CarTuneGoals.h"
+#include "DemoTuning.h"
+#include "ParamStore.h"
+#include "SimBackend.h"
+#include "VirtualAmp.h"
+#include "VirtualAudio.h"
+#include "dspctrlservice.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    initParamStore();
+    auto amp = std::make_shared<VirtualAmp>();
+    applyDemoTuning(*amp);
+    dspctrlservice service(nullptr, std::make_unique<SimBackend>(amp));
+    QObject::connect(&service, &dspctrlservice::updateSceneParams,
+                     [](gcsx_param *p) { std::memcpy(&paramStore().param, p, kParamBytes); });
+    service.usbcon(true);
+    if (!service.isOpen() || !service.syncAll()) {
+        std::printf("the virtual amplifier did not answer\n");
+        return 1;
+    }
+    VirtualAudio audio(CarModel::demo(), [amp] { return amp->heldParam(); });
+    CarTune tune(service, shownOutputs());
+    CarTuneOptions options;
+    QString error;
+    QEventLoop loop;
+    QObject::connect(&tune, &CarTune::finished, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
+    if (!tune.start(options, audio, &error)) {
+        std::printf("%s\n", qPrintable(error));
+        return 1;
+    }
+    loop.exec();
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    const CarTuneReport &r = tune.report();
+    std::printf("%s\n", qPrintable(r.toMarkdown()));
+    const CarTuneGoals g = CarTuneGoals::judge(audio.car(), amp->heldParam(), r);
+    for (const CarTuneGoals::Output &o : g.outputs)
+        std::printf("output %2d: level %6.2f dB, worst %5.2f dB from the target at %.0f Hz\n",
+                    o.output, o.level, o.worst, o.worstHz);
+    std::printf("%zu outputs tuned in %.1f s with 2 s sweeps (goal: under 60 s)\n",
+                r.outputs.size(), seconds);
+    std::printf("arrivals: %.3f ms apart (pass band above 1 kHz; goal 0.05), subwoofers %.3f ms "
+                "from them (goal 0.5, outside a named delay limit)\n",
+                g.wideArrivalSpread, g.subArrivalOffset);
+    std::printf("levels: pairs %.2f dB apart (goal 0.5), all outputs %.2f dB (goal 1)\n",
+                g.pairLevel, g.levelSpread);
+    std::printf("response: worst %.2f dB from the target, output %d at %.0f Hz (goal 1.5, outside "
+                "named cancellations)\n",
+                g.response, g.responseOutput, g.responseHz);
+    return r.ok ? 0 : 1;
+}

@@ -1,0 +1,116 @@
+// What a car tune achieved, judged by the virtual car itself (not by the tune's own
+// measurements): each output's arrival and response as the car renders them from what the
+// amplifier holds, each output hearing the measurement's input alone at 0 dB as a solo makes it.
+#pragma once
+
+#include "CarTune.h"
+#include "ChannelResponse.h"
+#include "ImpulseAnalysis.h"
+#include "Smoothing.h"
+#include "VirtualCar.h"
+
+#include <algorithm>
+#include <cmath>
+
+struct CarTuneGoals {
+    double wideArrivalSpread = 0; // ms, outputs whose pass band reaches above 1 kHz
+    double subArrivalOffset = 0;  // ms, subwoofers from the others' mean, unless named late
+    double pairLevel = 0;         // dB, left against right of one place
+    double levelSpread = 0;       // dB, all outputs
+    double response = 0;          // dB, worst deviation from the crossover-shaped target
+    int responseOutput = 0;       // where (from 1)
+    double responseHz = 0;
+    struct Output {
+        int output;
+        double level, worst, worstHz;
+    };
+    std::vector<Output> outputs;
+
+    static CarTuneGoals judge(const VirtualCar &car, const gcsx_param &held,
+                              const CarTuneReport &report)
+    {
+        CarTuneGoals g;
+        const int input = car.model().input;
+        gcsx_param solo = held;
+        for (gcsx_chn &c : solo.chn) {
+            gcsx_insrc &in = c.in[solo.in_source];
+            for (int i = 0; i < kAnalogInputs; ++i)
+                in.InEnables[i] = i == input - 1 ? 1.0f : 0.0f;
+            in.InLevels[input - 1] = 0.0f;
+        }
+        std::vector<double> wide, subs, level(kChannels, std::nan(""));
+        for (const OutputTune &o : report.outputs) {
+            const gcsx_chn &c = solo.chn[o.ci];
+            const double arrival = car.outputArrivalSeconds(solo, o.ci + 1) * 1000.0;
+            const bool late = o.lateMs > 0;
+            if (passBand(c).hi > 1000.0)
+                wide.push_back(arrival);
+            else if (!late)
+                subs.push_back(arrival);
+            Measurement m = smoothed(car.outputMeasurement(solo, o.ci + 1), Smoothing{6});
+            const PassBand band = passBand(c, CarTune::kLevelBandDb);
+            const double lo = std::max(30.0, band.lo), hi = std::min(16000.0, band.hi);
+            level[size_t(o.ci)] = meanDb(m, lo, hi);
+            Output row{o.ci + 1, level[size_t(o.ci)], 0, 0};
+            // The target shaped by this output's crossovers, at its level, wherever they pass
+            // more than -6 dB; the dips the report names are left out.
+            for (double f = 30.0; f <= 16000.0; f *= std::exp2(1.0 / 48)) {
+                const double x = crossoverResponseDb(c, f);
+                if (x < -6.0 || named(o, f))
+                    continue;
+                const double d = std::fabs(m.dbAt(f) - level[size_t(o.ci)] - x);
+                if (d > row.worst) {
+                    row.worst = d;
+                    row.worstHz = f;
+                }
+                if (d > g.response) {
+                    g.response = d;
+                    g.responseOutput = o.ci + 1;
+                    g.responseHz = f;
+                }
+            }
+            g.outputs.push_back(row);
+        }
+        g.wideArrivalSpread = spread(wide);
+        double mean = 0;
+        for (double a : wide)
+            mean += a / double(wide.size());
+        for (double a : subs)
+            g.subArrivalOffset = std::max(g.subArrivalOffset, std::fabs(a - mean));
+        std::vector<double> levels;
+        for (const OutputTune &o : report.outputs) {
+            levels.push_back(level[size_t(o.ci)]);
+            const int partner = speakerPartner(held.chn[o.ci].name_type);
+            for (const OutputTune &p : report.outputs)
+                if (partner && held.chn[p.ci].name_type == partner)
+                    g.pairLevel = std::max(
+                        g.pairLevel, std::fabs(level[size_t(o.ci)] - level[size_t(p.ci)]));
+        }
+        g.levelSpread = spread(levels);
+        return g;
+    }
+
+private:
+    static double spread(const std::vector<double> &v)
+    {
+        if (v.empty())
+            return 0;
+        const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+        return *hi - *lo;
+    }
+    static double meanDb(const Measurement &m, double lo, double hi)
+    {
+        double sum = 0;
+        int n = 0;
+        for (double f = lo; f <= hi; f *= std::exp2(1.0 / 48), ++n)
+            sum += m.dbAt(f);
+        return n ? sum / n : 0;
+    }
+    // Within a dip the report names for this output (a sixth of an octave either side of its
+    // deepest point).
+    static bool named(const OutputTune &o, double f)
+    {
+        return std::any_of(o.dips.begin(), o.dips.end(),
+                           [f](double x) { return std::fabs(std::log2(f / x)) < 1.0 / 6.0; });
+    }
+};

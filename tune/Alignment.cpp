@@ -1,0 +1,102 @@
+#include "Alignment.h"
+
+#include "ParamLimits.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Alignment
+{
+
+double speedOfSound(double celsius)
+{
+    return 331.3 * std::sqrt(1.0 + celsius / 273.15);
+}
+
+double editorDelay(double ms)
+{
+    return std::clamp(std::round(ms * 100.0) / 100.0, double(limits::kDelay.min),
+                      double(limits::kDelay.max));
+}
+
+namespace
+{
+
+// Delays from each output's time of flight (ms, NaN: left alone): the latest gets none.
+Delays fromFlightTimes(const std::vector<double> &flightMs, const QString &spreadText,
+                       bool bestEffort)
+{
+    Delays d;
+    d.ms.assign(flightMs.size(), std::nan(""));
+    d.lateMs.assign(flightMs.size(), 0.0);
+    double latest = -1e300, earliest = 1e300;
+    for (double t : flightMs)
+        if (std::isfinite(t)) {
+            latest = std::max(latest, t);
+            earliest = std::min(earliest, t);
+        }
+    if (latest < earliest) {
+        d.error = QStringLiteral("no output to align");
+        return d;
+    }
+    // What the editor can hold, with the rounding to its 0.01 ms allowed for.
+    const double most = double(limits::kDelay.max);
+    if (bestEffort && latest - earliest > most) {
+        latest = earliest + most;
+        for (size_t i = 0; i < flightMs.size(); ++i)
+            if (flightMs[i] > latest)
+                d.lateMs[i] = flightMs[i] - latest;
+    }
+    if (latest - earliest > most + 0.005) {
+        d.error = QStringLiteral("%1 %2 ms apart, more than the %3 ms the amplifier can delay")
+                      .arg(spreadText)
+                      .arg(latest - earliest, 0, 'f', 2)
+                      .arg(double(limits::kDelay.max), 0, 'f', 0);
+        return d;
+    }
+    for (size_t i = 0; i < flightMs.size(); ++i)
+        if (std::isfinite(flightMs[i]))
+            d.ms[i] = editorDelay(std::max(0.0, latest - flightMs[i]));
+    d.ok = true;
+    return d;
+}
+
+} // namespace
+
+Delays fromDistances(const std::vector<double> &metres, double celsius)
+{
+    if (!(celsius >= kMinCelsius && celsius <= kMaxCelsius)) {
+        Delays d;
+        d.error = QStringLiteral("the temperature must lie between %1 and %2 °C")
+                      .arg(kMinCelsius)
+                      .arg(kMaxCelsius);
+        return d;
+    }
+    const double c = speedOfSound(celsius);
+    std::vector<double> flight(metres.size(), std::nan(""));
+    for (size_t i = 0; i < metres.size(); ++i) {
+        if (std::isnan(metres[i]))
+            continue;
+        if (!(metres[i] >= 0 && metres[i] <= kMaxDistanceM)) {
+            Delays d;
+            d.error = QStringLiteral("output %1: a distance from 0 to %2 m")
+                          .arg(i + 1)
+                          .arg(kMaxDistanceM);
+            return d;
+        }
+        flight[i] = metres[i] / c * 1000.0;
+    }
+    return fromFlightTimes(flight, QStringLiteral("the speakers' distances are"), false);
+}
+
+Delays fromArrivals(const std::vector<double> &arrivalMs, const std::vector<double> &delayMs,
+                    bool bestEffort)
+{
+    std::vector<double> flight(arrivalMs.size(), std::nan(""));
+    for (size_t i = 0; i < arrivalMs.size(); ++i)
+        if (std::isfinite(arrivalMs[i]))
+            flight[i] = arrivalMs[i] - (i < delayMs.size() ? delayMs[i] : 0.0);
+    return fromFlightTimes(flight, QStringLiteral("the speakers' arrivals are"), bestEffort);
+}
+
+} // namespace Alignment

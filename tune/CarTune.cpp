@@ -1,0 +1,416 @@
+#include "CarTune.h"
+
+#include "Alignment.h"
+#include "ParamLimits.h"
+#include "ParamStore.h"
+#include "Smoothing.h"
+#include "TargetCurve.h"
+#include "TuneDiff.h"
+#include "TuneSender.h"
+#include "dspctrlservice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+QString outputName(const gcsx_param &p, int ci)
+{
+    const int code = p.chn[ci].name_type;
+    const char *name = speakerPositionText(code);
+    return code > 0 && name ? QStringLiteral("output %1 (%2)").arg(ci + 1).arg(QLatin1String(name))
+                            : QStringLiteral("output %1").arg(ci + 1);
+}
+
+// "dips at 176, 420 and 5210 Hz"
+QString dipList(const std::vector<double> &hz)
+{
+    QStringList f;
+    for (double x : hz)
+        f << QString::number(x, 'f', 0);
+    if (f.size() == 1)
+        return QStringLiteral("dip at %1 Hz").arg(f.first());
+    const QString last = f.takeLast();
+    return QStringLiteral("dips at %1 and %2 Hz").arg(f.join(QStringLiteral(", ")), last);
+}
+
+double roundTo(double v, double step)
+{
+    return std::round(v / step) * step;
+}
+
+} // namespace
+
+CarTune::CarTune(dspctrlservice &service, int outputs, QObject *parent)
+    : QObject(parent), m_service(service),
+      m_run(std::make_unique<MeasureRun>(service, outputs, this))
+{
+    connect(m_run.get(), &MeasureRun::measuring, this, [this](int ci, double level) {
+        emit progress(ci == MeasureRun::kAllOutputs
+                          ? QStringLiteral("Measuring every output together at %1 dBFS...")
+                                .arg(level, 0, 'f', 1)
+                          : QStringLiteral("Measuring %1 at %2 dBFS...")
+                                .arg(outputName(working(), ci))
+                                .arg(level, 0, 'f', 1),
+                      m_done, m_total);
+    });
+    connect(m_run.get(), &MeasureRun::taken, this,
+            [this](int ci, const TakeResult &r, double) { measured(ci, r); });
+    connect(m_run.get(), &MeasureRun::finished, this, [this](bool cancelled) {
+        if (m_final)
+            systemDone(cancelled || m_cancelled);
+        else
+            measuringDone(cancelled || m_cancelled);
+    });
+}
+
+CarTune::~CarTune()
+{
+    if (m_running) {
+        m_cancelled = true;
+        m_run->cancel();
+        if (m_sent)
+            send(m_before, nullptr);
+    }
+}
+
+QList<int> CarTune::assignedOutputs(const gcsx_param &p, int outputs)
+{
+    QList<int> out;
+    for (int ci = 0; ci < std::min(outputs, kChannels); ++ci)
+        if (speakerKind(p.chn[ci].name_type) != SpeakerKind::NotUsed)
+            out << ci;
+    return out;
+}
+
+QString CarTune::problem(const gcsx_param &p, const QList<int> &outputs)
+{
+    QList<int> used;
+    for (int ci : outputs)
+        if (speakerKind(p.chn[ci].name_type) != SpeakerKind::NotUsed)
+            used << ci;
+    if (used.isEmpty())
+        return QStringLiteral("no output has a speaker position: assign them in the router first");
+    for (int a = 0; a < used.size(); ++a)
+        for (int b = a + 1; b < used.size(); ++b)
+            if (p.chn[used[a]].name_type == p.chn[used[b]].name_type)
+                return QStringLiteral("outputs %1 and %2 are both %3: give each speaker its own "
+                                      "position")
+                    .arg(used[a] + 1)
+                    .arg(used[b] + 1)
+                    .arg(QLatin1String(speakerPositionText(p.chn[used[a]].name_type)));
+    // A tweeter played below its range can be destroyed by the sweep's bass.
+    for (int ci : used) {
+        const paramfilter &hpf = p.chn[ci].filter[kHpfIndex];
+        if (speakerKind(p.chn[ci].name_type) == SpeakerKind::Tweeter &&
+            (hpf.enable == 0 || !(hpf.freq >= kMinTweeterHighPassHz)))
+            return QStringLiteral("output %1 is a tweeter without a high-pass filter: set one "
+                                  "before measuring")
+                .arg(ci + 1);
+    }
+    return QString();
+}
+
+bool CarTune::start(const CarTuneOptions &options, AudioBackend &audio, QString *error)
+{
+    if (m_running) {
+        *error = QStringLiteral("a tune is running");
+        return false;
+    }
+    m_options = options;
+    if (m_options.outputs.isEmpty())
+        m_options.outputs = assignedOutputs(working(), kChannels);
+    // Outputs marked not used are left alone even when named.
+    QList<int> outputs;
+    for (int ci : m_options.outputs)
+        if (speakerKind(working().chn[ci].name_type) != SpeakerKind::NotUsed)
+            outputs << ci;
+    if (const QString why = problem(working(), m_options.outputs); !why.isEmpty()) {
+        *error = why;
+        return false;
+    }
+    if (m_options.target.empty())
+        TargetCurve::builtIn(QStringLiteral("flat"), &m_options.target);
+    m_report = CarTuneReport();
+    m_report.targetName = m_options.targetName;
+    for (int ci : outputs) {
+        OutputTune o;
+        o.ci = ci;
+        o.position = QLatin1String(speakerPositionText(working().chn[ci].name_type));
+        o.delayBefore = o.delaySet = working().chn[ci].delay;
+        o.volumeBefore = o.volumeSet = working().chn[ci].volOut;
+        m_report.outputs.push_back(o);
+    }
+    m_before = m_after = TuneState::fromStore();
+    MeasureRunSettings settings = m_options.measure;
+    settings.keepSolo = true;
+    m_audio = &audio;
+    m_final = m_sent = m_cancelled = false;
+    m_done = 0;
+    m_total = int(outputs.size()) + (m_options.dryRun ? 0 : 1);
+    if (!m_run->start(outputs, settings, audio, error))
+        return false;
+    m_running = true;
+    return true;
+}
+
+void CarTune::cancel()
+{
+    if (!m_running)
+        return;
+    m_cancelled = true;
+    m_run->cancel();
+}
+
+void CarTune::measured(int ci, const TakeResult &r)
+{
+    ++m_done;
+    if (ci == MeasureRun::kAllOutputs) {
+        if (r.ok)
+            m_report.system = r.response;
+        else
+            m_report.notes << QStringLiteral("the whole system was not measured: %1").arg(r.error);
+        return;
+    }
+    for (OutputTune &o : m_report.outputs)
+        if (o.ci == ci) {
+            o.measured = r.ok;
+            o.error = r.error;
+            if (r.ok) {
+                o.arrivalBefore = o.arrivalAfter = r.arrivalMs;
+                o.response = r.response;
+                o.speaker = EqMatch::unprocessed(r.response, m_before.param.chn[ci],
+                                                 m_before.param.chn[ci].volOut);
+            }
+        }
+    emit progress(QStringLiteral("Measured %1.").arg(outputName(working(), ci)), m_done, m_total);
+}
+
+void CarTune::measuringDone(bool cancelled)
+{
+    if (cancelled) {
+        end(false, QStringLiteral("cancelled"));
+        return;
+    }
+    for (const OutputTune &o : m_report.outputs)
+        if (!o.measured) {
+            end(false, o.error.isEmpty()
+                           ? QStringLiteral("output %1 was not measured").arg(o.ci + 1)
+                           : o.error);
+            return;
+        }
+    QString error;
+    if (!compute(&error)) {
+        end(false, error);
+        return;
+    }
+    if (m_options.dryRun) {
+        end(true);
+        return;
+    }
+    emit progress(QStringLiteral("Sending the tune..."), m_done, m_total);
+    if (!send(m_after, &error)) {
+        end(false, error);
+        return;
+    }
+    m_sent = true;
+    // Last, the whole system as the listener hears it: every solo lifted.
+    m_final = true;
+    MeasureRunSettings settings = m_options.measure;
+    settings.keepSolo = false;
+    if (!m_run->start({MeasureRun::kAllOutputs}, settings, *m_audio, &error))
+        end(false, error);
+}
+
+bool CarTune::compute(QString *error)
+{
+    gcsx_param &after = m_after.param;
+    std::vector<OutputTune> &outs = m_report.outputs;
+    if (m_options.align) {
+        std::vector<double> arrival(kChannels, std::nan("")), delay(kChannels, 0.0);
+        for (const OutputTune &o : outs) {
+            arrival[size_t(o.ci)] = o.arrivalBefore;
+            delay[size_t(o.ci)] = o.delayBefore;
+        }
+        const Alignment::Delays d = Alignment::fromArrivals(arrival, delay, true);
+        if (!d.ok) {
+            *error = d.error;
+            return false;
+        }
+        for (OutputTune &o : outs) {
+            o.delaySet = d.ms[size_t(o.ci)];
+            o.arrivalAfter = o.arrivalBefore - o.delayBefore + o.delaySet;
+            after.chn[o.ci].delay = float(o.delaySet);
+            o.lateMs = d.lateMs[size_t(o.ci)];
+            if (o.lateMs > 0)
+                o.notes << QStringLiteral("delay limit: it arrives %1 ms after the others, more "
+                                          "than the amplifier's %2 ms of delay make up for")
+                               .arg(d.lateMs[size_t(o.ci)], 0, 'f', 2)
+                               .arg(double(limits::kDelay.max), 0, 'f', 0);
+        }
+    }
+    if (m_options.levels) {
+        // Each speaker's own level against the target's over its band. With the EQ fitted too,
+        // the level it will have is the one the match aims the target at; without, its level
+        // over its pass band as it plays now.
+        std::vector<double> own(outs.size());
+        double reference = 1e300;
+        for (size_t i = 0; i < outs.size(); ++i) {
+            const OutputTune &o = outs[i];
+            const gcsx_chn &channel = m_before.param.chn[o.ci];
+            MatchRange range;
+            if (m_options.eq &&
+                EqMatch::range(smoothed(o.speaker, m_options.match.smoothing), m_options.target,
+                               channel, m_options.match, &range)) {
+                own[i] = range.level - range.targetMean;
+            } else {
+                Smoothing sixth;
+                sixth.n = 6;
+                const PassBand band = passBand(channel, kLevelBandDb);
+                own[i] = EqMatch::meanLevel(smoothed(EqMatch::predicted(o.speaker, channel), sixth),
+                                            band.lo, band.hi) -
+                         EqMatch::meanLevel(m_options.target, band.lo, band.hi);
+            }
+            if (!std::isfinite(own[i])) {
+                *error = QStringLiteral("output %1: its level is not a number").arg(o.ci + 1);
+                return false;
+            }
+            reference = std::min(reference, own[i]);
+        }
+        // The quietest stays at 0 dB, the louder are cut to it.
+        for (size_t i = 0; i < outs.size(); ++i) {
+            OutputTune &o = outs[i];
+            const double want = reference - own[i];
+            o.volumeSet = roundTo(std::clamp(want, double(limits::kChannelVolume.min),
+                                             double(limits::kChannelVolume.max)),
+                                  0.1);
+            if (want < limits::kChannelVolume.min)
+                o.notes << QStringLiteral("level limit: it would need %1 dB").arg(want, 0, 'f', 1);
+            after.chn[o.ci].volOut = float(o.volumeSet);
+        }
+    }
+    if (m_options.eq) {
+        for (OutputTune &o : outs) {
+            // The speaker alone, as a measurement from elsewhere would give it: the match puts
+            // the channel's crossovers back in and fits the bands.
+            const MatchResult r =
+                EqMatch::match(o.speaker, m_options.target, after.chn[o.ci], m_options.match);
+            if (!r.ok) {
+                o.notes << QStringLiteral("EQ left as it was: %1").arg(r.error);
+                continue;
+            }
+            o.bandsUsed = r.bandsUsed;
+            o.rmsBefore = r.rmsBefore;
+            o.rmsAfter = r.rmsDeviation;
+            o.dips = r.dips;
+            if (!r.dips.empty())
+                o.notes << dipList(r.dips) + QStringLiteral(" left alone: cancellations");
+            std::copy(r.bands.begin(), r.bands.end(), after.chn[o.ci].filter);
+        }
+    }
+    return true;
+}
+
+bool CarTune::send(const TuneState &to, QString *error)
+{
+    const TuneState from = TuneState::fromStore();
+    to.toStore();
+    const TuneSender::Result r = TuneSender::send(m_service, tuneChanges(from, to));
+    if (r.failed == 0)
+        return true;
+    // The screen shows what the amplifier holds: the changes it did not take go back.
+    TuneState held = to;
+    for (const TuneChange &c : r.lost)
+        TuneSender::revert(c, from, held);
+    held.toStore();
+    if (error)
+        *error = QStringLiteral("the amplifier did not take %1 of the changes").arg(r.failed);
+    return false;
+}
+
+void CarTune::systemDone(bool cancelled)
+{
+    if (cancelled) {
+        end(false, QStringLiteral("cancelled"));
+        return;
+    }
+    if (!m_report.system.empty()) {
+        std::vector<double> &at = m_report.systemDips;
+        for (const EqMatch::Dip &d : EqMatch::dips(m_report.system, 30.0, 16000.0))
+            at.push_back(d.deepest);
+        if (!at.empty())
+            m_report.notes << QStringLiteral("with every output playing, %1: the speakers "
+                                             "cancel each other there; left alone")
+                                  .arg(dipList(at));
+    }
+    end(true);
+}
+
+void CarTune::end(bool ok, const QString &error)
+{
+    if (!ok && m_sent) {
+        QString why;
+        if (!send(m_before, &why))
+            m_report.notes << QStringLiteral("the tune could not all be taken back: %1").arg(why);
+        m_sent = false;
+    }
+    if (!ok)
+        m_after = m_before;
+    if (!m_run->restore()) {
+        QStringList owed;
+        for (int ci : m_run->owed())
+            owed << QString::number(ci + 1);
+        m_report.notes << QStringLiteral("the amplifier did not take the mutes back: outputs %1 "
+                                         "may still be muted")
+                              .arg(owed.join(QStringLiteral(", ")));
+    }
+    m_report.ok = ok;
+    m_report.cancelled = m_cancelled;
+    m_report.error = error;
+    m_running = false;
+    emit finished(ok);
+}
+
+QString CarTuneReport::stepText() const
+{
+    return QStringLiteral("Car tune: %1 outputs").arg(outputs.size());
+}
+
+QString CarTuneReport::toMarkdown() const
+{
+    auto num = [](double v, int decimals) {
+        return std::isfinite(v) ? QString::number(v, 'f', decimals) : QStringLiteral("-");
+    };
+    QString md = QStringLiteral("# Car tune\n\n");
+    md +=
+        ok ? QStringLiteral("Result: done, %1 outputs, target %2.\n\n")
+                 .arg(outputs.size())
+                 .arg(targetName)
+           : QStringLiteral("Result: not done: %1. Everything sent was taken back.\n\n").arg(error);
+    md += QStringLiteral("| Output | Arrival before (ms) | Delay set (ms) | Arrival after (ms) | "
+                         "Level set (dB) | Bands used | Deviation before (dB RMS) | Deviation "
+                         "after (dB RMS) |\n");
+    md += QStringLiteral("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
+    for (const OutputTune &o : outputs)
+        md += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 |\n")
+                  .arg(QStringLiteral("%1 %2").arg(o.ci + 1).arg(o.position))
+                  .arg(num(o.arrivalBefore, 3))
+                  .arg(num(o.delaySet, 2))
+                  .arg(num(o.arrivalAfter, 3))
+                  .arg(num(o.volumeSet, 1))
+                  .arg(o.bandsUsed)
+                  .arg(num(o.rmsBefore, 2))
+                  .arg(num(o.rmsAfter, 2));
+    QStringList all;
+    for (const OutputTune &o : outputs)
+        for (const QString &n : o.notes)
+            all << QStringLiteral("Output %1: %2").arg(o.ci + 1).arg(n);
+    all << notes;
+    if (!all.isEmpty()) {
+        md += QStringLiteral("\n## Notes\n\n");
+        for (const QString &n : all)
+            md += QStringLiteral("- %1\n").arg(n);
+    }
+    return md;
+}

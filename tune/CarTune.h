@@ -1,0 +1,108 @@
+// The car tune in one run: every chosen output measured alone at the listening position, then
+// each output's delay set so that all arrive with the latest, its volume so that all stand at
+// the target's level over their own bands (cutting the louder, never raising one above 0 dB),
+// its EQ fitted to the target by the match, and last the whole system measured with every
+// output playing. Crossovers, the master volume and the mutes are never changed. What was sent
+// is given back on cancel or on an error; the window offers the result as a proposal.
+#pragma once
+
+#include "EqMatch.h"
+#include "MeasureRun.h"
+#include "TuneState.h"
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class AudioBackend;
+class dspctrlservice;
+
+struct CarTuneOptions {
+    QList<int> outputs; // from 0; empty: every output with a speaker position
+    bool align = true, levels = true, eq = true;
+    bool dryRun = false; // measure and propose, send nothing
+    Measurement target;  // the response aimed at (flat when empty)
+    QString targetName = QStringLiteral("flat");
+    MatchOptions match;
+    MeasureRunSettings measure;
+};
+
+struct OutputTune {
+    int ci = 0;       // from 0
+    QString position; // "FL TW"
+    bool measured = false;
+    QString error;
+    double arrivalBefore = std::nan(""), arrivalAfter = std::nan(""); // ms
+    double delayBefore = 0, delaySet = 0;                             // ms
+    double volumeBefore = 0, volumeSet = 0;                           // dB
+    int bandsUsed = 0;
+    double rmsBefore = std::nan(""), rmsAfter = std::nan(""); // dB from the target
+    std::vector<double> dips; // cancellations the EQ left alone (Hz)
+    double lateMs = 0;        // still arriving this much after the rest: the delay's limit
+    QStringList notes;
+    Measurement response; // as measured, through the channel as it was
+    Measurement speaker;  // the same with the channel's EQ, crossovers and volume taken out
+};
+
+struct CarTuneReport {
+    bool ok = false, cancelled = false;
+    QString error;
+    QString targetName;
+    std::vector<OutputTune> outputs;
+    Measurement system; // every output playing, after the tune
+    std::vector<double> systemDips; // its cancellations (Hz)
+    QStringList notes;  // about the whole system (cancellations)
+
+    // The report as Markdown: the table per output and the notes, with the numbers.
+    QString toMarkdown() const;
+    // "Car tune: 12 outputs", the undo step's name.
+    QString stepText() const;
+};
+
+class CarTune : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr double kMinTweeterHighPassHz = 1000.0;
+    static constexpr double kLevelBandDb = 1.0; // a level is taken where the crossovers pass this
+
+    CarTune(dspctrlservice &service, int outputs, QObject *parent = nullptr);
+    ~CarTune() override;
+
+    // Why the run cannot start on these outputs (from 0) of `p`, or "": two outputs on one
+    // speaker position, no position assigned, a tweeter without a high-pass at 1 kHz or above.
+    static QString problem(const gcsx_param &p, const QList<int> &outputs);
+    // The outputs a run takes when none are named: every output with a speaker position.
+    static QList<int> assignedOutputs(const gcsx_param &p, int outputs);
+
+    bool start(const CarTuneOptions &options, AudioBackend &audio, QString *error);
+    // Stops as soon as it can, gives back what was sent and lifts the solo; finished follows.
+    void cancel();
+    bool running() const { return m_running; }
+    const CarTuneReport &report() const { return m_report; }
+    // The tune as it was before the run and as the run left it (equal after a dry run).
+    const TuneState &before() const { return m_before; }
+    const TuneState &after() const { return m_after; }
+
+signals:
+    void progress(const QString &text, int done, int total);
+    void finished(bool ok);
+
+private:
+    void measured(int ci, const TakeResult &result);
+    void measuringDone(bool cancelled);
+    void systemDone(bool cancelled);
+    bool compute(QString *error);
+    bool send(const TuneState &to, QString *error);
+    void end(bool ok, const QString &error = QString());
+
+    dspctrlservice &m_service;
+    std::unique_ptr<MeasureRun> m_run;
+    AudioBackend *m_audio = nullptr;
+    CarTuneOptions m_options;
+    CarTuneReport m_report;
+    TuneState m_before{}, m_after{};
+    bool m_running = false, m_cancelled = false, m_sent = false, m_final = false;
+    int m_done = 0, m_total = 0;
+};
