@@ -48,9 +48,8 @@ struct CarTuneGoals {
             else if (!late)
                 subs.push_back(arrival);
             Measurement m = smoothed(car.outputMeasurement(solo, o.ci + 1), Smoothing{6});
-            const PassBand band = passBand(c, CarTune::kLevelBandDb);
-            const double lo = std::max(30.0, band.lo), hi = std::min(16000.0, band.hi);
-            level[size_t(o.ci)] = meanDb(m, lo, hi);
+            const PassBand band = CarTune::levelBand(c);
+            level[size_t(o.ci)] = meanDb(m, band.lo, band.hi);
             Output row{o.ci + 1, level[size_t(o.ci)], 0, 0};
             // The target shaped by this output's crossovers, at its level, wherever they pass
             // more than -6 dB; the dips the report names are left out.
@@ -83,8 +82,8 @@ struct CarTuneGoals {
             const int partner = speakerPartner(held.chn[o.ci].name_type);
             for (const OutputTune &p : report.outputs)
                 if (partner && held.chn[p.ci].name_type == partner)
-                    g.pairLevel = std::max(
-                        g.pairLevel, std::fabs(level[size_t(o.ci)] - level[size_t(p.ci)]));
+                    g.pairLevel =
+                        std::max(g.pairLevel, std::fabs(level[size_t(o.ci)] - level[size_t(p.ci)]));
         }
         g.levelSpread = spread(levels);
         return g;

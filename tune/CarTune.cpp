@@ -250,46 +250,6 @@ bool CarTune::compute(QString *error)
                                .arg(double(limits::kDelay.max), 0, 'f', 0);
         }
     }
-    if (m_options.levels) {
-        // Each speaker's own level against the target's over its band. With the EQ fitted too,
-        // the level it will have is the one the match aims the target at; without, its level
-        // over its pass band as it plays now.
-        std::vector<double> own(outs.size());
-        double reference = 1e300;
-        for (size_t i = 0; i < outs.size(); ++i) {
-            const OutputTune &o = outs[i];
-            const gcsx_chn &channel = m_before.param.chn[o.ci];
-            MatchRange range;
-            if (m_options.eq &&
-                EqMatch::range(smoothed(o.speaker, m_options.match.smoothing), m_options.target,
-                               channel, m_options.match, &range)) {
-                own[i] = range.level - range.targetMean;
-            } else {
-                Smoothing sixth;
-                sixth.n = 6;
-                const PassBand band = passBand(channel, kLevelBandDb);
-                own[i] = EqMatch::meanLevel(smoothed(EqMatch::predicted(o.speaker, channel), sixth),
-                                            band.lo, band.hi) -
-                         EqMatch::meanLevel(m_options.target, band.lo, band.hi);
-            }
-            if (!std::isfinite(own[i])) {
-                *error = QStringLiteral("output %1: its level is not a number").arg(o.ci + 1);
-                return false;
-            }
-            reference = std::min(reference, own[i]);
-        }
-        // The quietest stays at 0 dB, the louder are cut to it.
-        for (size_t i = 0; i < outs.size(); ++i) {
-            OutputTune &o = outs[i];
-            const double want = reference - own[i];
-            o.volumeSet = roundTo(std::clamp(want, double(limits::kChannelVolume.min),
-                                             double(limits::kChannelVolume.max)),
-                                  0.1);
-            if (want < limits::kChannelVolume.min)
-                o.notes << QStringLiteral("level limit: it would need %1 dB").arg(want, 0, 'f', 1);
-            after.chn[o.ci].volOut = float(o.volumeSet);
-        }
-    }
     if (m_options.eq) {
         for (OutputTune &o : outs) {
             // The speaker alone, as a measurement from elsewhere would give it: the match puts
@@ -309,7 +269,45 @@ bool CarTune::compute(QString *error)
             std::copy(r.bands.begin(), r.bands.end(), after.chn[o.ci].filter);
         }
     }
+    if (m_options.levels) {
+        // Each speaker's level over its pass band as it will play (its EQ as fitted) with no
+        // volume, against the target's level over the same band.
+        std::vector<double> own(outs.size());
+        double reference = 1e300;
+        for (size_t i = 0; i < outs.size(); ++i) {
+            const OutputTune &o = outs[i];
+            Smoothing sixth;
+            sixth.n = 6;
+            const gcsx_chn &channel = after.chn[o.ci];
+            const PassBand band = levelBand(channel);
+            own[i] = EqMatch::meanLevel(smoothed(EqMatch::predicted(o.speaker, channel), sixth),
+                                        band.lo, band.hi) -
+                     EqMatch::meanLevel(m_options.target, band.lo, band.hi);
+            if (!std::isfinite(own[i])) {
+                *error = QStringLiteral("output %1: its level is not a number").arg(o.ci + 1);
+                return false;
+            }
+            reference = std::min(reference, own[i]);
+        }
+        // The quietest stays at 0 dB, the louder are cut to it.
+        for (size_t i = 0; i < outs.size(); ++i) {
+            OutputTune &o = outs[i];
+            const double want = reference - own[i];
+            o.volumeSet = roundTo(std::clamp(want, double(limits::kChannelVolume.min),
+                                             double(limits::kChannelVolume.max)),
+                                  0.1);
+            if (want < limits::kChannelVolume.min)
+                o.notes << QStringLiteral("level limit: it would need %1 dB").arg(want, 0, 'f', 1);
+            after.chn[o.ci].volOut = float(o.volumeSet);
+        }
+    }
     return true;
+}
+
+PassBand CarTune::levelBand(const gcsx_chn &channel)
+{
+    const PassBand b = passBand(channel, kLevelBandDb);
+    return PassBand{std::max(b.lo, kLevelLoHz), std::min(b.hi, kLevelHiHz)};
 }
 
 bool CarTune::send(const TuneState &to, QString *error)

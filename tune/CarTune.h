@@ -50,9 +50,9 @@ struct CarTuneReport {
     QString error;
     QString targetName;
     std::vector<OutputTune> outputs;
-    Measurement system; // every output playing, after the tune
+    Measurement system;             // every output playing, after the tune
     std::vector<double> systemDips; // its cancellations (Hz)
-    QStringList notes;  // about the whole system (cancellations)
+    QStringList notes;              // about the whole system (cancellations)
 
     // The report as Markdown: the table per output and the notes, with the numbers.
     QString toMarkdown() const;
@@ -65,7 +65,10 @@ class CarTune : public QObject
     Q_OBJECT
 public:
     static constexpr double kMinTweeterHighPassHz = 1000.0;
-    static constexpr double kLevelBandDb = 1.0; // a level is taken where the crossovers pass this
+    // An output's level is taken where its crossovers pass within 1 dB of their peak, inside
+    // what a car's measurement holds reliably.
+    static constexpr double kLevelBandDb = 1.0, kLevelLoHz = 30.0, kLevelHiHz = 16000.0;
+    static PassBand levelBand(const gcsx_chn &channel);
 
     CarTune(dspctrlservice &service, int outputs, QObject *parent = nullptr);
     ~CarTune() override;

@@ -1,0 +1,256 @@
+// The car tune: delays from distances against figures worked by hand, and whole runs on two
+// virtual cars against the virtual amplifier, judged by what the car itself renders from what
+// the amplifier then holds; the refusals before anything plays, and a cancel that leaves the
+// amplifier exactly as it was.
+#include "Alignment.h"
+#include "CarTuneGoals.h"
+#include "DemoTuning.h"
+#include "ServiceBench.h"
+#include "VirtualAudio.h"
+
+#include <QtTest>
+
+namespace
+{
+
+// The demo car's virtual audio, rendered at once (no need to wait out each sweep), counting
+// its takes.
+class CarAudio : public AudioBackend
+{
+public:
+    CarAudio(VirtualAmp &amp, CarModel car)
+        : m_car(std::move(car), [&amp] { return amp.heldParam(); })
+    {
+        m_car.setRealTime(false);
+    }
+    QString name() const override { return m_car.name(); }
+    bool devices(std::vector<AudioDeviceInfo> *out, QString *error) override
+    {
+        return m_car.devices(out, error);
+    }
+    bool playAndRecord(const PlayRecord &r, std::vector<std::vector<float>> *recorded,
+                       QString *error) override
+    {
+        ++takes;
+        return m_car.playAndRecord(r, recorded, error);
+    }
+    void cancel() override {}
+    const VirtualCar &car() const { return m_car.car(); }
+
+    std::atomic<int> takes{0};
+
+private:
+    VirtualAudio m_car;
+};
+
+// A car with a woofer wired the wrong way round and a door reflection deep enough to cut a
+// notch into its neighbour's response.
+CarModel awkwardCar()
+{
+    CarModel car = CarModel::demo();
+    for (CarModel::Speaker &s : car.speakers) {
+        if (s.output == 5)
+            s.inverted = true;
+        if (s.output == 3)
+            s.reflections = {{0.25, -2.0}};
+    }
+    return car;
+}
+
+bool runTune(CarTune &tune, AudioBackend &audio, const CarTuneOptions &options, QString *error)
+{
+    QSignalSpy done(&tune, &CarTune::finished);
+    if (!tune.start(options, audio, error))
+        return false;
+    return done.wait(240000);
+}
+
+} // namespace
+
+class tst_cartune : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void delaysFromDistances_data()
+    {
+        QTest::addColumn<QList<double>>("metres"); // per output, -1: none given
+        QTest::addColumn<double>("celsius");
+        QTest::addColumn<QList<double>>("delays"); // -1: keeps its delay
+        QTest::addColumn<QString>("error");
+        // (2.00 - 1.00) / 343.21 m/s = 2.914 ms; (2.00 - 1.45) / 343.21 = 1.603 ms
+        QTest::newRow("20 C") << QList<double>{1.00, 2.00, 1.45} << 20.0
+                              << QList<double>{2.91, 0.00, 1.60} << QString();
+        // c = 331.3 m/s at 0 C: 1 m takes 3.018 ms
+        QTest::newRow("0 C") << QList<double>{1.00, 2.00} << 0.0 << QList<double>{3.02, 0.00}
+                             << QString();
+        // c = 349.0 m/s at 30 C: 0.5 m takes 1.433 ms; output 2 keeps its delay
+        QTest::newRow("no distance")
+            << QList<double>{1.50, -1, 1.00} << 30.0 << QList<double>{0.00, -1, 1.43} << QString();
+        QTest::newRow("all alike")
+            << QList<double>{1.2, 1.2} << 20.0 << QList<double>{0, 0} << QString();
+        // 3.5 m at 343.21 m/s: 10.20 ms, more than the amplifier delays
+        QTest::newRow("too far apart")
+            << QList<double>{1.0, 4.5} << 20.0 << QList<double>{}
+            << QStringLiteral("the speakers' distances are 10.20 ms apart, more than the 10 ms "
+                              "the amplifier can delay");
+        QTest::newRow("negative") << QList<double>{1.0, -2.0} << 20.0 << QList<double>{}
+                                  << QStringLiteral("output 2: a distance from 0 to 20 m");
+        QTest::newRow("too cold") << QList<double>{1.0} << -50.0 << QList<double>{}
+                                  << QStringLiteral("the temperature must lie between -40 and "
+                                                    "60 °C");
+    }
+
+    void delaysFromDistances()
+    {
+        QFETCH(QList<double>, metres);
+        QFETCH(double, celsius);
+        QFETCH(QList<double>, delays);
+        QFETCH(QString, error);
+        std::vector<double> m;
+        for (double x : metres)
+            m.push_back(x == -1 ? std::nan("") : x);
+        const Alignment::Delays d = Alignment::fromDistances(m, celsius);
+        QCOMPARE(d.error, error);
+        QCOMPARE(d.ok, error.isEmpty());
+        for (int i = 0; i < delays.size(); ++i) {
+            if (delays[i] == -1)
+                QVERIFY(std::isnan(d.ms[size_t(i)]));
+            else
+                QCOMPARE(d.ms[size_t(i)], delays[i]);
+        }
+        QCOMPARE(Alignment::speedOfSound(20.0), 331.3 * std::sqrt(1 + 20 / 273.15));
+    }
+
+    // The whole run on the demo car and on an awkward one: every output arrives with the others,
+    // stands at one level, and the amplifier holds what the report says; crossovers, the master
+    // volume and every mute are as before.
+    void tuneTheCar_data()
+    {
+        QTest::addColumn<bool>("awkward");
+        QTest::newRow("demo car") << false;
+        QTest::newRow("an inverted woofer and a deep notch") << true;
+    }
+
+    void tuneTheCar()
+    {
+        QFETCH(bool, awkward);
+        ServiceBench bench(false);
+        applyDemoTuning(bench.amp());
+        QVERIFY(bench.connectAndSync());
+        const gcsx_param before = bench.amp().param();
+        CarAudio audio(bench.amp(), awkward ? awkwardCar() : CarModel::demo());
+        CarTune tune(*bench.service, 12);
+        QString error;
+        QVERIFY2(runTune(tune, audio, CarTuneOptions(), &error), qPrintable(error));
+        const CarTuneReport &r = tune.report();
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(int(r.outputs.size()), 10); // outputs 11 and 12 are not used
+        const gcsx_param held = bench.amp().param();
+        QCOMPARE(held.vol_output, before.vol_output);
+        QCOMPARE(held.on_output, before.on_output);
+        for (int ci = 0; ci < kChannels; ++ci) {
+            QCOMPARE(held.chn[ci].enable, before.chn[ci].enable);
+            QVERIFY(std::memcmp(&held.chn[ci].in, &before.chn[ci].in, sizeof held.chn[ci].in) == 0);
+            for (int f : {kHpfIndex, kLpfIndex})
+                QVERIFY(std::memcmp(&held.chn[ci].filter[f], &before.chn[ci].filter[f],
+                                    sizeof(paramfilter)) == 0);
+        }
+        for (const OutputTune &o : r.outputs) {
+            QCOMPARE(held.chn[o.ci].delay, float(o.delaySet));
+            QCOMPARE(held.chn[o.ci].volOut, float(o.volumeSet));
+            QVERIFY(o.volumeSet <= 0.0);
+        }
+        const CarTuneGoals g = CarTuneGoals::judge(audio.car(), held, r);
+        QVERIFY2(g.wideArrivalSpread < 0.05, qPrintable(QString::number(g.wideArrivalSpread)));
+        QVERIFY2(g.subArrivalOffset < 0.5, qPrintable(QString::number(g.subArrivalOffset)));
+        QVERIFY2(g.pairLevel < 0.5, qPrintable(QString::number(g.pairLevel)));
+        QVERIFY2(g.levelSpread < 1.0, qPrintable(QString::number(g.levelSpread)));
+        // One sweep per output and one of the whole system, more only for a take heard too
+        // little.
+        QVERIFY(audio.takes.load() >= 11);
+        QVERIFY(!r.system.empty());
+        const QString md = r.toMarkdown();
+        QVERIFY(md.contains(QStringLiteral("| 1 FL TW | ")));
+        QCOMPARE(r.stepText(), QStringLiteral("Car tune: 10 outputs"));
+        if (awkward) {
+            // The notch the door cuts is named, not boosted into.
+            const OutputTune &mid = r.outputs[2];
+            QVERIFY2(!mid.dips.empty(), qPrintable(mid.notes.join(QLatin1Char('\n'))));
+        }
+    }
+
+    // Refused before anything plays, naming the fault.
+    void refusals_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("tweeter without a high-pass")
+            << 0
+            << QStringLiteral("output 1 is a tweeter without a high-pass filter: set one "
+                              "before measuring");
+        QTest::newRow("tweeter high-pass too low")
+            << 1
+            << QStringLiteral("output 2 is a tweeter without a high-pass filter: set one "
+                              "before measuring");
+        QTest::newRow("one position twice")
+            << 2
+            << QStringLiteral("outputs 3 and 4 are both FL MR: give each speaker its own "
+                              "position");
+        QTest::newRow("nothing assigned")
+            << 3
+            << QStringLiteral("no output has a speaker position: assign them in the router "
+                              "first");
+    }
+
+    void refusals()
+    {
+        QFETCH(int, fault);
+        QFETCH(QString, error);
+        ServiceBench bench(false);
+        applyDemoTuning(bench.amp());
+        gcsx_param &p = bench.amp().param();
+        if (fault == 0)
+            p.chn[0].filter[kHpfIndex].enable = 0;
+        if (fault == 1)
+            p.chn[1].filter[kHpfIndex].freq = 800;
+        if (fault == 2)
+            p.chn[3].name_type = p.chn[2].name_type;
+        if (fault == 3)
+            for (gcsx_chn &c : p.chn)
+                c.name_type = 0;
+        QVERIFY(bench.connectAndSync());
+        const gcsx_param before = p;
+        CarAudio audio(bench.amp(), CarModel::demo());
+        CarTune tune(*bench.service, 12);
+        QString why;
+        QVERIFY(!tune.start(CarTuneOptions(), audio, &why));
+        QCOMPARE(why, error);
+        QCOMPARE(audio.takes.load(), 0);
+        QVERIFY(std::memcmp(&bench.amp().param(), &before, sizeof before) == 0);
+    }
+
+    // Cancelled while the whole system plays, after the tune was sent: the amplifier holds
+    // exactly what it held before, and the solo is lifted.
+    void cancelGivesEverythingBack()
+    {
+        ServiceBench bench(false);
+        applyDemoTuning(bench.amp());
+        QVERIFY(bench.connectAndSync());
+        const gcsx_param before = bench.amp().param();
+        CarAudio audio(bench.amp(), CarModel::demo());
+        CarTune tune(*bench.service, 12);
+        connect(&tune, &CarTune::progress, &tune, [&tune](const QString &text) {
+            if (text.startsWith(QStringLiteral("Measuring every output together")))
+                tune.cancel();
+        });
+        QString error;
+        QVERIFY2(runTune(tune, audio, CarTuneOptions(), &error), qPrintable(error));
+        QVERIFY(!tune.report().ok);
+        QVERIFY(tune.report().cancelled);
+        QVERIFY(std::memcmp(&bench.amp().param(), &before, sizeof before) == 0);
+    }
+};
+
+QTEST_MAIN(tst_cartune)
+#include "tst_cartune.moc"
