@@ -255,6 +255,19 @@ void MeasureActions::openMeasure()
     m_measureWindow->raise();
 }
 
+void MeasureActions::openCarTune()
+{
+    if (!m_carTuneWindow) {
+        m_carTuneWindow =
+            new CarTuneWindow(m_service, m_history, &m_measurements, m_audio, m_window);
+        m_carTuneWindow->setWindowModality(Qt::WindowModal);
+    } else {
+        m_carTuneWindow->refresh();
+    }
+    m_carTuneWindow->show();
+    m_carTuneWindow->raise();
+}
+
 void MeasureActions::copyBandsToLinked(TuneState &t, int ch)
 {
     // As a band edit on the graph: the bands go to every channel of the Link EQ group (or the

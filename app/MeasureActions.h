@@ -4,6 +4,7 @@
 #pragma once
 
 #include "AudioBackend.h"
+#include "CarTuneWindow.h"
 #include "ChannelMeasurements.h"
 #include "MatchDialog.h"
 #include "MeasureWindow.h"
@@ -53,6 +54,8 @@ public:
     }
     void openMeasure();
     MeasureWindow *measureWindow() const { return m_measureWindow; }
+    void openCarTune();
+    CarTuneWindow *carTuneWindow() const { return m_carTuneWindow; }
     // The car `norva --device demo --car FILE` names (empty: the demo car).
     static void setCarFile(const QString &path);
     static std::unique_ptr<AudioBackend> defaultAudio();
@@ -70,5 +73,6 @@ private:
     TuneHistory *m_history = nullptr;
     std::function<std::unique_ptr<AudioBackend>()> m_audio = &MeasureActions::defaultAudio;
     QPointer<MeasureWindow> m_measureWindow;
+    QPointer<CarTuneWindow> m_carTuneWindow;
     QPointer<QMenu> m_menu;
 };

@@ -176,6 +176,8 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     // Measuring is a step of its own in a tune, not only a graph's: the top bar opens it too.
     m_topBar->optionsMenu()->addAction(QStringLiteral("Measure..."), m_measure,
                                        &MeasureActions::openMeasure);
+    m_topBar->optionsMenu()->addAction(QStringLiteral("Car tune..."), m_measure,
+                                       &MeasureActions::openCarTune);
     connect(svc, &dspctrlservice::load_device_info_finish, m_topBar,
             &menuindex::slot_device_info_changed);
     connect(svc, &dspctrlservice::load_product_model_finish, m_about,

@@ -29,7 +29,8 @@ const char kUsage[] =
     "  --screenshot FILE     render the window to a PNG and exit\n"
     "  --after-sync          with --screenshot: wait until the amplifier is read\n"
     "  --window NAME         with --screenshot: scenes, router, delay, microphone,\n"
-    "                        upgrade, about, or measure (after measuring every output)\n"
+    "                        upgrade, about, measure (after measuring every output),\n"
+    "                        or cartune (after tuning the car)\n"
     "  --print-geometry      with --screenshot: print where the window is\n"
     "  --measurement CH=FILE show a measurement on output CH's graph (and select it)\n"
     "  --target NAME|FILE    with --measurement: the target curve (default flat)\n"
@@ -97,8 +98,10 @@ bool answeredFromTheCommandLine(int argc, char **argv, int *code)
 }
 
 // The floating windows --window can open, by the top-bar command that opens them.
-// Not a menu command: the Measure window, shown after it has measured every output.
+// Not menu commands: the Measure window, shown after it has measured every output, and the car
+// tune's, after the run.
 constexpr int kMeasureWindow = 1000;
+constexpr int kCarTuneWindow = 1001;
 
 int windowCommand(const QString &name)
 {
@@ -116,6 +119,8 @@ int windowCommand(const QString &name)
         return 13;
     if (name == QLatin1String("measure"))
         return kMeasureWindow;
+    if (name == QLatin1String("cartune"))
+        return kCarTuneWindow;
     return -1;
 }
 
@@ -140,6 +145,23 @@ void scheduleScreenshot(ampform *w, const QString &file, bool afterSync, bool pr
             });
             if (!m->start()) {
                 std::fprintf(stderr, "norva: %s\n", qPrintable(m->status()));
+                QCoreApplication::exit(1);
+            }
+            return;
+        }
+        if (command == kCarTuneWindow) {
+            w->measureActions()->openCarTune();
+            CarTuneWindow *t = w->measureActions()->carTuneWindow();
+            QObject::connect(t, &CarTuneWindow::runFinished, t, [t, file] {
+                QTimer::singleShot(200, t, [t, file] {
+                    const bool ok = t->grab().save(file, "PNG");
+                    if (!ok)
+                        std::fprintf(stderr, "norva: cannot write %s\n", qPrintable(file));
+                    QCoreApplication::exit(ok ? 0 : 1);
+                });
+            });
+            if (!t->start()) {
+                std::fprintf(stderr, "norva: %s\n", qPrintable(t->status()));
                 QCoreApplication::exit(1);
             }
             return;

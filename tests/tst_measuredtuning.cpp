@@ -1,7 +1,9 @@
 // Measured tuning in the main window against the virtual amplifier: the overlay on the graph,
 // the match shown before it is sent and applied as one undo step, filter files in and out,
 // and the measurement remembered in the user settings.
+#include "CarTuneWindow.h"
 #include "ChannelMeasurements.h"
+#include "DemoTuning.h"
 #include "FilterText.h"
 #include "HistoryActions.h"
 #include "ImpulseView.h"
@@ -21,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QUndoStack>
 #include <cmath>
 #include <cstring>
 
@@ -217,6 +220,68 @@ private slots:
         QVERIFY(std::fabs(mw->resultTable()->item(0, 1)->text().toDouble()) < 0.005);
         QVERIFY(mw->resultTable()->item(1, 1)->text().toDouble() > 0);
         restored();
+    }
+
+    // Car tune... from the top bar: the run on the virtual car is a proposal the amplifier
+    // plays; Apply keeps it as one undo step (sending nothing again) and Undo gives every
+    // parameter back; a second run discarded leaves the amplifier as it was.
+    void carTuneWindow()
+    {
+        Tuner win;
+        applyDemoTuning(win.amp());
+        QVERIFY(win.sync());
+        win.m()->setAudioFactory([&win] {
+            auto audio = std::make_unique<VirtualAudio>(CarModel::demo(),
+                                                        [&win] { return win.amp().heldParam(); });
+            audio->setRealTime(false);
+            return audio;
+        });
+        idle();
+        auto sameChannels = [](const gcsx_param &a, const gcsx_param &b) {
+            return std::memcmp(a.chn, b.chn, sizeof a.chn) == 0 && a.vol_output == b.vol_output &&
+                   a.on_output == b.on_output;
+        };
+        const gcsx_param before = win.amp().param();
+        QUndoStack *stack = win.w->tuneHistory()->history()->stack();
+        const int steps = stack->count();
+        QAction *open = nullptr;
+        for (QAction *a : win.w->topBar()->optionsMenu()->actions())
+            if (a->text() == QStringLiteral("Car tune..."))
+                open = a;
+        QVERIFY(open);
+        open->trigger();
+        CarTuneWindow *t = win.m()->carTuneWindow();
+        QVERIFY(t && t->isVisible());
+        QSignalSpy done(t, &CarTuneWindow::runFinished);
+        QTest::mouseClick(t->tuneButton(), Qt::LeftButton);
+        QVERIFY(t->running());
+        QVERIFY(done.wait(240000));
+        QCOMPARE(done.takeFirst().at(0).toBool(), true);
+        QVERIFY2(t->proposing(), qPrintable(t->status()));
+        QCOMPARE(t->reportTable()->rowCount(), 10);
+        const gcsx_param tuned = win.amp().param();
+        QVERIFY(!sameChannels(tuned, before));
+        QCOMPARE(stack->count(), steps); // a proposal is no step yet
+        QTest::mouseClick(t->applyButton(), Qt::LeftButton);
+        idle();
+        QCOMPARE(stack->count(), steps + 1);
+        QCOMPARE(stack->text(stack->count() - 1), QStringLiteral("Car tune: 10 outputs"));
+        QVERIFY(sameChannels(win.amp().param(), tuned));
+        QVERIFY(sameChannels(working(), tuned)); // the screen shows what the amplifier plays
+        stack->undo();
+        idle();
+        QVERIFY(sameChannels(win.amp().param(), before));
+        QVERIFY(sameChannels(working(), before));
+
+        QTest::mouseClick(t->tuneButton(), Qt::LeftButton);
+        QVERIFY(done.wait(240000));
+        QCOMPARE(done.takeFirst().at(0).toBool(), true);
+        QVERIFY(!sameChannels(win.amp().param(), before));
+        QTest::mouseClick(t->discardButton(), Qt::LeftButton);
+        idle();
+        QVERIFY(sameChannels(win.amp().param(), before));
+        QVERIFY(sameChannels(working(), before));
+        QCOMPARE(stack->count(), steps + 1);
     }
 
     // The match is shown before anything is sent; Apply sends the changed bands as one undo

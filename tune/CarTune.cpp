@@ -43,7 +43,7 @@ double roundTo(double v, double step)
 } // namespace
 
 CarTune::CarTune(dspctrlservice &service, int outputs, QObject *parent)
-    : QObject(parent), m_service(service),
+    : QObject(parent), m_service(&service),
       m_run(std::make_unique<MeasureRun>(service, outputs, this))
 {
     connect(m_run.get(), &MeasureRun::measuring, this, [this](int ci, double level) {
@@ -312,9 +312,14 @@ PassBand CarTune::levelBand(const gcsx_chn &channel)
 
 bool CarTune::send(const TuneState &to, QString *error)
 {
+    if (!m_service) {
+        if (error)
+            *error = QStringLiteral("the amplifier is gone");
+        return false;
+    }
     const TuneState from = TuneState::fromStore();
     to.toStore();
-    const TuneSender::Result r = TuneSender::send(m_service, tuneChanges(from, to));
+    const TuneSender::Result r = TuneSender::send(*m_service, tuneChanges(from, to));
     if (r.failed == 0)
         return true;
     // The screen shows what the amplifier holds: the changes it did not take go back.

@@ -11,6 +11,7 @@
 #include "TuneState.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <memory>
 #include <vector>
@@ -100,7 +101,7 @@ private:
     bool send(const TuneState &to, QString *error);
     void end(bool ok, const QString &error = QString());
 
-    dspctrlservice &m_service;
+    QPointer<dspctrlservice> m_service; // may go before this object at exit
     std::unique_ptr<MeasureRun> m_run;
     AudioBackend *m_audio = nullptr;
     CarTuneOptions m_options;

@@ -1,0 +1,414 @@
+#include "CarTuneWindow.h"
+
+#include "ChannelMeasurements.h"
+#include "MeasureWindow.h"
+#include "ParamStore.h"
+#include "TargetCurve.h"
+#include "TuneHistory.h"
+#include "WholeFile.h"
+#include "dspctrlservice.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace
+{
+
+QString number(double v, int decimals)
+{
+    return std::isfinite(v) ? QString::number(v, 'f', decimals) : QStringLiteral("-");
+}
+
+} // namespace
+
+CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
+                             ChannelMeasurements *measurements,
+                             std::function<std::unique_ptr<AudioBackend>()> audio, QWidget *parent)
+    : QDialog(parent), m_service(service), m_history(history), m_measurements(measurements),
+      m_makeAudio(std::move(audio))
+{
+    setWindowTitle(QStringLiteral("Car tune"));
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    m_target = new QComboBox(this);
+    m_target->addItems(TargetCurve::builtInNames());
+    m_target->addItem(QStringLiteral("File..."));
+    connect(m_target, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        if (m_target->itemText(i) != QStringLiteral("File..."))
+            return;
+        const QString path = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Target curve"), QString(),
+            QStringLiteral("Target (*.txt *.frd *.csv);;All files (*)"));
+        if (path.isEmpty()) {
+            m_target->setCurrentIndex(0);
+            return;
+        }
+        m_target->insertItem(i, path);
+        m_target->setCurrentIndex(i);
+    });
+    auto *steps = new QHBoxLayout;
+    m_align = new QCheckBox(QStringLiteral("Time alignment"), this);
+    m_levels = new QCheckBox(QStringLiteral("Levels"), this);
+    m_eq = new QCheckBox(QStringLiteral("EQ"), this);
+    for (QCheckBox *b : {m_align, m_levels, m_eq}) {
+        b->setChecked(true);
+        steps->addWidget(b);
+    }
+    m_align->setToolTip(QStringLiteral("Each output's delay so that every speaker arrives with "
+                                       "the latest"));
+    m_levels->setToolTip(QStringLiteral("Each output's volume so that all stand at the target's "
+                                        "level over their own bands; the louder are cut, none "
+                                        "is raised above 0 dB"));
+    m_eq->setToolTip(QStringLiteral("Each output's bands fitted to the target within its pass "
+                                    "band"));
+    m_playback = new QComboBox(this);
+    m_record = new QComboBox(this);
+    m_timing = new QComboBox(this);
+    m_timing->addItem(QStringLiteral("Loopback on recording channel 2"), 2);
+    m_timing->addItem(QStringLiteral("Loopback on recording channel 1"), 1);
+    m_input = new QSpinBox(this);
+    m_input->setRange(1, kAnalogInputs);
+    m_input->setPrefix(QStringLiteral("input "));
+    m_seconds = new QDoubleSpinBox(this);
+    m_seconds->setRange(SweepSettings::kMinSeconds, SweepSettings::kMaxSeconds);
+    m_seconds->setValue(2.0);
+    m_seconds->setSuffix(QStringLiteral(" s"));
+    m_level = new QDoubleSpinBox(this);
+    m_level->setRange(-90.0, SweepSettings::kMaxLevelDbfs);
+    m_level->setValue(-30.0);
+    m_level->setSuffix(QStringLiteral(" dBFS"));
+    m_ceiling = new QDoubleSpinBox(this);
+    m_ceiling->setRange(-90.0, SweepSettings::kMaxLevelDbfs);
+    m_ceiling->setValue(MeasureRunSettings::kDefaultCeilingDbfs);
+    m_ceiling->setSuffix(QStringLiteral(" dBFS"));
+    connect(m_level, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+            [this](double v) { m_ceiling->setValue(std::max(v, m_ceiling->value())); });
+    connect(m_ceiling, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+            [this](double v) { m_level->setValue(std::min(v, m_level->value())); });
+    form->addRow(QStringLiteral("Target"), m_target);
+    form->addRow(QStringLiteral("Steps"), steps);
+    form->addRow(QStringLiteral("Playback (into the amplifier)"), m_playback);
+    form->addRow(QStringLiteral("Recording (the microphone)"), m_record);
+    form->addRow(QStringLiteral("Timing reference"), m_timing);
+    form->addRow(QStringLiteral("Amplifier input"), m_input);
+    form->addRow(QStringLiteral("Sweep length"), m_seconds);
+    form->addRow(QStringLiteral("Sweep level"), m_level);
+    form->addRow(QStringLiteral("Sweep ceiling"), m_ceiling);
+    layout->addLayout(form);
+    layout->addWidget(new QLabel(QStringLiteral("Outputs to tune:"), this));
+    m_outputs = new QListWidget(this);
+    m_outputs->setMaximumHeight(150);
+    layout->addWidget(m_outputs);
+    m_progress = new QProgressBar(this);
+    m_status = new QLabel(this);
+    m_status->setWordWrap(true);
+    layout->addWidget(m_progress);
+    layout->addWidget(m_status);
+    m_table = new QTableWidget(0, 8, this);
+    m_table->setHorizontalHeaderLabels(
+        {QStringLiteral("Output"), QStringLiteral("Arrival (ms)"), QStringLiteral("Delay (ms)"),
+         QStringLiteral("Arrival after"), QStringLiteral("Level (dB)"), QStringLiteral("Bands"),
+         QStringLiteral("Before (dB RMS)"), QStringLiteral("After (dB RMS)")});
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_table->verticalHeader()->hide();
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(m_table, 1);
+    m_notes = new QPlainTextEdit(this);
+    m_notes->setReadOnly(true);
+    m_notes->setMaximumHeight(110);
+    layout->addWidget(m_notes);
+    auto *buttons = new QHBoxLayout;
+    m_start = new QPushButton(QStringLiteral("Tune"), this);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_apply = new QPushButton(QStringLiteral("Apply"), this);
+    m_discard = new QPushButton(QStringLiteral("Discard"), this);
+    m_save = new QPushButton(QStringLiteral("Save report..."), this);
+    auto *close = new QPushButton(QStringLiteral("Close"), this);
+    m_apply->setToolTip(QStringLiteral("Keep the tune the amplifier plays now, as one undo step"));
+    m_discard->setToolTip(QStringLiteral("Give the amplifier back what it had before the run"));
+    buttons->addWidget(m_save);
+    buttons->addStretch();
+    for (QPushButton *b : {m_start, m_cancel, m_apply, m_discard, close})
+        buttons->addWidget(b);
+    layout->addLayout(buttons);
+    connect(m_start, &QPushButton::clicked, this, [this] { start(); });
+    connect(m_cancel, &QPushButton::clicked, this, &CarTuneWindow::cancel);
+    connect(m_apply, &QPushButton::clicked, this, &CarTuneWindow::apply);
+    connect(m_discard, &QPushButton::clicked, this, &CarTuneWindow::discard);
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getSaveFileName(
+            this, QStringLiteral("Car tune report"), QStringLiteral("car-tune.md"),
+            QStringLiteral("Markdown (*.md);;All files (*)"));
+        QString why;
+        if (!path.isEmpty() && report() &&
+            !writeWholeFile(path, report()->toMarkdown().toUtf8(), &why))
+            m_status->setText(why);
+    });
+    setRunning(false);
+    resize(980, 900);
+    refresh();
+}
+
+CarTuneWindow::~CarTuneWindow()
+{
+    if (m_tune && !m_service)
+        m_tune.reset(); // nothing can be given back any more
+    if (m_proposal)
+        discard();
+    m_tune.reset();
+    if (m_history)
+        m_history->setPaused(false);
+}
+
+QString CarTuneWindow::status() const
+{
+    return m_status->text();
+}
+
+void CarTuneWindow::setRunning(bool on)
+{
+    m_start->setEnabled(!on && !m_proposal);
+    m_cancel->setEnabled(on);
+    m_apply->setEnabled(!on && m_proposal);
+    m_discard->setEnabled(!on && m_proposal);
+    m_save->setEnabled(!on && report() && !report()->outputs.empty());
+}
+
+void CarTuneWindow::refresh()
+{
+    if (running() || m_proposal)
+        return;
+    m_outputs->clear();
+    for (int ci = 0; ci < shownOutputs(); ++ci) {
+        const int code = working().chn[ci].name_type;
+        const char *name = speakerPositionText(code);
+        auto *item = new QListWidgetItem(
+            code > 0 && name ? QStringLiteral("Ch %1  %2").arg(ci + 1).arg(QLatin1String(name))
+                             : QStringLiteral("Ch %1  not used").arg(ci + 1),
+            m_outputs);
+        item->setData(Qt::UserRole, ci);
+        item->setCheckState(code > 0 ? Qt::Checked : Qt::Unchecked);
+        // An output marked not used is left alone: give it a position in the router first.
+        if (code <= 0)
+            item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
+    }
+    m_audio = m_makeAudio ? m_makeAudio() : nullptr;
+    m_playback->clear();
+    m_record->clear();
+    std::vector<AudioDeviceInfo> devices;
+    QString error;
+    if (!m_audio || !m_audio->devices(&devices, &error)) {
+        m_status->setText(error.isEmpty() ? QStringLiteral("No audio device found.")
+                                          : error + QLatin1Char('.'));
+        return;
+    }
+    for (const AudioDeviceInfo &d : devices) {
+        if (d.outputs > 0) {
+            m_playback->addItem(d.name);
+            if (d.defaultOutput)
+                m_playback->setCurrentIndex(m_playback->count() - 1);
+        }
+        if (d.inputs > 0) {
+            m_record->addItem(d.name);
+            if (d.defaultInput)
+                m_record->setCurrentIndex(m_record->count() - 1);
+        }
+    }
+    m_status->setText(QStringLiteral("Audio through %1. Choose the steps and outputs, then "
+                                     "Tune.")
+                          .arg(m_audio->name()));
+}
+
+bool CarTuneWindow::start()
+{
+    if (running() || m_proposal)
+        return false;
+    auto refuse = [this](QString why) {
+        if (!why.isEmpty())
+            why[0] = why[0].toUpper();
+        m_status->setText(why + QLatin1Char('.'));
+        return false;
+    };
+    if (!m_audio)
+        return refuse(QStringLiteral("no audio device found"));
+    if (!m_service || !m_service->isOpen())
+        return refuse(QStringLiteral("no amplifier: connect one to tune it"));
+    CarTuneOptions options;
+    for (int i = 0; i < m_outputs->count(); ++i)
+        if (m_outputs->item(i)->checkState() == Qt::Checked)
+            options.outputs << m_outputs->item(i)->data(Qt::UserRole).toInt();
+    if (options.outputs.isEmpty())
+        return refuse(QStringLiteral("choose the outputs to tune"));
+    options.align = m_align->isChecked();
+    options.levels = m_levels->isChecked();
+    options.eq = m_eq->isChecked();
+    options.targetName = m_target->currentText();
+    QString error;
+    if (!TargetCurve::load(options.targetName, &options.target, &error))
+        return refuse(error);
+    MeasureRunSettings &m = options.measure;
+    m.sweep.seconds = m_seconds->value();
+    m.sweep.levelDbfs = m_level->value();
+    m.ceilingDbfs = m_ceiling->value();
+    std::vector<AudioDeviceInfo> devices;
+    m_audio->devices(&devices, &error);
+    for (const AudioDeviceInfo &d : devices)
+        if (d.name == m_record->currentText() && d.defaultRate > 0)
+            m.sweep.sampleRate = d.defaultRate;
+    m.playback = m_playback->currentText();
+    m.record = m_record->currentText();
+    m.loopbackChannel = m_timing->currentData().toInt();
+    m.input = m_input->value();
+    m_tune = std::make_unique<CarTune>(*m_service, shownOutputs());
+    connect(m_tune.get(), &CarTune::progress, this,
+            [this](const QString &text, int done, int total) {
+                m_progress->setRange(0, total);
+                m_progress->setValue(done);
+                m_status->setText(text);
+            });
+    connect(m_tune.get(), &CarTune::finished, this, &CarTuneWindow::finished);
+    // Whatever was edited before is a step of its own; the run becomes one when applied.
+    if (m_history) {
+        m_history->checkpoint();
+        m_history->setPaused(true);
+    }
+    if (!m_tune->start(options, *m_audio, &error)) {
+        m_tune.reset();
+        if (m_history)
+            m_history->setPaused(false);
+        return refuse(error);
+    }
+    m_table->setRowCount(0);
+    m_notes->clear();
+    setRunning(true);
+    return true;
+}
+
+void CarTuneWindow::cancel()
+{
+    if (!running())
+        return;
+    m_tune->cancel();
+    m_status->setText(QStringLiteral("Cancelling: everything sent is given back..."));
+}
+
+void CarTuneWindow::finished(bool ok)
+{
+    const CarTuneReport &r = m_tune->report();
+    showReport();
+    m_proposal = ok;
+    if (ok) {
+        m_progress->setValue(m_progress->maximum());
+        m_status->setText(QStringLiteral("%1 outputs tuned: the amplifier plays the proposal. "
+                                         "Apply keeps it as one undo step, Discard gives back "
+                                         "what it had.")
+                              .arg(r.outputs.size()));
+    } else {
+        if (m_history)
+            m_history->setPaused(false);
+        // The screen shows what the amplifier holds again.
+        if (m_history)
+            m_history->apply(m_tune->before(), false);
+        m_status->setText(r.cancelled ? QStringLiteral("Cancelled: the amplifier has what it "
+                                                       "had before.")
+                                      : QStringLiteral("Not tuned: %1. The amplifier has what "
+                                                       "it had before.")
+                                            .arg(r.error));
+    }
+    setRunning(false);
+    emit runFinished(ok);
+}
+
+void CarTuneWindow::showReport()
+{
+    const CarTuneReport &r = m_tune->report();
+    m_table->setRowCount(int(r.outputs.size()));
+    for (int row = 0; row < int(r.outputs.size()); ++row) {
+        const OutputTune &o = r.outputs[size_t(row)];
+        const QStringList cells = {QStringLiteral("Ch %1 %2").arg(o.ci + 1).arg(o.position),
+                                   number(o.arrivalBefore, 3),
+                                   number(o.delaySet, 2),
+                                   number(o.arrivalAfter, 3),
+                                   number(o.volumeSet, 1),
+                                   QString::number(o.bandsUsed),
+                                   number(o.rmsBefore, 2),
+                                   number(o.rmsAfter, 2)};
+        for (int c = 0; c < cells.size(); ++c)
+            m_table->setItem(row, c, new QTableWidgetItem(cells[c]));
+        // Each speaker's measurement onto its graph: the graph draws it through the channel as
+        // it now is, which is the curve after the tune.
+        if (!o.speaker.empty()) {
+            const QString path = MeasureWindow::resultPath(o.ci + 1);
+            QDir().mkpath(QFileInfo(path).path());
+            QString why;
+            if (writeWholeFile(path,
+                               MeasurementReader::toText(
+                                   o.speaker, QStringLiteral("output %1 through the amplifier, "
+                                                             "its EQ, crossovers and volume "
+                                                             "taken out")
+                                                  .arg(o.ci + 1)),
+                               &why))
+                m_measurements->load(o.ci, path, &why);
+        }
+    }
+    QStringList notes;
+    for (const OutputTune &o : r.outputs)
+        for (const QString &n : o.notes)
+            notes << QStringLiteral("Ch %1: %2").arg(o.ci + 1).arg(n);
+    notes << r.notes;
+    m_notes->setPlainText(notes.join(QLatin1Char('\n')));
+}
+
+void CarTuneWindow::apply()
+{
+    if (!m_proposal || !m_tune)
+        return;
+    m_proposal = false;
+    if (m_history) {
+        m_history->setPaused(false);
+        // The amplifier plays it already: the step records it without sending it again.
+        m_tune->before().toStore();
+        m_history->applyAsStep(m_tune->after(), m_tune->report().stepText(), false);
+    }
+    m_status->setText(
+        QStringLiteral("Applied: %1 (Undo takes it back).").arg(m_tune->report().stepText()));
+    setRunning(false);
+}
+
+void CarTuneWindow::discard()
+{
+    if (!m_proposal || !m_tune)
+        return;
+    m_proposal = false;
+    if (m_history) {
+        m_history->setPaused(false);
+        m_history->apply(m_tune->before(), m_service != nullptr);
+    }
+    m_status->setText(QStringLiteral("Discarded: the amplifier has what it had before."));
+    setRunning(false);
+}
+
+void CarTuneWindow::closeEvent(QCloseEvent *event)
+{
+    cancel();
+    discard();
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,85 @@
+// "Car tune...": the whole car measured, aligned, levelled and equalised in one run, with the
+// steps and outputs chosen first, progress while it runs and Cancel at any time. The result is a
+// proposal: the amplifier already plays it, Apply keeps it as one undo step, Discard (or closing
+// the window) gives the amplifier back what it had. The report table shows each output's
+// figures, and each output's measurement goes onto its graph.
+#pragma once
+
+#include "AudioBackend.h"
+#include "CarTune.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class ChannelMeasurements;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class TuneHistory;
+class dspctrlservice;
+
+class CarTuneWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    CarTuneWindow(dspctrlservice *service, TuneHistory *history, ChannelMeasurements *measurements,
+                  std::function<std::unique_ptr<AudioBackend>()> audio, QWidget *parent = nullptr);
+    ~CarTuneWindow() override;
+
+    // Lists the outputs and the audio devices again.
+    void refresh();
+    bool start();
+    void cancel();
+    // The proposal kept as one undo step, or given back.
+    void apply();
+    void discard();
+    bool running() const { return m_tune && m_tune->running(); }
+    bool proposing() const { return m_proposal; }
+
+    QListWidget *outputList() const { return m_outputs; }
+    QTableWidget *reportTable() const { return m_table; }
+    QPushButton *tuneButton() const { return m_start; }
+    QPushButton *applyButton() const { return m_apply; }
+    QPushButton *discardButton() const { return m_discard; }
+    QString status() const;
+    const CarTuneReport *report() const { return m_tune ? &m_tune->report() : nullptr; }
+
+signals:
+    void runFinished(bool ok);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void finished(bool ok);
+    void showReport();
+    void setRunning(bool on);
+
+    QPointer<dspctrlservice> m_service;
+    QPointer<TuneHistory> m_history;
+    ChannelMeasurements *m_measurements;
+    std::function<std::unique_ptr<AudioBackend>()> m_makeAudio;
+    std::unique_ptr<AudioBackend> m_audio;
+    std::unique_ptr<CarTune> m_tune;
+    bool m_proposal = false;
+
+    QComboBox *m_target, *m_playback, *m_record, *m_timing;
+    QCheckBox *m_align, *m_levels, *m_eq;
+    QSpinBox *m_input;
+    QDoubleSpinBox *m_seconds, *m_level, *m_ceiling;
+    QListWidget *m_outputs;
+    QProgressBar *m_progress;
+    QLabel *m_status;
+    QTableWidget *m_table;
+    QPlainTextEdit *m_notes;
+    QPushButton *m_start, *m_cancel, *m_apply, *m_discard, *m_save;
+};
