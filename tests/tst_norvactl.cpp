@@ -1,5 +1,6 @@
 // norva-ctl as a script runs it, against a virtual amplifier on a socket whose state the test
 // can look at: output, exit codes, files, and exactly what reached the amplifier.
+#include "DemoTuning.h"
 #include "EqMatch.h"
 #include "LinkConfig.h"
 #include "Measurement.h"
@@ -1038,6 +1039,49 @@ private slots:
                  qPrintable(above.err));
         for (int ci = 0; ci < kChannels; ++ci)
             QCOMPARE(unit.amp().param().chn[ci].enable, before.chn[ci].enable);
+    }
+
+    // align: delays from distances in cm or inches at a temperature, outputs without a
+    // distance keep theirs, distances the amplifier cannot delay are refused with nothing sent.
+    // tune: a dry run on two outputs writes its report and leaves the amplifier as it was.
+    void alignAndTune()
+    {
+        QTemporaryDir dir;
+        Unit unit;
+        applyDemoTuning(unit.amp());
+        const float kept = unit.amp().param().chn[2].delay;
+        Result r = ctl(unit.device(), {QStringLiteral("align"), QStringLiteral("1=100"),
+                                       QStringLiteral("2=200")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("output 1: 2.91 ms")), qPrintable(r.out));
+        QCOMPARE(unit.amp().param().chn[0].delay, 2.91f); // 1 m at 343.2 m/s
+        QCOMPARE(unit.amp().param().chn[1].delay, 0.0f);
+        QCOMPARE(unit.amp().param().chn[2].delay, kept);
+        r = ctl(unit.device(), {QStringLiteral("align"), QStringLiteral("1=39.37"),
+                                QStringLiteral("2=78.74"), QStringLiteral("--unit"),
+                                QStringLiteral("in"), QStringLiteral("--temperature"),
+                                QStringLiteral("0")});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(unit.amp().param().chn[0].delay, 3.02f); // 1 m at 331.3 m/s
+        const uint64_t writes = unit.writes();
+        r = ctl(unit.device(), {QStringLiteral("align"), QStringLiteral("1=100"),
+                                QStringLiteral("2=460")});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("10.49 ms apart, more than the 10 ms")),
+                 qPrintable(r.err));
+        QCOMPARE(unit.writes(), writes);
+
+        const gcsx_param held = unit.amp().param();
+        const QString report = dir.filePath(QStringLiteral("tune.md"));
+        r = ctl(unit.device(), {QStringLiteral("tune"), QStringLiteral("--outputs"),
+                                QStringLiteral("3,4"), QStringLiteral("--dry-run"),
+                                QStringLiteral("--report"), report});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QByteArray md = readAll(report);
+        QVERIFY2(md.contains("| 3 FL MR | ") && md.contains("| 4 FR MR | ") &&
+                     !md.contains("| 1 FL TW | "),
+                 md.constData());
+        QVERIFY(std::memcmp(unit.amp().param().chn, held.chn, sizeof held.chn) == 0);
     }
 
     void curveOfAChannel()
