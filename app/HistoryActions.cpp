@@ -147,12 +147,7 @@ void HistoryActions::updateEnabled()
 void HistoryActions::synced()
 {
     const gcsx_param &p = working();
-    // The unit: its serial number where it reports one, its product id and model code.
-    const QString unit = QStringLiteral("%1/%2/%3")
-                             .arg(m_service->usb.serialNumber())
-                             .arg(m_service->productId(), 4, 16, QLatin1Char('0'))
-                             .arg(p.model_code, 8, 16, QLatin1Char('0'));
-    m_history.synced(unit);
+    m_history.synced(m_service->unitKey());
     const QString model = QStringLiteral("%1").arg(p.model_code, 8, 16, QLatin1Char('0'));
     if (model != m_ab.model())
         m_ab.setModel(model);

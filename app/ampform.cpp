@@ -3,6 +3,7 @@
 #include "AboutForm.h"
 #include "ChannelLinker.h"
 #include "DesignScale.h"
+#include "DistanceDialog.h"
 #include "EditRouting.h"
 #include "HistoryActions.h"
 #include "InputVolume.h"
@@ -178,6 +179,7 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
                                        &MeasureActions::openMeasure);
     m_topBar->optionsMenu()->addAction(QStringLiteral("Car tune..."), m_measure,
                                        &MeasureActions::openCarTune);
+    connect(m_delay, &outchn_delay::distancesRequested, this, &ampform::openDistances);
     connect(svc, &dspctrlservice::load_device_info_finish, m_topBar,
             &menuindex::slot_device_info_changed);
     connect(svc, &dspctrlservice::load_product_model_finish, m_about,
@@ -286,6 +288,22 @@ void ampform::refreshAll()
     m_router->markSelected(m_currentChannel);
     m_router->refresh();
     m_delay->refreshAll();
+}
+
+void ampform::openDistances()
+{
+    if (!m_distances) {
+        m_distances = new DistanceDialog(
+            service(),
+            [this](const TuneState &t, const QString &text) {
+                m_tune->history()->applyAsStep(t, text);
+            },
+            m_delay);
+        m_distances->setWindowModality(Qt::ApplicationModal);
+        m_distances->addActions(m_tune->actions());
+    }
+    m_distances->show();
+    m_distances->raise();
 }
 
 void ampform::showAppliedTune(bool linksChanged)

@@ -2,6 +2,7 @@
 // holds; its EditRouting turns the panels' edits into sends, its MenuCommands run the menu.
 #pragma once
 
+#include "DistanceDialog.h"
 #include "HidBackend.h"
 #include "gcsx_param.h"
 
@@ -15,6 +16,7 @@ class AboutForm;
 class InputVolume;
 class MicMainPanel;
 class ChannelLinker;
+
 class EditRouting;
 class MenuCommands;
 class HistoryActions;
@@ -59,7 +61,6 @@ public:
     QPushButton *muteButton() const { return m_mute; }
     mBTL *btlButton(int i) const { return m_btl[i]; }
     outchn_main *strip(int i) const { return m_strips[i]; }
-    outchn_delay *delayWindow() const { return m_delay; }
     outchn_router *routerWindow() const { return m_router; }
     eqwin *eqGraph() const { return m_eqwin; }
     eqParam *bandEditors() const { return m_bandEditors; }
@@ -77,6 +78,8 @@ public:
     InputVolume *inputVolume() const { return m_inputVolume; }
     HistoryActions *tuneHistory() const { return m_tune; }
     MeasureActions *measureActions() const { return m_measure; }
+    DistanceDialog *distanceDialog() const { return m_distances; }
+    outchn_delay *delayWindow() const { return m_delay; }
     int separatorY() const { return m_separatorY; }
     EditRouting *edits() const { return m_edits; }
     LinkConfig *linkConfig() const { return m_config.get(); }
@@ -128,6 +131,7 @@ private:
     // Shows a tune the history put into the working copy (undo, redo, A/B), bridges and link
     // groups included when they changed.
     void showAppliedTune(bool linksChanged);
+    void openDistances();
     void showMasterSection();
     void showBridges();
     void repairVolumes();
@@ -163,6 +167,7 @@ private:
     MenuCommands *m_menu;
     HistoryActions *m_tune = nullptr;
     MeasureActions *m_measure = nullptr;
+    QPointer<DistanceDialog> m_distances;
     mScenesManager *m_sceneWin;
     upgrade_firmware *m_upgradeWin;
     MicMainPanel *m_mic;

@@ -12,6 +12,7 @@
 
 #include <QDebug>
 #include <QLabel>
+#include <QPushButton>
 #include <algorithm>
 
 namespace
@@ -24,8 +25,14 @@ int shownRows()
 
 outchn_delay::outchn_delay()
     : m_title(new mLabel(this)), m_close(new mLabel(this)), m_topBar(new QLabel(this)),
+      m_distances(new QPushButton(QStringLiteral("Distances..."), this)),
       m_panel(new QWidget(this)), m_header(new outchn_delay_title(this))
 {
+    m_distances->setObjectName(QStringLiteral("phaseBtn")); // the window's own button look
+    m_distances->setToolTip(QStringLiteral("Set the delays from each speaker's distance to the "
+                                           "listening position"));
+    m_distances->setCursor(Qt::PointingHandCursor);
+    connect(m_distances, &QPushButton::clicked, this, &outchn_delay::distancesRequested);
     setUpTitleStrip(m_topBar, m_close);
     m_title->setObjectName(QStringLiteral("delayTitle"));
     setWhiteText(m_title);
@@ -126,6 +133,9 @@ void outchn_delay::resizeEvent(QResizeEvent *event)
     const double w = toDesignX(width());
     const double h = toDesignY(height());
     placeTitleStrip(m_topBar, m_title, QRectF(9, 6, 160, 29), m_close, 6, 60);
+    m_distances->setGeometry(scaleRect(w - 220, 5, 150, 26));
+    m_distances->setFont(scaledFont(16));
+    m_distances->raise();
     m_panel->setGeometry(scaleRect(6, 30, w - 12, h - 36));
     m_panel->lower();
     m_header->setGeometry(scaleRect(39, 53, w - 78, 29));

@@ -5,6 +5,7 @@
 #include "gcsx_param.h"
 
 class QLabel;
+class QPushButton;
 class mLabel;
 class outchn_delay_out;
 class outchn_delay_title;
@@ -22,10 +23,13 @@ public:
     outchn_delay_out *row(int i) const { return m_rows[i]; }
     outchn_delay_title *header() const { return m_header; }
     mLabel *closeButton() const { return m_close; }
+    QPushButton *distancesButton() const { return m_distances; }
 
 signals:
     void outdelaychanged(int ci);
     void outphasechanged(int ci);
+    // The installer asks to set the delays from each speaker's distance.
+    void distancesRequested();
 
 public slots:
     void slot_onclicked_close(int idx, const QString &text);
@@ -43,6 +47,7 @@ private:
     mLabel *m_title;
     mLabel *m_close;
     QLabel *m_topBar;
+    QPushButton *m_distances;
     QWidget *m_panel;
     outchn_delay_title *m_header;
     outchn_delay_out *m_rows[kChannels];

@@ -487,3 +487,11 @@ int dspctrlservice::progressPercent() const
         return 10000;
     return m_rate.total ? int(uint64_t(m_rate.done) * 100 / m_rate.total) : 0;
 }
+
+QString dspctrlservice::unitKey() const
+{
+    return QStringLiteral("%1/%2/%3")
+        .arg(usb.serialNumber())
+        .arg(productId(), 4, 16, QLatin1Char('0'))
+        .arg(working().model_code, 8, 16, QLatin1Char('0'));
+}

@@ -43,6 +43,9 @@ public:
     void closeDevice();
     bool usbStatus() const { return m_usbStatus; }
     int productId() const { return usb.productId(); }
+    // Which unit this is, for what is kept per amplifier: its serial number where it reports
+    // one, its product id and the model code of the parameter set last read.
+    QString unitKey() const;
 
     // Packet layer
     bool SetParam(uint32_t code, const void *payload, int bytes);

@@ -1,8 +1,11 @@
 // The delay and phase window inside the main window, against the virtual amplifier: units,
 // delay groups, phase, and opening and closing.
 #include "DesignScale.h"
+#include "DistanceDialog.h"
+#include "HistoryActions.h"
 #include "LanguageManager.h"
 #include "MainWindowBench.h"
+#include "TuneHistory.h"
 #include "filterinput_lineedit.h"
 #include "mLabel.h"
 #include "outchn_delay.h"
@@ -10,10 +13,12 @@
 #include "outchn_delay_out_group.h"
 #include "outchn_main.h"
 
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUndoStack>
 #include <limits>
 
 namespace
@@ -151,6 +156,54 @@ private slots:
         QCOMPARE(win.amp().param().chn[2].phase, 180.0f);
         QCOMPARE(win.amp().param().chn[0].phase, 0.0f);
         QVERIFY(win.w->strip(2)->phaseButton()->isChecked());
+    }
+
+    // Distances... in the delay window: the farthest speaker gets 0 ms, the others their
+    // difference over the speed of sound, as one undo step; outputs without a distance keep
+    // their delay; distances the amplifier cannot delay are refused with nothing sent; the
+    // distances are there again for the same amplifier.
+    void delaysFromDistances()
+    {
+        QSettings().remove(QStringLiteral("distances"));
+        Window win;
+        QVERIFY(win.sync());
+        win.amp().param().chn[3].delay = 0.5f;
+        QVERIFY(win.sync());
+        outchn_delay *d = win.w->delayWindow();
+        win.w->slot_indexSelected(3, QString());
+        QTest::mouseClick(d->distancesButton(), Qt::LeftButton);
+        DistanceDialog *dd = win.w->distanceDialog();
+        QVERIFY(dd && dd->isVisible());
+        QUndoStack *stack = win.w->tuneHistory()->history()->stack();
+        const int steps = stack->count();
+        dd->setUnit(false);
+        dd->setTemperature(20);
+        dd->setDistance(0, 100);
+        dd->setDistance(1, 200);
+        dd->setDistance(2, 145);
+        QTest::mouseClick(dd->setButton(), Qt::LeftButton);
+        QTest::qWait(20);
+        QCOMPARE(win.amp().param().chn[0].delay, 2.91f);
+        QCOMPARE(win.amp().param().chn[1].delay, 0.0f);
+        QCOMPARE(win.amp().param().chn[2].delay, 1.6f);
+        QCOMPARE(win.amp().param().chn[3].delay, 0.5f);
+        QCOMPARE(d->row(0)->msField()->text(), QStringLiteral("2.91"));
+        QCOMPARE(stack->count(), steps + 1);
+        QCOMPARE(stack->text(stack->count() - 1), QStringLiteral("Delays from distances"));
+
+        const gcsx_param held = win.amp().param();
+        dd->setDistance(3, 460);
+        QTest::mouseClick(dd->setButton(), Qt::LeftButton);
+        QVERIFY2(dd->status().contains(QStringLiteral("10.49 ms apart, more than the 10 ms")),
+                 qPrintable(dd->status()));
+        QVERIFY(std::memcmp(&win.amp().param().chn, &held.chn, sizeof held.chn) == 0);
+        QCOMPARE(stack->count(), steps + 1);
+
+        // The same amplifier finds the distances as they were left.
+        DistanceDialog again(win.w->service(), [](const TuneState &, const QString &) {});
+        QVERIFY(!again.setDelays());
+        QVERIFY2(again.status().contains(QStringLiteral("10.49 ms apart")),
+                 qPrintable(again.status()));
     }
 
     void opensForTheOutputCount()

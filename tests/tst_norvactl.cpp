@@ -1050,22 +1050,22 @@ private slots:
         Unit unit;
         applyDemoTuning(unit.amp());
         const float kept = unit.amp().param().chn[2].delay;
-        Result r = ctl(unit.device(), {QStringLiteral("align"), QStringLiteral("1=100"),
-                                       QStringLiteral("2=200")});
+        Result r = ctl(unit.device(),
+                       {QStringLiteral("align"), QStringLiteral("1=100"), QStringLiteral("2=200")});
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains(QStringLiteral("output 1: 2.91 ms")), qPrintable(r.out));
         QCOMPARE(unit.amp().param().chn[0].delay, 2.91f); // 1 m at 343.2 m/s
         QCOMPARE(unit.amp().param().chn[1].delay, 0.0f);
         QCOMPARE(unit.amp().param().chn[2].delay, kept);
-        r = ctl(unit.device(), {QStringLiteral("align"), QStringLiteral("1=39.37"),
-                                QStringLiteral("2=78.74"), QStringLiteral("--unit"),
-                                QStringLiteral("in"), QStringLiteral("--temperature"),
-                                QStringLiteral("0")});
+        r = ctl(unit.device(),
+                {QStringLiteral("align"), QStringLiteral("1=39.37"), QStringLiteral("2=78.74"),
+                 QStringLiteral("--unit"), QStringLiteral("in"), QStringLiteral("--temperature"),
+                 QStringLiteral("0")});
         QCOMPARE(r.code, 0);
         QCOMPARE(unit.amp().param().chn[0].delay, 3.02f); // 1 m at 331.3 m/s
         const uint64_t writes = unit.writes();
-        r = ctl(unit.device(), {QStringLiteral("align"), QStringLiteral("1=100"),
-                                QStringLiteral("2=460")});
+        r = ctl(unit.device(),
+                {QStringLiteral("align"), QStringLiteral("1=100"), QStringLiteral("2=460")});
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.contains(QStringLiteral("10.49 ms apart, more than the 10 ms")),
                  qPrintable(r.err));
@@ -1073,9 +1073,9 @@ private slots:
 
         const gcsx_param held = unit.amp().param();
         const QString report = dir.filePath(QStringLiteral("tune.md"));
-        r = ctl(unit.device(), {QStringLiteral("tune"), QStringLiteral("--outputs"),
-                                QStringLiteral("3,4"), QStringLiteral("--dry-run"),
-                                QStringLiteral("--report"), report});
+        r = ctl(unit.device(),
+                {QStringLiteral("tune"), QStringLiteral("--outputs"), QStringLiteral("3,4"),
+                 QStringLiteral("--dry-run"), QStringLiteral("--report"), report});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         const QByteArray md = readAll(report);
         QVERIFY2(md.contains("| 3 FL MR | ") && md.contains("| 4 FR MR | ") &&

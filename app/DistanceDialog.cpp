@@ -1,0 +1,184 @@
+#include "DistanceDialog.h"
+
+#include "Alignment.h"
+#include "ParamStore.h"
+#include "TuneState.h"
+#include "dspctrlservice.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace
+{
+constexpr double kNone = -1.0; // the spin box's lowest value: no distance given
+}
+
+DistanceDialog::DistanceDialog(dspctrlservice *service,
+                               std::function<void(const TuneState &, const QString &)> applyTune,
+                               QWidget *parent)
+    : QDialog(parent), m_service(service), m_applyTune(std::move(applyTune))
+{
+    setWindowTitle(QStringLiteral("Delays from distances"));
+    auto *layout = new QVBoxLayout(this);
+    auto *intro = new QLabel(QStringLiteral("Each speaker's distance to the listening position "
+                                            "(the driver's head). The farthest speaker gets no "
+                                            "delay, every other the difference over the speed "
+                                            "of sound. Outputs without a distance keep their "
+                                            "delay."),
+                             this);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+    auto *form = new QFormLayout;
+    m_unit = new QComboBox(this);
+    m_unit->addItem(QStringLiteral("cm"));
+    m_unit->addItem(QStringLiteral("in"));
+    m_temperature = new QDoubleSpinBox(this);
+    m_temperature->setRange(Alignment::kMinCelsius, Alignment::kMaxCelsius);
+    m_temperature->setDecimals(1);
+    m_temperature->setValue(Alignment::kDefaultCelsius);
+    m_temperature->setSuffix(QStringLiteral(" °C"));
+    m_temperature->setToolTip(QStringLiteral("The cabin's air: sound travels 331.3 * sqrt(1 + "
+                                             "T / 273.15) m/s"));
+    form->addRow(QStringLiteral("Unit"), m_unit);
+    form->addRow(QStringLiteral("Temperature"), m_temperature);
+    for (int ci = 0; ci < kChannels; ++ci) {
+        auto *box = new QDoubleSpinBox(this);
+        box->setRange(kNone, Alignment::kMaxDistanceM * 100.0);
+        box->setDecimals(1);
+        box->setSpecialValueText(QStringLiteral("not given"));
+        box->setValue(kNone);
+        m_distance[size_t(ci)] = box;
+        const int code = working().chn[ci].name_type;
+        const char *name = speakerPositionText(code);
+        const QString label = code > 0 && name
+                                  ? QStringLiteral("Ch %1  %2").arg(ci + 1).arg(QLatin1String(name))
+                                  : QStringLiteral("Ch %1").arg(ci + 1);
+        form->addRow(label, box);
+        box->setVisible(ci < shownOutputs());
+        form->labelForField(box)->setVisible(ci < shownOutputs());
+    }
+    connect(m_unit, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) {
+        // The distances stay the same lengths in the other unit.
+        const double factor = i == 1 ? 1.0 / Alignment::kCmPerInch : Alignment::kCmPerInch;
+        for (QDoubleSpinBox *box : m_distance) {
+            box->setMaximum(i == 1 ? Alignment::kMaxDistanceM * 100.0 / Alignment::kCmPerInch
+                                   : Alignment::kMaxDistanceM * 100.0);
+            box->setSuffix(i == 1 ? QStringLiteral(" in") : QStringLiteral(" cm"));
+            if (box->value() > kNone)
+                box->setValue(box->value() * factor);
+        }
+    });
+    for (QDoubleSpinBox *box : m_distance)
+        box->setSuffix(QStringLiteral(" cm"));
+    layout->addLayout(form);
+    m_status = new QLabel(this);
+    m_status->setWordWrap(true);
+    layout->addWidget(m_status);
+    auto *buttons = new QHBoxLayout;
+    m_set = new QPushButton(QStringLiteral("Set delays"), this);
+    auto *close = new QPushButton(QStringLiteral("Close"), this);
+    buttons->addStretch();
+    buttons->addWidget(m_set);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    connect(m_set, &QPushButton::clicked, this, &DistanceDialog::setDelays);
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    load();
+}
+
+void DistanceDialog::setDistance(int ci, double value)
+{
+    m_distance[size_t(ci)]->setValue(value < 0 ? kNone : value);
+}
+
+void DistanceDialog::setUnit(bool inches)
+{
+    m_unit->setCurrentIndex(inches ? 1 : 0);
+}
+
+void DistanceDialog::setTemperature(double celsius)
+{
+    m_temperature->setValue(celsius);
+}
+
+QString DistanceDialog::status() const
+{
+    return m_status->text();
+}
+
+QString DistanceDialog::settingsGroup() const
+{
+    return QStringLiteral("distances/") + (m_service ? m_service->unitKey() : QString());
+}
+
+void DistanceDialog::load()
+{
+    QSettings s;
+    s.beginGroup(settingsGroup());
+    setUnit(s.value(QStringLiteral("unit")).toString() == QLatin1String("in"));
+    bool ok = false;
+    const double t = s.value(QStringLiteral("temperature")).toDouble(&ok);
+    if (ok && t >= Alignment::kMinCelsius && t <= Alignment::kMaxCelsius)
+        setTemperature(t);
+    const double perUnit = m_unit->currentIndex() == 1 ? Alignment::kCmPerInch : 1.0;
+    for (int ci = 0; ci < kChannels; ++ci) {
+        // Kept in metres; anything but a distance in range is no distance.
+        const double m = s.value(QStringLiteral("ch%1").arg(ci + 1)).toDouble(&ok);
+        if (ok && m >= 0 && m <= Alignment::kMaxDistanceM)
+            setDistance(ci, m * 100.0 / perUnit);
+    }
+}
+
+void DistanceDialog::save() const
+{
+    QSettings s;
+    s.beginGroup(settingsGroup());
+    s.setValue(QStringLiteral("unit"), m_unit->currentText());
+    s.setValue(QStringLiteral("temperature"), m_temperature->value());
+    const double perUnit = m_unit->currentIndex() == 1 ? Alignment::kCmPerInch : 1.0;
+    for (int ci = 0; ci < kChannels; ++ci) {
+        const double v = m_distance[size_t(ci)]->value();
+        if (v > kNone)
+            s.setValue(QStringLiteral("ch%1").arg(ci + 1), v * perUnit / 100.0);
+        else
+            s.remove(QStringLiteral("ch%1").arg(ci + 1));
+    }
+}
+
+bool DistanceDialog::setDelays()
+{
+    const double perUnit = m_unit->currentIndex() == 1 ? Alignment::kCmPerInch : 1.0;
+    std::vector<double> metres(kChannels, std::nan(""));
+    for (int ci = 0; ci < shownOutputs() && ci < kChannels; ++ci) {
+        const double v = m_distance[size_t(ci)]->value();
+        if (v > kNone)
+            metres[size_t(ci)] = v * perUnit / 100.0;
+    }
+    save();
+    const Alignment::Delays d = Alignment::fromDistances(metres, m_temperature->value());
+    if (!d.ok) {
+        QString why = d.error;
+        why[0] = why[0].toUpper();
+        m_status->setText(why + QStringLiteral(": nothing was sent."));
+        return false;
+    }
+    TuneState t = TuneState::fromStore();
+    QStringList set;
+    for (int ci = 0; ci < kChannels; ++ci)
+        if (!std::isnan(d.ms[size_t(ci)])) {
+            t.param.chn[ci].delay = float(d.ms[size_t(ci)]);
+            set << QStringLiteral("Ch %1 %2 ms").arg(ci + 1).arg(d.ms[size_t(ci)], 0, 'f', 2);
+        }
+    m_applyTune(t, QStringLiteral("Delays from distances"));
+    m_status->setText(QStringLiteral("Set at %1 m/s: %2.")
+                          .arg(Alignment::speedOfSound(m_temperature->value()), 0, 'f', 1)
+                          .arg(set.join(QStringLiteral(", "))));
+    return true;
+}
