@@ -104,6 +104,7 @@ bench: build
 	$(BUILD_DIR)/release/bench/bench_eqgraph
 	$(BUILD_DIR)/release/bench/bench_match
 	$(BUILD_DIR)/release/bench/bench_measure
+	$(BUILD_DIR)/release/bench/bench_cartune
 	QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} $(BUILD_DIR)/release/bench/bench_idle
 	QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} $(BUILD_DIR)/release/bench/bench_idle --no-amplifier
 	QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} $(BUILD_DIR)/release/bench/bench_drag
