@@ -53,11 +53,16 @@ struct CarTuneGoals {
             Output row{o.ci + 1, level[size_t(o.ci)], 0, 0};
             // The target shaped by this output's crossovers, at its level, wherever they pass
             // more than -6 dB; the dips the report names are left out.
+            double around = 0;
+            int n = 0;
+            for (double f = band.lo; f <= band.hi; f *= std::exp2(1.0 / 48), ++n)
+                around += m.dbAt(f) - crossoverResponseDb(c, f);
+            around = n ? around / n : 0;
             for (double f = 30.0; f <= 16000.0; f *= std::exp2(1.0 / 48)) {
                 const double x = crossoverResponseDb(c, f);
                 if (x < -6.0 || named(o, f))
                     continue;
-                const double d = std::fabs(m.dbAt(f) - level[size_t(o.ci)] - x);
+                const double d = std::fabs(m.dbAt(f) - around - x);
                 if (d > row.worst) {
                     row.worst = d;
                     row.worstHz = f;
@@ -105,11 +110,14 @@ private:
             sum += m.dbAt(f);
         return n ? sum / n : 0;
     }
-    // Within a dip the report names for this output (a sixth of an octave either side of its
-    // deepest point).
+    // Within a dip or a limit the report names for this output.
     static bool named(const OutputTune &o, double f)
     {
-        return std::any_of(o.dips.begin(), o.dips.end(),
-                           [f](double x) { return std::fabs(std::log2(f / x)) < 1.0 / 6.0; });
+        return std::any_of(
+                   o.dips.begin(), o.dips.end(),
+                   [f](double x) { return std::fabs(std::log2(f / x)) < CarTune::kDipOctaves; }) ||
+               std::any_of(o.limits.begin(), o.limits.end(), [f](const OutputTune::Limit &l) {
+                   return f >= l.lo / std::exp2(1.0 / 24) && f <= l.hi * std::exp2(1.0 / 24);
+               });
     }
 };

@@ -166,6 +166,11 @@ private slots:
         QVERIFY2(g.subArrivalOffset < 0.5, qPrintable(QString::number(g.subArrivalOffset)));
         QVERIFY2(g.pairLevel < 0.5, qPrintable(QString::number(g.pairLevel)));
         QVERIFY2(g.levelSpread < 1.0, qPrintable(QString::number(g.levelSpread)));
+        // Outside what the report names, each output within 1.5 dB of its target.
+        QVERIFY2(g.response < 1.5, qPrintable(QStringLiteral("%1 dB, output %2 at %3 Hz")
+                                                  .arg(g.response)
+                                                  .arg(g.responseOutput)
+                                                  .arg(g.responseHz)));
         // One sweep per output and one of the whole system, more only for a take heard too
         // little.
         QVERIFY(audio.takes.load() >= 11);

@@ -1,6 +1,7 @@
 #include "CarTune.h"
 
 #include "Alignment.h"
+#include "ChannelResponse.h"
 #include "ParamLimits.h"
 #include "ParamStore.h"
 #include "Smoothing.h"
@@ -301,7 +302,68 @@ bool CarTune::compute(QString *error)
             after.chn[o.ci].volOut = float(o.volumeSet);
         }
     }
+    // What the tune leaves off the target, said rather than hidden: a reflection's notch or a
+    // roll-off the bands may not fill within their limits.
+    if (m_options.eq)
+        for (OutputTune &o : outs) {
+            o.limits = residual(EqMatch::predicted(o.speaker, after.chn[o.ci]), after.chn[o.ci],
+                                m_options.target, o.dips);
+            QStringList off;
+            for (const Limit &l : o.limits)
+                off << QStringLiteral("%1 dB at %2 Hz (%3-%4 Hz)")
+                           .arg(l.worstDb, 0, 'f', 1)
+                           .arg(l.worstHz, 0, 'f', 0)
+                           .arg(l.lo, 0, 'f', 0)
+                           .arg(l.hi, 0, 'f', 0);
+            if (!off.isEmpty())
+                o.notes << QStringLiteral("limit: left off the target where the bands may not "
+                                          "follow (a reflection's notch, a roll-off): %1")
+                               .arg(off.join(QStringLiteral(", ")));
+        }
     return true;
+}
+
+std::vector<CarTune::Limit> CarTune::residual(const Measurement &response, const gcsx_chn &channel,
+                                              const Measurement &target,
+                                              const std::vector<double> &dips)
+{
+    Smoothing sixth;
+    sixth.n = 6;
+    const Measurement m = smoothed(response, sixth);
+    const PassBand band = levelBand(channel);
+    const double targetMean = EqMatch::meanLevel(target, band.lo, band.hi);
+    // Off the target shaped by the crossovers, around the output's own level over its band.
+    auto off = [&](double f) {
+        return m.dbAt(f) - crossoverResponseDb(channel, f) - (target.dbAt(f) - targetMean);
+    };
+    double level = 0;
+    int n = 0;
+    for (double f = band.lo; f <= band.hi; f *= std::exp2(1.0 / 48), ++n)
+        level += off(f);
+    level = n ? level / n : 0;
+    std::vector<Limit> out;
+    bool in = false;
+    for (double f = kLevelLoHz; f <= kLevelHiHz; f *= std::exp2(1.0 / 48)) {
+        const bool named = std::any_of(dips.begin(), dips.end(), [f](double d) {
+            return std::fabs(std::log2(f / d)) < kDipOctaves;
+        });
+        const double dev = off(f) - level;
+        const bool bad = crossoverResponseDb(channel, f) > -6.0 && !named &&
+                         std::fabs(dev) > kToleranceDb - kMeasureMarginDb && std::isfinite(dev);
+        if (bad && !in) {
+            out.push_back(Limit{f, f, f, dev});
+            in = true;
+        } else if (bad) {
+            out.back().hi = f;
+            if (std::fabs(dev) > std::fabs(out.back().worstDb)) {
+                out.back().worstDb = dev;
+                out.back().worstHz = f;
+            }
+        } else {
+            in = false;
+        }
+    }
+    return out;
 }
 
 PassBand CarTune::levelBand(const gcsx_chn &channel)

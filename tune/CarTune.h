@@ -40,7 +40,13 @@ struct OutputTune {
     int bandsUsed = 0;
     double rmsBefore = std::nan(""), rmsAfter = std::nan(""); // dB from the target
     std::vector<double> dips; // cancellations the EQ left alone (Hz)
-    double lateMs = 0;        // still arriving this much after the rest: the delay's limit
+    // Where it stays more than the tolerance off its target after the tune, the cancellations
+    // aside: a limit the report names.
+    struct Limit {
+        double lo, hi, worstHz, worstDb;
+    };
+    std::vector<Limit> limits;
+    double lateMs = 0; // still arriving this much after the rest: the delay's limit
     QStringList notes;
     Measurement response; // as measured, through the channel as it was
     Measurement speaker;  // the same with the channel's EQ, crossovers and volume taken out
@@ -70,6 +76,15 @@ public:
     // what a car's measurement holds reliably.
     static constexpr double kLevelBandDb = 1.0, kLevelLoHz = 30.0, kLevelHiHz = 16000.0;
     static PassBand levelBand(const gcsx_chn &channel);
+    // How far (dB, 1/6 octave) an output may stay off its target, shaped by its crossovers,
+    // wherever they pass more than -6 dB, less what a measurement may be off the truth (so a
+    // stretch the report does not name is within the tolerance in the car, not only on paper);
+    // a named cancellation covers this much either side.
+    static constexpr double kToleranceDb = 1.5, kMeasureMarginDb = 0.3, kDipOctaves = 1.0 / 6.0;
+    using Limit = OutputTune::Limit;
+    // The stretches where `response` (through `channel`) stays off the target.
+    static std::vector<Limit> residual(const Measurement &response, const gcsx_chn &channel,
+                                       const Measurement &target, const std::vector<double> &dips);
 
     CarTune(dspctrlservice &service, int outputs, QObject *parent = nullptr);
     ~CarTune() override;
