@@ -40,9 +40,10 @@ QString number(double v, int decimals)
 
 CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
                              ChannelMeasurements *measurements,
-                             std::function<std::unique_ptr<AudioBackend>()> audio, QWidget *parent)
+                             std::function<std::unique_ptr<AudioBackend>()> audio,
+                             std::function<void(const gcsx_chn *)> showBefore, QWidget *parent)
     : QDialog(parent), m_service(service), m_history(history), m_measurements(measurements),
-      m_makeAudio(std::move(audio))
+      m_makeAudio(std::move(audio)), m_showBefore(std::move(showBefore))
 {
     setWindowTitle(QStringLiteral("Car tune"));
     auto *layout = new QVBoxLayout(this);
@@ -171,6 +172,8 @@ CarTuneWindow::~CarTuneWindow()
 {
     if (m_tune && !m_service)
         m_tune.reset(); // nothing can be given back any more
+    // At exit the graph may be going too: it is not drawn on any more.
+    m_showBefore = nullptr;
     if (m_proposal)
         discard();
     m_tune.reset();
@@ -315,6 +318,8 @@ void CarTuneWindow::finished(bool ok)
     const CarTuneReport &r = m_tune->report();
     showReport();
     m_proposal = ok;
+    if (ok && m_showBefore)
+        m_showBefore(m_tune->before().param.chn);
     if (ok) {
         m_progress->setValue(m_progress->maximum());
         m_status->setText(QStringLiteral("%1 outputs tuned: the amplifier plays the proposal. "
@@ -402,6 +407,8 @@ void CarTuneWindow::discard()
         m_history->setPaused(false);
         m_history->apply(m_tune->before(), m_service != nullptr);
     }
+    if (m_showBefore)
+        m_showBefore(nullptr);
     m_status->setText(QStringLiteral("Discarded: the amplifier has what it had before."));
     setRunning(false);
 }
@@ -410,5 +417,7 @@ void CarTuneWindow::closeEvent(QCloseEvent *event)
 {
     cancel();
     discard();
+    if (m_showBefore)
+        m_showBefore(nullptr);
     QDialog::closeEvent(event);
 }

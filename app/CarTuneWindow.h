@@ -31,8 +31,11 @@ class CarTuneWindow : public QDialog
 {
     Q_OBJECT
 public:
+    // `showBefore` draws every output as it was before the run beside the result on the graph
+    // (nullptr: no more).
     CarTuneWindow(dspctrlservice *service, TuneHistory *history, ChannelMeasurements *measurements,
-                  std::function<std::unique_ptr<AudioBackend>()> audio, QWidget *parent = nullptr);
+                  std::function<std::unique_ptr<AudioBackend>()> audio,
+                  std::function<void(const gcsx_chn *)> showBefore, QWidget *parent = nullptr);
     ~CarTuneWindow() override;
 
     // Lists the outputs and the audio devices again.
@@ -68,6 +71,7 @@ private:
     QPointer<TuneHistory> m_history;
     ChannelMeasurements *m_measurements;
     std::function<std::unique_ptr<AudioBackend>()> m_makeAudio;
+    std::function<void(const gcsx_chn *)> m_showBefore;
     std::unique_ptr<AudioBackend> m_audio;
     std::unique_ptr<CarTune> m_tune;
     bool m_proposal = false;

@@ -258,8 +258,13 @@ void MeasureActions::openMeasure()
 void MeasureActions::openCarTune()
 {
     if (!m_carTuneWindow) {
-        m_carTuneWindow =
-            new CarTuneWindow(m_service, m_history, &m_measurements, m_audio, m_window);
+        m_carTuneWindow = new CarTuneWindow(
+            m_service, m_history, &m_measurements, m_audio,
+            [this](const gcsx_chn *before) {
+                if (m_graph)
+                    m_graph->setBefore(before);
+            },
+            m_window);
         m_carTuneWindow->setWindowModality(Qt::WindowModal);
     } else {
         m_carTuneWindow->refresh();

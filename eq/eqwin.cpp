@@ -165,6 +165,16 @@ void eqwin::setPreview(const gcsx_chn *proposed)
     update();
 }
 
+void eqwin::setBefore(const gcsx_chn *channels)
+{
+    m_before.reset();
+    if (channels) {
+        m_before = std::make_unique<std::array<gcsx_chn, kChannels>>();
+        std::copy(channels, channels + kChannels, m_before->begin());
+    }
+    update();
+}
+
 // Measurement (grey), target (green, dashed) and predicted result (amber), on the graph's own
 // axes with the target level on 0 dB, and a small legend in the upper left corner.
 void eqwin::drawMeasurement(QPainter &p)
@@ -201,7 +211,7 @@ void eqwin::drawMeasurement(QPainter &p)
             last = pt;
         }
     };
-    Clipped measured, target, predicted, preview;
+    Clipped measured, target, predicted, preview, before;
     const double first = mc.smoothed.freq.front(), last = mc.smoothed.freq.back();
     const ChannelSections crossovers(m_param->chn[ch], false);
     for (int col = 0; col < m_axis.columns(); ++col) {
@@ -218,6 +228,10 @@ void eqwin::drawMeasurement(QPainter &p)
         if (m_preview)
             preview.add(QPointF(col, m_axis.dbToY(float(m + channelResponseDb(*m_preview, f)))),
                         bottom, top);
+        if (m_before)
+            before.add(QPointF(col, m_axis.dbToY(
+                                        float(m + channelResponseDb((*m_before)[size_t(ch)], f)))),
+                       bottom, top);
     }
     auto draw = [&](const Clipped &c, const QPen &pen) {
         p.setPen(pen);
@@ -246,6 +260,8 @@ void eqwin::drawMeasurement(QPainter &p)
     draw(predicted, QPen(QColor(255, 176, 40), 2.0));
     if (m_preview)
         draw(preview, QPen(QColor(255, 235, 120), 1.6, Qt::DashDotLine));
+    if (m_before)
+        draw(before, QPen(QColor(190, 140, 255), 1.6, Qt::DotLine));
     p.restore();
 
     // The legend, upright.
@@ -267,14 +283,21 @@ void eqwin::drawMeasurement(QPainter &p)
              .arg(level, 0, 'f', 1)},
         {QColor(255, 176, 40), Qt::SolidLine, QStringLiteral("predicted")},
         {QColor(255, 235, 120), Qt::DashDotLine, QStringLiteral("match proposal")},
+        {QColor(190, 140, 255), Qt::DotLine, QStringLiteral("before the car tune")},
     };
-    const int shown = m_preview ? 4 : 3;
+    std::vector<int> shown = {0, 1, 2};
+    if (m_preview)
+        shown.push_back(3);
+    if (m_before)
+        shown.push_back(4);
     int widest = 0;
-    for (int i = 0; i < shown; ++i)
+    for (int i : shown)
         widest = std::max(widest, fm.horizontalAdvance(items[i].text));
-    p.fillRect(QRect(x0 - 6, y0 - row + 2, widest + 46, row * shown + 6), QColor(0, 0, 0, 170));
-    for (int i = 0; i < shown; ++i) {
-        const int yy = y0 + i * row;
+    p.fillRect(QRect(x0 - 6, y0 - row + 2, widest + 46, row * int(shown.size()) + 6),
+               QColor(0, 0, 0, 170));
+    for (size_t k = 0; k < shown.size(); ++k) {
+        const int i = shown[k];
+        const int yy = y0 + int(k) * row;
         p.setPen(QPen(items[i].colour, 2, items[i].style));
         p.drawLine(x0, yy - fm.ascent() / 3, x0 + 28, yy - fm.ascent() / 3);
         p.setPen(QColor(233, 233, 255));

@@ -9,6 +9,7 @@
 #include "gcsx_param.h"
 
 #include <QWidget>
+#include <array>
 #include <memory>
 
 class ChannelMeasurements;
@@ -45,6 +46,10 @@ public:
     void setMeasurements(const ChannelMeasurements *m);
     // Bands a match proposes, drawn as a dashed predicted result until cleared (nullptr).
     void setPreview(const gcsx_chn *proposed);
+    // Every output as it was before a car tune, its result drawn dotted beside the predicted
+    // one for whichever channel is shown, until cleared (nullptr).
+    void setBefore(const gcsx_chn *channels);
+    bool showsBefore() const { return m_before != nullptr; }
 
 signals:
     void filterchanged(int chnidx, int filteridx, paramfilter *filter);
@@ -104,4 +109,5 @@ private:
     int m_scaledFor = -1; // the channel the dB scale was last chosen for
     float overlayScale() const;
     std::unique_ptr<gcsx_chn> m_preview;
+    std::unique_ptr<std::array<gcsx_chn, kChannels>> m_before;
 };

@@ -259,6 +259,9 @@ private slots:
         QCOMPARE(done.takeFirst().at(0).toBool(), true);
         QVERIFY2(t->proposing(), qPrintable(t->status()));
         QCOMPARE(t->reportTable()->rowCount(), 10);
+        // Before and after on the graph: each output's result, and dotted, as it was before.
+        QVERIFY(win.g()->showsBefore());
+        QVERIFY(win.m()->measurements()->has(0));
         const gcsx_param tuned = win.amp().param();
         QVERIFY(!sameChannels(tuned, before));
         QCOMPARE(stack->count(), steps); // a proposal is no step yet
@@ -279,6 +282,7 @@ private slots:
         QVERIFY(!sameChannels(win.amp().param(), before));
         QTest::mouseClick(t->discardButton(), Qt::LeftButton);
         idle();
+        QVERIFY(!win.g()->showsBefore());
         QVERIFY(sameChannels(win.amp().param(), before));
         QVERIFY(sameChannels(working(), before));
         QCOMPARE(stack->count(), steps + 1);
