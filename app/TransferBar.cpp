@@ -8,6 +8,8 @@
 TransferBar::TransferBar(dspctrlservice *service, QWidget *parent)
     : QWidget(parent), m_fraction(service->barFraction())
 {
+    setToolTip(QStringLiteral("How far the transfer with the amplifier has come (reading or "
+                              "writing every setting, scenes, firmware)"));
     connect(service, &dspctrlservice::transferProgress, this, &TransferBar::setFraction);
 }
 

@@ -123,6 +123,23 @@ outchn_main::outchn_main(QWidget *parent)
     connect(m_linkEQBtn, &QPushButton::clicked, this, &outchn_main::slot_linkeq);
     connect(m_linkXCheck, &QToolButton::clicked, this, &outchn_main::doLinkCheckBoxClicked);
     connect(m_linkEQCheck, &QToolButton::clicked, this, &outchn_main::doLinkCheckBoxClicked);
+    // What the short labels do, for the installer who has not used the program before.
+    m_phaseBtn->setToolTip(QStringLiteral("Phase: invert this output's polarity (0° or 180°)"));
+    m_muteBtn->setToolTip(QStringLiteral("Mute this output"));
+    m_linkXCheck->setToolTip(QStringLiteral("Link X: join this output to a group whose volume, "
+                                            "mute and phase move together"));
+    m_linkXBtn->setToolTip(QStringLiteral("The Link X group this output belongs to"));
+    m_linkEQCheck->setToolTip(QStringLiteral("Link EQ: join this output to a group whose EQ "
+                                             "bands move together"));
+    m_linkEQBtn->setToolTip(QStringLiteral("The Link EQ group this output belongs to"));
+    m_delay->setToolTip(QStringLiteral("Delay in ms (0 to 10; wheel or arrow keys step 0.01)"));
+    m_channelBtn->setToolTip(QStringLiteral("Show this output's EQ and crossovers"));
+    for (mCheckBox *b : m_low)
+        b->setToolTip(QStringLiteral("Which inputs this output hears (the router sets their "
+                                     "levels)"));
+    for (mCheckBox *b : m_high)
+        b->setToolTip(QStringLiteral("Which inputs this output hears (the router sets their "
+                                     "levels)"));
     applyLinkStyles();
     retranslate();
 }

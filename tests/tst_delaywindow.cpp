@@ -219,6 +219,10 @@ private slots:
         QCOMPARE(d->size(), scaleRect(0, 0, 930, 8 * 65).size());
         QVERIFY(d->row(7)->isVisible());
         QVERIFY(!d->row(8)->isVisible());
+        QTest::keyClick(d, Qt::Key_Escape); // as the close label does
+        QVERIFY(!d->isVisible());
+        win.w->slot_indexSelected(3, QString());
+        QVERIFY(d->isVisible());
 
         // A speaker type the table does not have shows the first name.
         win.amp().param().chn[5].name_type = 40;

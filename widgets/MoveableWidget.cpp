@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDesktopWidget>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -29,7 +30,18 @@ void MoveableWidget::setUpTitleStrip(QLabel *strip, mLabel *close)
     close->setCursor(Qt::PointingHandCursor);
     close->setScaledContents(true);
     close->setPixmap(resImage(QStringLiteral("Common/close0.png")));
+    m_closeLabel = close;
     setTitleBarHeight(36);
+}
+
+void MoveableWidget::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_closeLabel && m_closeLabel->isEnabled()) {
+        event->accept();
+        m_closeLabel->clicked_slot();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void MoveableWidget::placeTitleStrip(QLabel *strip, QLabel *title, const QRectF &titleRect,

@@ -34,8 +34,11 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Esc does what the close label does (a window that may not close now says why).
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    mLabel *m_closeLabel = nullptr;
     QPoint m_dragOffset;
     bool m_dragging = false;
     QRect m_dragArea{QPoint(0, 0), QPoint(-1, 29)};
