@@ -103,8 +103,16 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
             [this](double v) { m_ceiling->setValue(std::max(v, m_ceiling->value())); });
     connect(m_ceiling, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
             [this](double v) { m_level->setValue(std::min(v, m_level->value())); });
+    m_maxBoost = new QDoubleSpinBox(this);
+    m_maxBoost->setRange(0.0, 12.0);
+    m_maxBoost->setDecimals(1);
+    m_maxBoost->setValue(MatchOptions().maxBoost);
+    m_maxBoost->setSuffix(QStringLiteral(" dB"));
+    m_maxBoost->setToolTip(QStringLiteral("The most the EQ bands may add together at any "
+                                          "frequency"));
     form->addRow(QStringLiteral("Target"), m_target);
     form->addRow(QStringLiteral("Steps"), steps);
+    form->addRow(QStringLiteral("Largest boost"), m_maxBoost);
     form->addRow(QStringLiteral("Playback (into the amplifier)"), m_playback);
     form->addRow(QStringLiteral("Recording (the microphone)"), m_record);
     form->addRow(QStringLiteral("Timing reference"), m_timing);
@@ -164,7 +172,7 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
             m_status->setText(why);
     });
     setRunning(false);
-    resize(980, 900);
+    resize(980, 940);
     refresh();
 }
 
@@ -264,6 +272,7 @@ bool CarTuneWindow::start()
     options.levels = m_levels->isChecked();
     options.eq = m_eq->isChecked();
     options.targetName = m_target->currentText();
+    options.match.maxBoost = m_maxBoost->value();
     QString error;
     if (!TargetCurve::load(options.targetName, &options.target, &error))
         return refuse(error);

@@ -79,7 +79,7 @@ private:
     QComboBox *m_target, *m_playback, *m_record, *m_timing;
     QCheckBox *m_align, *m_levels, *m_eq;
     QSpinBox *m_input;
-    QDoubleSpinBox *m_seconds, *m_level, *m_ceiling;
+    QDoubleSpinBox *m_seconds, *m_level, *m_ceiling, *m_maxBoost;
     QListWidget *m_outputs;
     QProgressBar *m_progress;
     QLabel *m_status;

@@ -156,10 +156,10 @@ _norva_ctl()
         --car) _norva_ctl_files json "$cur"; return ;;
         --audio) COMPREPLY=($(compgen -W "virtual real" -- "$cur")); return ;;
         --timing) COMPREPLY=($(compgen -W "loopback:1 loopback:2 acoustic:1" -- "$cur")); return ;;
-        --outputs | --sweep-seconds | --level | --max-level | --playback | --record | --input | --mic-sensitivity) return ;;
+        --outputs | --max-boost | --protect | --sweep-seconds | --level | --max-level | --playback | --record | --input | --mic-sensitivity) return ;;
         esac
         if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W "--target --outputs --no-align --no-levels --no-eq --dry-run --report --sweep-seconds --level --max-level --playback --record --input --timing --cal --mic-sensitivity --audio --car" -- "$cur"))
+            COMPREPLY=($(compgen -W "--target --outputs --no-align --no-levels --no-eq --max-boost --protect --dry-run --report --sweep-seconds --level --max-level --playback --record --input --timing --cal --mic-sensitivity --audio --car" -- "$cur"))
         fi
         ;;
     set)

@@ -148,12 +148,14 @@ const CommandHelp kHelp[] = {
      "10 ms apart are refused and nothing is sent.\n"},
     {"tune",
      "usage: norva-ctl tune [--target NAME|FILE] [--outputs LIST] [--no-align] [--no-levels]\n"
-     "         [--no-eq] [--dry-run] [--report FILE] [MEASURING OPTIONS]\n"
+     "         [--no-eq] [--max-boost DB] [--protect BANDS] [--dry-run] [--report FILE]\n"
+     "         [MEASURING OPTIONS]\n"
      "Measures every output with a speaker position (or the --outputs, as 1,3-6) alone at\n"
      "the listening position, then sets each output's delay so all arrive with the latest,\n"
      "its volume so all stand at the target's level over their own bands (the louder cut,\n"
      "none above 0 dB), and its EQ bands by the match to the target (--target: a built-in\n"
-     "name or a file; flat); last it measures every output playing together. Crossovers,\n"
+     "name or a file; flat; --max-boost and --protect as for match); last it measures\n"
+     "every output playing together. Crossovers,\n"
      "the master volume and the mutes are never changed; a tweeter without a high-pass at\n"
      "1 kHz or above is refused before anything plays. --dry-run sends nothing. Prints the\n"
      "report as Markdown (--report also writes it). On an error or a cancel everything\n"

@@ -110,6 +110,12 @@ int NorvaCtl::cmdTune(const QStringList &a)
                 if (chosen[size_t(ci)])
                     options.outputs << ci;
             outputsGiven = true;
+        } else if (k == QLatin1String("--max-boost") && value) {
+            if (!parseNumber(a[++i], 0, 12, &options.match.maxBoost))
+                return fail(UsageError, QStringLiteral("--max-boost: 0 to 12 dB"));
+        } else if (k == QLatin1String("--protect") && value) {
+            if (!parseBandList(a[++i], &options.match.protect))
+                return fail(UsageError, QStringLiteral("--protect: bands 1 to 31, as 1,4-6"));
         } else if (k == QLatin1String("--no-align")) {
             options.align = false;
         } else if (k == QLatin1String("--no-levels")) {
