@@ -5,6 +5,7 @@
 #include "Alignment.h"
 #include "CarTuneGoals.h"
 #include "DemoTuning.h"
+#include "ParamStore.h"
 #include "ServiceBench.h"
 #include "VirtualAudio.h"
 
@@ -140,9 +141,14 @@ private slots:
         QVERIFY(bench.connectAndSync());
         const gcsx_param before = bench.amp().param();
         CarAudio audio(bench.amp(), awkward ? awkwardCar() : CarModel::demo());
+        // The awkward car's rear speakers share their bands (Link EQ): they get one fit.
+        if (awkward)
+            paramStore().linkEQ[8] = paramStore().linkEQ[9] = 1;
         CarTune tune(*bench.service, 12);
         QString error;
-        QVERIFY2(runTune(tune, audio, CarTuneOptions(), &error), qPrintable(error));
+        const bool ran = runTune(tune, audio, CarTuneOptions(), &error);
+        paramStore().linkEQ[8] = paramStore().linkEQ[9] = 0;
+        QVERIFY2(ran, qPrintable(error));
         const CarTuneReport &r = tune.report();
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(int(r.outputs.size()), 10); // outputs 11 and 12 are not used
@@ -182,6 +188,11 @@ private slots:
             // The notch the door cuts is named, not boosted into.
             const OutputTune &mid = r.outputs[2];
             QVERIFY2(!mid.dips.empty(), qPrintable(mid.notes.join(QLatin1Char('\n'))));
+            for (int b = 0; b < kEqBands; ++b) {
+                QCOMPARE(held.chn[9].filter[b].freq, held.chn[8].filter[b].freq);
+                QCOMPARE(held.chn[9].filter[b].G, held.chn[8].filter[b].G);
+                QCOMPARE(held.chn[9].filter[b].Q, held.chn[8].filter[b].Q);
+            }
         }
     }
 

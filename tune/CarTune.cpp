@@ -36,6 +36,15 @@ QString dipList(const std::vector<double> &hz)
     return QStringLiteral("dips at %1 and %2 Hz").arg(f.join(QStringLiteral(", ")), last);
 }
 
+// "3, 4"
+QString groupList(const std::vector<OutputTune> &outs, const std::vector<size_t> &group)
+{
+    QStringList n;
+    for (size_t g : group)
+        n << QString::number(outs[g].ci + 1);
+    return n.join(QStringLiteral(", "));
+}
+
 double roundTo(double v, double step)
 {
     return std::round(v / step) * step;
@@ -252,22 +261,57 @@ bool CarTune::compute(QString *error)
         }
     }
     if (m_options.eq) {
-        for (OutputTune &o : outs) {
+        // Outputs that share their bands (a Link EQ group, a bridged pair) get one fit, on
+        // their speakers' mean response, as a band edit on one of them reaches all.
+        auto linked = [this](int a, int b) {
+            auto same = [a, b](const int32_t *g) { return a != b && g[a] > 0 && g[a] == g[b]; };
+            return same(m_before.linkEQ) || same(m_before.btlPair);
+        };
+        std::vector<bool> fitted(outs.size(), false);
+        for (size_t i = 0; i < outs.size(); ++i) {
+            if (fitted[i])
+                continue;
+            std::vector<size_t> group{i};
+            for (size_t j = i + 1; j < outs.size(); ++j)
+                if (linked(outs[i].ci, outs[j].ci))
+                    group.push_back(j);
             // The speaker alone, as a measurement from elsewhere would give it: the match puts
             // the channel's crossovers back in and fits the bands.
+            Measurement speaker = outs[i].speaker;
+            if (group.size() > 1)
+                for (size_t k = 0; k < speaker.freq.size(); ++k) {
+                    double sum = 0;
+                    for (size_t g : group)
+                        sum += outs[g].speaker.dbAt(speaker.freq[k]);
+                    speaker.db[k] = sum / double(group.size());
+                }
             const MatchResult r =
-                EqMatch::match(o.speaker, m_options.target, after.chn[o.ci], m_options.match);
-            if (!r.ok) {
-                o.notes << QStringLiteral("EQ left as it was: %1").arg(r.error);
-                continue;
+                EqMatch::match(speaker, m_options.target, after.chn[outs[i].ci], m_options.match);
+            for (size_t g : group) {
+                OutputTune &o = outs[g];
+                fitted[g] = true;
+                if (!r.ok) {
+                    o.notes << QStringLiteral("EQ left as it was: %1").arg(r.error);
+                    continue;
+                }
+                o.bandsUsed = r.bandsUsed;
+                o.rmsBefore = r.rmsBefore;
+                o.rmsAfter = r.rmsDeviation;
+                o.dips = r.dips;
+                if (!r.dips.empty())
+                    o.notes << dipList(r.dips) + QStringLiteral(" left alone: cancellations");
+                if (group.size() > 1)
+                    o.notes << QStringLiteral("EQ fitted once for its Link EQ group (outputs %1)")
+                                   .arg(groupList(outs, group));
+                for (int b = 0; b < kEqBands; ++b) {
+                    paramfilter &dst = after.chn[o.ci].filter[b];
+                    const paramfilter &src = r.bands[size_t(b)];
+                    dst.enable = src.enable;
+                    dst.freq = src.freq;
+                    dst.G = src.G;
+                    dst.Q = src.Q;
+                }
             }
-            o.bandsUsed = r.bandsUsed;
-            o.rmsBefore = r.rmsBefore;
-            o.rmsAfter = r.rmsDeviation;
-            o.dips = r.dips;
-            if (!r.dips.empty())
-                o.notes << dipList(r.dips) + QStringLiteral(" left alone: cancellations");
-            std::copy(r.bands.begin(), r.bands.end(), after.chn[o.ci].filter);
         }
     }
     if (m_options.levels) {
