@@ -43,7 +43,7 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
                              std::function<std::unique_ptr<AudioBackend>()> audio,
                              std::function<void(const gcsx_chn *)> showBefore, QWidget *parent)
     : QDialog(parent), m_service(service), m_history(history), m_measurements(measurements),
-      m_makeAudio(std::move(audio)), m_showBefore(std::move(showBefore))
+      m_makeAudio(std::move(audio)), m_showBefore(std::move(showBefore)), m_sweep(this)
 {
     setWindowTitle(QStringLiteral("Car tune"));
     auto *layout = new QVBoxLayout(this);
@@ -79,30 +79,6 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
                                         "is raised above 0 dB"));
     m_eq->setToolTip(QStringLiteral("Each output's bands fitted to the target within its pass "
                                     "band"));
-    m_playback = new QComboBox(this);
-    m_record = new QComboBox(this);
-    m_timing = new QComboBox(this);
-    m_timing->addItem(QStringLiteral("Loopback on recording channel 2"), 2);
-    m_timing->addItem(QStringLiteral("Loopback on recording channel 1"), 1);
-    m_input = new QSpinBox(this);
-    m_input->setRange(1, kAnalogInputs);
-    m_input->setPrefix(QStringLiteral("input "));
-    m_seconds = new QDoubleSpinBox(this);
-    m_seconds->setRange(SweepSettings::kMinSeconds, SweepSettings::kMaxSeconds);
-    m_seconds->setValue(2.0);
-    m_seconds->setSuffix(QStringLiteral(" s"));
-    m_level = new QDoubleSpinBox(this);
-    m_level->setRange(-90.0, SweepSettings::kMaxLevelDbfs);
-    m_level->setValue(-30.0);
-    m_level->setSuffix(QStringLiteral(" dBFS"));
-    m_ceiling = new QDoubleSpinBox(this);
-    m_ceiling->setRange(-90.0, SweepSettings::kMaxLevelDbfs);
-    m_ceiling->setValue(MeasureRunSettings::kDefaultCeilingDbfs);
-    m_ceiling->setSuffix(QStringLiteral(" dBFS"));
-    connect(m_level, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
-            [this](double v) { m_ceiling->setValue(std::max(v, m_ceiling->value())); });
-    connect(m_ceiling, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
-            [this](double v) { m_level->setValue(std::min(v, m_level->value())); });
     m_maxBoost = new QDoubleSpinBox(this);
     m_maxBoost->setRange(0.0, 12.0);
     m_maxBoost->setDecimals(1);
@@ -113,13 +89,7 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
     form->addRow(QStringLiteral("Target"), m_target);
     form->addRow(QStringLiteral("Steps"), steps);
     form->addRow(QStringLiteral("Largest boost"), m_maxBoost);
-    form->addRow(QStringLiteral("Playback (into the amplifier)"), m_playback);
-    form->addRow(QStringLiteral("Recording (the microphone)"), m_record);
-    form->addRow(QStringLiteral("Timing reference"), m_timing);
-    form->addRow(QStringLiteral("Amplifier input"), m_input);
-    form->addRow(QStringLiteral("Sweep length"), m_seconds);
-    form->addRow(QStringLiteral("Sweep level"), m_level);
-    form->addRow(QStringLiteral("Sweep ceiling"), m_ceiling);
+    m_sweep.addRows(form);
     layout->addLayout(form);
     layout->addWidget(new QLabel(QStringLiteral("Outputs to tune:"), this));
     m_outputs = new QListWidget(this);
@@ -222,26 +192,11 @@ void CarTuneWindow::refresh()
             item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
     }
     m_audio = m_makeAudio ? m_makeAudio() : nullptr;
-    m_playback->clear();
-    m_record->clear();
-    std::vector<AudioDeviceInfo> devices;
     QString error;
-    if (!m_audio || !m_audio->devices(&devices, &error)) {
-        m_status->setText(error.isEmpty() ? QStringLiteral("No audio device found.")
-                                          : error + QLatin1Char('.'));
+    if (!m_sweep.listDevices(m_audio.get(), &error)) {
+        error[0] = error[0].toUpper();
+        m_status->setText(error + QLatin1Char('.'));
         return;
-    }
-    for (const AudioDeviceInfo &d : devices) {
-        if (d.outputs > 0) {
-            m_playback->addItem(d.name);
-            if (d.defaultOutput)
-                m_playback->setCurrentIndex(m_playback->count() - 1);
-        }
-        if (d.inputs > 0) {
-            m_record->addItem(d.name);
-            if (d.defaultInput)
-                m_record->setCurrentIndex(m_record->count() - 1);
-        }
     }
     m_status->setText(QStringLiteral("Audio through %1. Choose the steps and outputs, then "
                                      "Tune.")
@@ -276,19 +231,7 @@ bool CarTuneWindow::start()
     QString error;
     if (!TargetCurve::load(options.targetName, &options.target, &error))
         return refuse(error);
-    MeasureRunSettings &m = options.measure;
-    m.sweep.seconds = m_seconds->value();
-    m.sweep.levelDbfs = m_level->value();
-    m.ceilingDbfs = m_ceiling->value();
-    std::vector<AudioDeviceInfo> devices;
-    m_audio->devices(&devices, &error);
-    for (const AudioDeviceInfo &d : devices)
-        if (d.name == m_record->currentText() && d.defaultRate > 0)
-            m.sweep.sampleRate = d.defaultRate;
-    m.playback = m_playback->currentText();
-    m.record = m_record->currentText();
-    m.loopbackChannel = m_timing->currentData().toInt();
-    m.input = m_input->value();
+    m_sweep.fill(*m_audio, &options.measure);
     m_tune = std::make_unique<CarTune>(*m_service, shownOutputs());
     connect(m_tune.get(), &CarTune::progress, this,
             [this](const QString &text, int done, int total) {

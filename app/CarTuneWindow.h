@@ -7,6 +7,7 @@
 
 #include "AudioBackend.h"
 #include "CarTune.h"
+#include "SweepFields.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -76,10 +77,10 @@ private:
     std::unique_ptr<CarTune> m_tune;
     bool m_proposal = false;
 
-    QComboBox *m_target, *m_playback, *m_record, *m_timing;
+    QComboBox *m_target;
     QCheckBox *m_align, *m_levels, *m_eq;
-    QSpinBox *m_input;
-    QDoubleSpinBox *m_seconds, *m_level, *m_ceiling, *m_maxBoost;
+    SweepFields m_sweep;
+    QDoubleSpinBox *m_maxBoost;
     QListWidget *m_outputs;
     QProgressBar *m_progress;
     QLabel *m_status;

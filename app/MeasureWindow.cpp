@@ -30,43 +30,11 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
                              ChannelMeasurements *measurements,
                              std::function<std::unique_ptr<AudioBackend>()> audio, QWidget *parent)
     : QDialog(parent), m_service(service), m_history(history), m_measurements(measurements),
-      m_makeAudio(std::move(audio))
+      m_makeAudio(std::move(audio)), m_sweep(this)
 {
     setWindowTitle(QStringLiteral("Measure"));
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    m_playback = new QComboBox(this);
-    m_record = new QComboBox(this);
-    m_timing = new QComboBox(this);
-    m_timing->addItem(QStringLiteral("Loopback on recording channel 2"), 2);
-    m_timing->addItem(QStringLiteral("Loopback on recording channel 1"), 1);
-    m_timing->setToolTip(QStringLiteral("A loopback: the recording channel wired to the "
-                                        "playback, the microphone on the other. An acoustic "
-                                        "reference: that output plays a short sweep first, and "
-                                        "arrivals are relative to it"));
-    m_input = new QSpinBox(this);
-    m_input->setRange(1, kAnalogInputs);
-    m_input->setPrefix(QStringLiteral("input "));
-    m_seconds = new QDoubleSpinBox(this);
-    m_seconds->setRange(SweepSettings::kMinSeconds, SweepSettings::kMaxSeconds);
-    m_seconds->setValue(2.0);
-    m_seconds->setSuffix(QStringLiteral(" s"));
-    m_level = new QDoubleSpinBox(this);
-    m_level->setRange(-90.0, SweepSettings::kMaxLevelDbfs);
-    m_level->setValue(-30.0);
-    m_level->setSuffix(QStringLiteral(" dBFS"));
-    m_level->setToolTip(QStringLiteral("Every output starts this quiet; a take the microphone "
-                                       "barely hears is played again louder"));
-    m_ceiling = new QDoubleSpinBox(this);
-    m_ceiling->setRange(-90.0, SweepSettings::kMaxLevelDbfs);
-    m_ceiling->setValue(MeasureRunSettings::kDefaultCeilingDbfs);
-    m_ceiling->setSuffix(QStringLiteral(" dBFS"));
-    m_ceiling->setToolTip(QStringLiteral("The sweep is never played louder than this"));
-    // The start can never lie above the ceiling.
-    connect(m_level, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
-            [this](double v) { m_ceiling->setValue(std::max(v, m_ceiling->value())); });
-    connect(m_ceiling, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
-            [this](double v) { m_level->setValue(std::min(v, m_level->value())); });
     m_calButton = new QPushButton(QStringLiteral("None"), this);
     m_calButton->setToolTip(QStringLiteral("The microphone's calibration file: its response, "
                                            "taken out of every measurement"));
@@ -85,13 +53,7 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
         if (!path.isEmpty())
             setCalibration(path);
     });
-    form->addRow(QStringLiteral("Playback (into the amplifier)"), m_playback);
-    form->addRow(QStringLiteral("Recording (the microphone)"), m_record);
-    form->addRow(QStringLiteral("Timing reference"), m_timing);
-    form->addRow(QStringLiteral("Amplifier input"), m_input);
-    form->addRow(QStringLiteral("Sweep length"), m_seconds);
-    form->addRow(QStringLiteral("Sweep level"), m_level);
-    form->addRow(QStringLiteral("Sweep ceiling"), m_ceiling);
+    m_sweep.addRows(form);
     form->addRow(QStringLiteral("Microphone calibration"), m_calButton);
     form->addRow(QStringLiteral("Microphone sensitivity"), m_sensitivity);
     layout->addLayout(form);
@@ -193,37 +155,22 @@ void MeasureWindow::refresh()
         item->setCheckState(working().chn[ci].name_type != 0 ? Qt::Checked : Qt::Unchecked);
     }
     // The acoustic references: any output may play it.
-    while (m_timing->count() > 2)
-        m_timing->removeItem(2);
+    while (m_sweep.timing->count() > 2)
+        m_sweep.timing->removeItem(2);
     for (int ci = 0; ci < shownOutputs(); ++ci) {
         const char *name = speakerPositionText(working().chn[ci].name_type);
-        m_timing->addItem(
+        m_sweep.timing->addItem(
             QStringLiteral("Acoustic reference: Ch %1 %2")
                 .arg(ci + 1)
                 .arg(name && working().chn[ci].name_type ? QLatin1String(name) : QLatin1String("")),
             -(ci + 1));
     }
     m_audio = m_makeAudio ? m_makeAudio() : nullptr;
-    m_playback->clear();
-    m_record->clear();
-    std::vector<AudioDeviceInfo> devices;
     QString error;
-    if (!m_audio || !m_audio->devices(&devices, &error)) {
-        m_status->setText(error.isEmpty() ? QStringLiteral("No audio device found.")
-                                          : error + QLatin1Char('.'));
+    if (!m_sweep.listDevices(m_audio.get(), &error)) {
+        error[0] = error[0].toUpper();
+        m_status->setText(error + QLatin1Char('.'));
         return;
-    }
-    for (const AudioDeviceInfo &d : devices) {
-        if (d.outputs > 0) {
-            m_playback->addItem(d.name);
-            if (d.defaultOutput)
-                m_playback->setCurrentIndex(m_playback->count() - 1);
-        }
-        if (d.inputs > 0) {
-            m_record->addItem(d.name);
-            if (d.defaultInput)
-                m_record->setCurrentIndex(m_record->count() - 1);
-        }
     }
     m_status->setText(QStringLiteral("Audio through %1.").arg(m_audio->name()));
 }
@@ -249,24 +196,11 @@ bool MeasureWindow::start()
         return false;
     }
     MeasureRunSettings settings;
-    settings.sweep.seconds = m_seconds->value();
-    settings.sweep.levelDbfs = m_level->value();
-    settings.ceilingDbfs = m_ceiling->value();
-    std::vector<AudioDeviceInfo> devices;
-    QString error;
-    m_audio->devices(&devices, &error);
-    for (const AudioDeviceInfo &d : devices)
-        if (d.name == m_record->currentText() && d.defaultRate > 0)
-            settings.sweep.sampleRate = d.defaultRate;
-    settings.playback = m_playback->currentText();
-    settings.record = m_record->currentText();
+    m_sweep.fill(*m_audio, &settings);
     settings.microphone = m_mic;
     settings.microphone.sensitivityDbfs =
         m_sensitivity->value() <= m_sensitivity->minimum() ? std::nan("") : m_sensitivity->value();
-    const int timing = m_timing->currentData().toInt();
-    settings.loopbackChannel = timing > 0 ? timing : 2;
-    settings.reference = timing < 0 ? -timing - 1 : -1;
-    settings.input = m_input->value();
+    QString error;
     if (!m_run) {
         m_run = std::make_unique<MeasureRun>(*m_service, shownOutputs());
         connect(m_run.get(), &MeasureRun::measuring, this, [this](int ci, double level) {

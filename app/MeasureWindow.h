@@ -7,6 +7,7 @@
 
 #include "AudioBackend.h"
 #include "MeasureRun.h"
+#include "SweepFields.h"
 #include "TakeAnalysis.h"
 
 #include <QDialog>
@@ -46,7 +47,7 @@ public:
     QListWidget *outputList() const { return m_outputs; }
     QTableWidget *resultTable() const { return m_table; }
     QPushButton *measureButton() const { return m_measure; }
-    QComboBox *timingBox() const { return m_timing; }
+    QComboBox *timingBox() const { return m_sweep.timing; }
     ImpulseView *impulseView() const { return m_impulse; }
     // The microphone's calibration file ("" none); false with the reason shown.
     bool setCalibration(const QString &path);
@@ -77,9 +78,8 @@ private:
     QMap<int, TakeResult> m_results; // by table row
 
     QListWidget *m_outputs;
-    QComboBox *m_playback, *m_record, *m_timing;
-    QSpinBox *m_input;
-    QDoubleSpinBox *m_seconds, *m_level, *m_ceiling, *m_sensitivity;
+    SweepFields m_sweep;
+    QDoubleSpinBox *m_sensitivity;
     QPushButton *m_calButton;
     Microphone m_mic;
     QProgressBar *m_progress;

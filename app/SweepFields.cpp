@@ -1,0 +1,96 @@
+#include "SweepFields.h"
+
+#include "gcsx_param.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QSpinBox>
+#include <algorithm>
+
+SweepFields::SweepFields(QWidget *parent)
+    : playback(new QComboBox(parent)), record(new QComboBox(parent)), timing(new QComboBox(parent)),
+      input(new QSpinBox(parent)), seconds(new QDoubleSpinBox(parent)),
+      level(new QDoubleSpinBox(parent)), ceiling(new QDoubleSpinBox(parent))
+{
+    timing->addItem(QStringLiteral("Loopback on recording channel 2"), 2);
+    timing->addItem(QStringLiteral("Loopback on recording channel 1"), 1);
+    timing->setToolTip(QStringLiteral("A loopback: the recording channel wired to the playback, "
+                                      "the microphone on the other. An acoustic reference: that "
+                                      "output plays a short sweep first, and arrivals are "
+                                      "relative to it"));
+    input->setRange(1, kAnalogInputs);
+    input->setPrefix(QStringLiteral("input "));
+    seconds->setRange(SweepSettings::kMinSeconds, SweepSettings::kMaxSeconds);
+    seconds->setValue(2.0);
+    seconds->setSuffix(QStringLiteral(" s"));
+    for (QDoubleSpinBox *box : {level, ceiling}) {
+        box->setRange(-90.0, SweepSettings::kMaxLevelDbfs);
+        box->setSuffix(QStringLiteral(" dBFS"));
+    }
+    level->setValue(SweepSettings().levelDbfs);
+    level->setToolTip(QStringLiteral("Every output starts this quiet; a take the microphone "
+                                     "barely hears is played again louder"));
+    ceiling->setValue(MeasureRunSettings::kDefaultCeilingDbfs);
+    ceiling->setToolTip(QStringLiteral("The sweep is never played louder than this"));
+    QDoubleSpinBox *l = level, *c = ceiling;
+    QObject::connect(l, qOverload<double>(&QDoubleSpinBox::valueChanged), c,
+                     [c](double v) { c->setValue(std::max(v, c->value())); });
+    QObject::connect(c, qOverload<double>(&QDoubleSpinBox::valueChanged), l,
+                     [l](double v) { l->setValue(std::min(v, l->value())); });
+}
+
+void SweepFields::addRows(QFormLayout *form) const
+{
+    form->addRow(QStringLiteral("Playback (into the amplifier)"), playback);
+    form->addRow(QStringLiteral("Recording (the microphone)"), record);
+    form->addRow(QStringLiteral("Timing reference"), timing);
+    form->addRow(QStringLiteral("Amplifier input"), input);
+    form->addRow(QStringLiteral("Sweep length"), seconds);
+    form->addRow(QStringLiteral("Sweep level"), level);
+    form->addRow(QStringLiteral("Sweep ceiling"), ceiling);
+}
+
+bool SweepFields::listDevices(AudioBackend *audio, QString *error) const
+{
+    playback->clear();
+    record->clear();
+    std::vector<AudioDeviceInfo> devices;
+    if (!audio || !audio->devices(&devices, error)) {
+        if (error->isEmpty())
+            *error = QStringLiteral("no audio device found");
+        return false;
+    }
+    for (const AudioDeviceInfo &d : devices) {
+        if (d.outputs > 0) {
+            playback->addItem(d.name);
+            if (d.defaultOutput)
+                playback->setCurrentIndex(playback->count() - 1);
+        }
+        if (d.inputs > 0) {
+            record->addItem(d.name);
+            if (d.defaultInput)
+                record->setCurrentIndex(record->count() - 1);
+        }
+    }
+    return true;
+}
+
+void SweepFields::fill(AudioBackend &audio, MeasureRunSettings *s) const
+{
+    s->sweep.seconds = seconds->value();
+    s->sweep.levelDbfs = level->value();
+    s->ceilingDbfs = ceiling->value();
+    std::vector<AudioDeviceInfo> devices;
+    QString ignored;
+    audio.devices(&devices, &ignored);
+    for (const AudioDeviceInfo &d : devices)
+        if (d.name == record->currentText() && d.defaultRate > 0)
+            s->sweep.sampleRate = d.defaultRate;
+    s->playback = playback->currentText();
+    s->record = record->currentText();
+    const int t = timing->currentData().toInt();
+    s->loopbackChannel = t > 0 ? t : 2;
+    s->reference = t < 0 ? -t - 1 : -1;
+    s->input = input->value();
+}
