@@ -124,6 +124,23 @@ int windowCommand(const QString &name)
     return -1;
 }
 
+// A window that runs something first (Measure, Car tune) is pictured once its run is over.
+template <typename RunWindow> void shootAfterRun(RunWindow *window, const QString &file)
+{
+    QObject::connect(window, &RunWindow::runFinished, window, [window, file] {
+        QTimer::singleShot(200, window, [window, file] {
+            const bool ok = window->grab().save(file, "PNG");
+            if (!ok)
+                std::fprintf(stderr, "norva: cannot write %s\n", qPrintable(file));
+            QCoreApplication::exit(ok ? 0 : 1);
+        });
+    });
+    if (!window->start()) {
+        std::fprintf(stderr, "norva: %s\n", qPrintable(window->status()));
+        QCoreApplication::exit(1);
+    }
+}
+
 // --screenshot FILE [--after-sync] [--print-geometry] [--window NAME]: render the main window
 // (or the floating window opened from the menu) to a PNG and exit (and say where the window
 // is).
@@ -134,36 +151,12 @@ void scheduleScreenshot(ampform *w, const QString &file, bool afterSync, bool pr
         QWidget *target = w;
         if (command == kMeasureWindow) {
             w->measureActions()->openMeasure();
-            MeasureWindow *m = w->measureActions()->measureWindow();
-            QObject::connect(m, &MeasureWindow::runFinished, m, [m, file] {
-                QTimer::singleShot(200, m, [m, file] {
-                    const bool ok = m->grab().save(file, "PNG");
-                    if (!ok)
-                        std::fprintf(stderr, "norva: cannot write %s\n", qPrintable(file));
-                    QCoreApplication::exit(ok ? 0 : 1);
-                });
-            });
-            if (!m->start()) {
-                std::fprintf(stderr, "norva: %s\n", qPrintable(m->status()));
-                QCoreApplication::exit(1);
-            }
+            shootAfterRun(w->measureActions()->measureWindow(), file);
             return;
         }
         if (command == kCarTuneWindow) {
             w->measureActions()->openCarTune();
-            CarTuneWindow *t = w->measureActions()->carTuneWindow();
-            QObject::connect(t, &CarTuneWindow::runFinished, t, [t, file] {
-                QTimer::singleShot(200, t, [t, file] {
-                    const bool ok = t->grab().save(file, "PNG");
-                    if (!ok)
-                        std::fprintf(stderr, "norva: cannot write %s\n", qPrintable(file));
-                    QCoreApplication::exit(ok ? 0 : 1);
-                });
-            });
-            if (!t->start()) {
-                std::fprintf(stderr, "norva: %s\n", qPrintable(t->status()));
-                QCoreApplication::exit(1);
-            }
+            shootAfterRun(w->measureActions()->carTuneWindow(), file);
             return;
         }
         if (command >= 0) {
