@@ -456,6 +456,10 @@ void menuindex::slot_tryConnect()
     }
     if (m_service->autoConnect)
         m_service->openDevice();
+    // The button says "disconnected"; why, where it is not simply unplugged.
+    m_connect->setToolTip(m_service->isOpen() || !m_service->usb.heldElsewhere()
+                              ? QString()
+                              : QStringLiteral("the amplifier is in use by another program"));
 }
 
 void menuindex::slot_keepAlive()

@@ -32,4 +32,6 @@ public:
     virtual int exit() { return 0; }
     // nullptr when no such device can be opened.
     virtual std::unique_ptr<HidDevice> open(uint16_t vendorId, uint16_t productId) = 0;
+    // After an open that failed: whether the device is there but another program holds it.
+    virtual bool heldElsewhere() const { return false; }
 };

@@ -87,16 +87,19 @@ HidapiBackend::HidapiBackend()
 std::unique_ptr<HidDevice> HidapiBackend::open(uint16_t vendorId, uint16_t productId)
 {
     hid_device *h = hid_open(vendorId, productId, nullptr);
+    m_heldElsewhere = false;
     if (!h) {
         const QStringList nodes = listNodes();
         if (nodes != m_explainedFor) {
             m_explainedFor = nodes;
             m_explainedIds.clear();
+            m_heldIds.clear();
         }
         if (!m_explainedIds.contains(productId)) {
             m_explainedIds.insert(productId);
             explainFailure(vendorId, productId);
         }
+        m_heldElsewhere = m_heldIds.contains(productId);
         return nullptr;
     }
     return std::make_unique<HidapiDevice>(h);
@@ -112,6 +115,10 @@ void HidapiBackend::explainFailure(uint16_t vendorId, uint16_t productId)
         if (!d->path)
             continue;
         const QString path = QString::fromLocal8Bit(d->path);
+        // There, and this user may open it, yet it did not open: another program holds it
+        // (where the system gives a device to one program at a time).
+        if (::access(d->path, R_OK | W_OK) == 0)
+            m_heldIds.insert(productId);
         if (::access(d->path, R_OK | W_OK) != 0 && errno == EACCES &&
             !m_warnedPaths.contains(path)) {
             m_warnedPaths.insert(path);

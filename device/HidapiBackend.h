@@ -14,6 +14,7 @@ public:
     int init() override;
     int exit() override;
     std::unique_ptr<HidDevice> open(uint16_t vendorId, uint16_t productId) override;
+    bool heldElsewhere() const override { return m_heldElsewhere; }
 
     // The hidraw nodes present (a directory listing, far cheaper than a USB enumeration);
     // tests replace it.
@@ -27,5 +28,7 @@ private:
     // A failure is explained once per change of what is plugged in, not on every attempt.
     QStringList m_explainedFor{QStringLiteral("-")};
     QSet<uint16_t> m_explainedIds;
+    QSet<uint16_t> m_heldIds; // found, openable by this user, and still not opened
+    bool m_heldElsewhere = false;
     int m_explanations = 0;
 };

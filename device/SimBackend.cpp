@@ -85,9 +85,13 @@ SimBackend::SimBackend(std::vector<std::shared_ptr<VirtualAmp>> amps) : m_amps(s
 
 std::unique_ptr<HidDevice> SimBackend::open(uint16_t vendorId, uint16_t productId)
 {
+    m_heldElsewhere = false;
     for (const auto &amp : m_amps) {
-        if (amp->vendorId() == vendorId && amp->productId() == productId && amp->connect())
+        if (amp->vendorId() != vendorId || amp->productId() != productId)
+            continue;
+        if (amp->connect())
             return std::make_unique<SimDevice>(amp);
+        m_heldElsewhere = m_heldElsewhere || amp->heldElsewhere();
     }
     return nullptr;
 }

@@ -135,6 +135,7 @@ SocketBackend::SocketBackend(QStringList paths) : m_paths(std::move(paths)) {}
 
 std::unique_ptr<HidDevice> SocketBackend::open(uint16_t vendorId, uint16_t productId)
 {
+    m_heldElsewhere = false;
     for (const QString &path : m_paths) {
         const int fd = connectTo(path);
         if (fd < 0)
@@ -142,6 +143,8 @@ std::unique_ptr<HidDevice> SocketBackend::open(uint16_t vendorId, uint16_t produ
         uint8_t hello[kHelloBytes] = {};
         const int n = readUpTo(fd, hello, kHelloBytes,
                                Clock::now() + std::chrono::milliseconds(kHelloTimeoutMs));
+        if (n == kHelloBytes && std::memcmp(hello, "NVBY", 4) == 0)
+            m_heldElsewhere = true;
         const uint16_t vid = uint16_t(hello[4] | (hello[5] << 8));
         const uint16_t pid = uint16_t(hello[6] | (hello[7] << 8));
         if (n == kHelloBytes && std::memcmp(hello, "NVSM", 4) == 0 && vid == vendorId &&

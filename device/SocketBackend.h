@@ -11,10 +11,12 @@ class SocketBackend : public HidBackend
 public:
     explicit SocketBackend(QStringList paths);
     std::unique_ptr<HidDevice> open(uint16_t vendorId, uint16_t productId) override;
+    bool heldElsewhere() const override { return m_heldElsewhere; }
 
     static constexpr int kHelloBytes = 8;
     static constexpr int kHelloTimeoutMs = 500;
 
 private:
     QStringList m_paths;
+    bool m_heldElsewhere = false;
 };

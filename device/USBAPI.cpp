@@ -52,12 +52,14 @@ void USBAPI::openDevice()
     if (m_device)
         return;
     m_backend->init();
+    m_heldElsewhere = false;
     for (uint16_t pid : kProductIds) {
         m_device = m_backend->open(kVendorId, pid);
         if (m_device) {
             m_productId = pid;
             break;
         }
+        m_heldElsewhere = m_heldElsewhere || m_backend->heldElsewhere();
     }
     if (!m_device)
         return;

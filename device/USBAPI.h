@@ -32,6 +32,8 @@ public:
     void openDevice();
     void closeDevice();
     bool isOpen() const { return m_device != nullptr; }
+    // After an open that failed: the amplifier is there, but another program holds it.
+    bool heldElsewhere() const { return m_heldElsewhere; }
     int productId() const { return m_productId; }
     // The serial number the open device reported ("" when none, or closed).
     QString serialNumber() const { return m_serial; }
@@ -61,6 +63,7 @@ private:
     void awaitReply(int timeoutMs, uint32_t code);
 
     std::unique_ptr<HidBackend> m_backend;
+    bool m_heldElsewhere = false;
     std::unique_ptr<HidDevice> m_device; // null while closed
     uint8_t m_recv[128] = {};
     bool m_busy = false;

@@ -180,8 +180,13 @@ void SimServer::acceptOne()
     const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0)
         return;
-    // One host at a time, and none while the device is away.
+    // One host at a time, and none while the device is away. A second host is told that the
+    // device is there but taken, as a second program finds a real one.
     if (m_clientFd >= 0 || !m_amp.connect()) {
+        if (m_amp.heldElsewhere()) {
+            static const uint8_t busy[8] = {'N', 'V', 'B', 'Y', 0, 0, 0, 0};
+            (void)sendAll(fd, busy, sizeof busy);
+        }
         ::close(fd);
         return;
     }

@@ -47,6 +47,8 @@ public:
     bool connect();
     void disconnect();
     bool isConnected() const { return m_connected; }
+    // There, and taken by another host: what a second program finds.
+    bool heldElsewhere() { return m_connected && !m_config.refuseOpen && isPresent(); }
 
     Response handleReport(const uint8_t *report, size_t len);
     int replyDelayMs() const { return m_config.replyDelayMs; }

@@ -6,6 +6,7 @@
 #include "Measurement.h"
 #include "SceneFiles.h"
 #include "SimRig.h"
+#include "SocketBackend.h"
 #include "TargetCurve.h"
 #include "biquad.h"
 #include "eqwin_axis.h"
@@ -506,6 +507,17 @@ private slots:
         QCOMPARE(r.code, 1);
         QCOMPARE(r.err, QStringLiteral("norva-ctl: no amplifier found\n"));
         QCOMPARE(readAll(path), QByteArray("keep"));
+
+        // There, but held by another program: said so.
+        Unit unit;
+        SocketBackend other({unit.rig.socketPath(0)});
+        const std::unique_ptr<HidDevice> held =
+            other.open(unit.amp().vendorId(), unit.amp().productId());
+        QVERIFY(held);
+        const Result busy = ctl(unit.device(), {QStringLiteral("info")});
+        QCOMPARE(busy.code, 1);
+        QCOMPARE(busy.err,
+                 QStringLiteral("norva-ctl: the amplifier is in use by another program\n"));
 
         // A socket path no socket can have is named as such.
         const QString longPath = QStringLiteral("/tmp/") + QString(120, QLatin1Char('s'));

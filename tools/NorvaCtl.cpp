@@ -293,6 +293,13 @@ void NorvaCtl::makeService()
     };
 }
 
+QString NorvaCtl::notFound() const
+{
+    return m_service && m_service->usb.heldElsewhere()
+               ? QStringLiteral("the amplifier is in use by another program")
+               : QStringLiteral("no amplifier found");
+}
+
 int NorvaCtl::connectAndSync()
 {
     makeService();
@@ -303,7 +310,7 @@ int NorvaCtl::connectAndSync()
     });
     // A unit that is still starting up gets the same 3 s as the scene operations give it.
     if (!m_service->openWithin3s())
-        return fail(DeviceError, QStringLiteral("no amplifier found"));
+        return fail(DeviceError, notFound());
     startProgress(QStringLiteral("reading"));
     const bool ok = m_service->syncAll();
     stopProgress();

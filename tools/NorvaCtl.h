@@ -43,6 +43,8 @@ private:
     int usage(const QString &command = QString());
     int fail(int code, const QString &message);
     int connectAndSync();
+    // Why no amplifier could be opened: none there, or another program holds it.
+    QString notFound() const;
     int checkSlot(const QString &text, int *idx);
 
     int cmdInfo();

@@ -99,7 +99,7 @@ int NorvaCtl::recoverFromLoader(int mode, const QString &path, const QByteArray 
         return fail(UsageError, QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), problem));
     makeService();
     if (!m_service->openWithin3s())
-        return fail(DeviceError, QStringLiteral("no amplifier found"));
+        return fail(DeviceError, notFound());
     const int waiting = FirmwareUpgrade::loaderWaiting(m_service.get());
     if (waiting != mode) {
         m_service->closeDevice();
