@@ -172,9 +172,9 @@ private slots:
         QLocalSocket s;
         QCOMPARE(connectAndHello(s, d.socketPath), hello);
 
-        // One host at a time: a second connection is closed without a hello.
+        // One host at a time: a second connection is told the device is taken, and closed.
         QLocalSocket second;
-        QCOMPARE(connectAndHello(second, d.socketPath), QByteArray());
+        QCOMPARE(connectAndHello(second, d.socketPath), QByteArray("NVBY\0\0\0\0", 8));
         QVERIFY(closedByPeer(second));
 
         const QByteArray reply = exchange(s, NewPacket(CmdCode_ProductModel));
