@@ -148,8 +148,6 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
 
 CarTuneWindow::~CarTuneWindow()
 {
-    if (m_tune && !m_service)
-        m_tune.reset(); // nothing can be given back any more
     // At exit the graph may be going too: it is not drawn on any more.
     m_showBefore = nullptr;
     if (m_proposal)

@@ -54,7 +54,7 @@ double roundTo(double v, double step)
 
 CarTune::CarTune(dspctrlservice &service, int outputs, QObject *parent)
     : QObject(parent), m_service(&service),
-      m_run(std::make_unique<MeasureRun>(service, outputs, this))
+      m_run(std::make_unique<MeasureRun>(service, outputs))
 {
     connect(m_run.get(), &MeasureRun::measuring, this, [this](int ci, double level) {
         emit progress(ci == MeasureRun::kAllOutputs
