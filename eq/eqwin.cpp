@@ -10,6 +10,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QDebug>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -61,6 +62,8 @@ eqwin::eqwin(QWidget *parent) : QWidget(parent)
     m_current = m_curves[0].get();
     showChannels(true);
     setMouseTracking(true);
+    // A click gives the graph the arrow keys for the point it selected.
+    setFocusPolicy(Qt::ClickFocus);
     // Whatever wrote to the store (an editor, a link rule, a load, a bridge), the graph sees it
     // before the event loop next sleeps: no writer has to remember to tell it, and an idle
     // program does no work for it.
@@ -342,7 +345,8 @@ void eqwin::selectChannel(int ci)
 {
     if (!validChannel(ci))
         return;
-    m_pressed = -1;
+    m_pressed = m_hovered = -1;
+    m_dragging = false;
     m_current = nullptr;
     m_channel = ci;
     m_buttons[ci]->setChecked(true);
@@ -416,7 +420,8 @@ QPoint eqwin::pointPosition(int fi) const
 
 void eqwin::slot_chn_selected(int ci)
 {
-    m_pressed = -1;
+    m_pressed = m_hovered = -1;
+    m_dragging = false;
     if (validChannel(ci))
         m_curves[ci]->layout();
     m_buttons[m_channel]->setChecked(true);
@@ -485,6 +490,11 @@ void eqwin::drawCurve(QPainter &p, eqwin_curve &c)
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(c.hitRects[c.selected].adjusted(-3, -3, 3, 3));
     }
+    if (current && m_hovered >= 0 && m_hovered < kFilters && c.filters[m_hovered].pf) {
+        p.setPen(QPen(Qt::white, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(c.hitRects[m_hovered].adjusted(-1, -1, 1, 1));
+    }
 }
 
 void eqwin::paintEvent(QPaintEvent *)
@@ -532,6 +542,8 @@ void eqwin::paintEvent(QPaintEvent *)
     for (int i = 0; i < shownOutputs(); ++i)
         if (curveShown(i))
             drawCurve(p, *m_curves[i]);
+    p.resetTransform();
+    drawReadout(p);
 }
 
 // ---- editing with the mouse -----------------------------------------------------------------
@@ -559,10 +571,20 @@ void eqwin::mousePressEvent(QMouseEvent *event)
     followStore();
     const QPoint pt = m_axis.widgetToPlot(event->pos().x(), event->pos().y());
     m_pressed = hitFilter(pt);
+    m_dragging = m_pressed >= 0;
+    m_cursor = event->pos();
     m_wheel.reset();
     if (m_current)
         m_current->selected = m_pressed;
     changed();
+}
+
+void eqwin::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_dragging) {
+        m_dragging = false;
+        changed();
+    }
 }
 
 eqwin_filter *eqwin::pressedFilter() const
@@ -572,43 +594,85 @@ eqwin_filter *eqwin::pressedFilter() const
     return &m_current->filters[m_pressed];
 }
 
+void eqwin::setHovered(int fi)
+{
+    if (fi == m_hovered)
+        return;
+    m_hovered = fi;
+    setCursor(fi >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    changed();
+}
+
+void eqwin::leaveEvent(QEvent *)
+{
+    setHovered(-1);
+}
+
+void eqwin::edited(int fi, bool moved)
+{
+    eqwin_curve &c = *m_current;
+    c.centreHitRect(fi);
+    remember(m_channel, fi);
+    if (c.attached)
+        c.sum();
+    changed();
+    emit filterchanged(m_channel, fi, c.filters[fi].pf);
+    if (moved)
+        emit linkeq_filter(m_channel, fi);
+}
+
 void eqwin::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pt = m_axis.widgetToPlot(event->pos().x(), event->pos().y());
-    setCursor(hitFilter(pt) >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (event->buttons() != Qt::LeftButton) {
         m_pressed = -1;
+        m_dragging = false;
+        setHovered(hitFilter(pt));
         return;
     }
     if (!pressedFilter())
         return;
+    setHovered(m_pressed);
+    m_cursor = event->pos();
     eqwin_curve &c = *m_current;
     eqwin_filter &f = c.filters[m_pressed];
     c.selected = m_pressed;
-    const float F = m_axis.xToFreq(float(pt.x()));
-    const float D = m_axis.yToDb(float(pt.y()));
-    float deltaFreq = 0.0f;
-    if (!c.fixedFreq) {
+    // Shift holds the frequency (the gain alone moves), Ctrl holds the gain.
+    const bool keepFreq = c.fixedFreq || (event->modifiers() & Qt::ShiftModifier);
+    const bool keepGain = (event->modifiers() & Qt::ControlModifier) && !keepFreq;
+    float deltaFreq = 0.0f, deltaGain = 0.0f;
+    if (!keepFreq) {
+        const float F = m_axis.xToFreq(float(pt.x()));
         deltaFreq = F - f.pf->freq;
         f.setFreq(F);
     }
-    const float deltaGain = D - f.pf->G;
-    f.setGain(D);
-    c.centreHitRect(m_pressed);
-    remember(m_channel, m_pressed);
-    if (c.attached)
-        c.sum();
+    if (!keepGain) {
+        const float D = m_axis.yToDb(float(pt.y()));
+        deltaGain = D - f.pf->G;
+        f.setGain(D);
+    }
     qCDebug(lcEq, "updateFilterFromMouseMove-> chn[%d] freq:%f,gain:%f", m_channel,
             double(f.pf->freq), double(f.pf->G));
-    changed();
-    emit filterchanged(m_channel, m_pressed, f.pf);
-    if (deltaGain != 0.0f || deltaFreq != 0.0f)
-        emit linkeq_filter(m_channel, m_pressed);
+    edited(m_pressed, deltaGain != 0.0f || deltaFreq != 0.0f);
 }
 
 void eqwin::wheelEvent(QWheelEvent *event)
 {
     event->accept();
+    // The pressed point keeps the wheel until the mouse moves; after that, the wheel turns
+    // whichever point is under the pointer.
+    if (!pressedFilter()) {
+        followStore();
+        const QPoint at = event->position().toPoint();
+        const int under = hitFilter(m_axis.widgetToPlot(at.x(), at.y()));
+        if (under < 0 || !m_current)
+            return;
+        m_pressed = under;
+        m_current->selected = under;
+        m_wheel.reset();
+        setHovered(under);
+        changed();
+    }
     if (!pressedFilter())
         return;
     eqwin_curve &c = *m_current;
@@ -617,13 +681,92 @@ void eqwin::wheelEvent(QWheelEvent *event)
     // Graphic mode fixes Q (and the wheel changes nothing there).
     if (notches == 0 || c.fixedFreq)
         return;
-    const float step = f.wheelStep(notches);
-    if (step == 0.0f)
+    if (f.wheelStep(notches) == 0.0f)
         return;
-    remember(m_channel, m_pressed);
-    if (c.attached)
-        c.sum();
-    changed();
-    emit filterchanged(m_channel, m_pressed, f.pf);
-    emit linkeq_filter(m_channel, m_pressed);
+    edited(m_pressed, true);
+}
+
+namespace
+{
+
+// Frequencies step in whole Hz (tenths below 100 Hz), as the band editor shows them.
+float editorFrequency(float f)
+{
+    return f >= 100.0f ? std::round(f) : std::round(f * 10.0f) / 10.0f;
+}
+
+} // namespace
+
+// Arrow keys nudge the selected point: left and right by 1/24 octave (Shift: 1/240, at least
+// one step of the editor), up and down by 0.5 dB (Shift: the editor's 0.1 dB).
+void eqwin::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool horizontal = key == Qt::Key_Left || key == Qt::Key_Right;
+    const bool vertical = key == Qt::Key_Up || key == Qt::Key_Down;
+    if (!horizontal && !vertical) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    followStore();
+    eqwin_curve *c = m_current;
+    const int fi = c ? c->selected : -1;
+    if (fi < 0 || fi >= kFilters || !c->filters[fi].pf ||
+        (c->bypass && !c->filters[fi].isCrossover())) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    eqwin_filter &f = c->filters[fi];
+    const bool fine = event->modifiers() & Qt::ShiftModifier;
+    const float dir = (key == Qt::Key_Right || key == Qt::Key_Up) ? 1.0f : -1.0f;
+    if (horizontal) {
+        if (c->fixedFreq || !std::isfinite(f.pf->freq))
+            return;
+        const float old = f.pf->freq;
+        float next = editorFrequency(old * std::exp2(dir / (fine ? 240.0f : 24.0f)));
+        if (next == editorFrequency(old))
+            next = editorFrequency(old) + dir * (old >= 100.0f ? 1.0f : 0.1f);
+        f.setFreq(next);
+        if (f.pf->freq == old)
+            return;
+    } else {
+        if (f.isCrossover() || !std::isfinite(f.pf->G))
+            return;
+        const float old = f.pf->G;
+        f.setGain(std::round((old + dir * (fine ? 0.1f : 0.5f)) * 10.0f) / 10.0f);
+        if (f.pf->G == old)
+            return;
+    }
+    edited(fi, true);
+}
+
+void eqwin::drawReadout(QPainter &p)
+{
+    const eqwin_filter *f = pressedFilter();
+    if (!m_dragging || !f)
+        return;
+    const paramfilter &pf = *f->pf;
+    const QString freq = pf.freq >= 100.0f ? QString::number(std::lround(pf.freq))
+                                           : QString::number(double(pf.freq), 'f', 1);
+    QString text = freq + QStringLiteral(" Hz");
+    if (f->isCrossover())
+        text += QStringLiteral("  %1 dB/oct").arg(6 * std::lround(pf.enable));
+    else
+        text +=
+            QStringLiteral("  %1 dB  Q %2")
+                .arg(QString::number(double(pf.G), 'f', 1), QString::number(double(pf.Q), 'f', 1));
+    const QFontMetrics fm(font());
+    QRect box = fm.boundingRect(text).adjusted(-6, -3, 6, 3);
+    // Beside the cursor, flipped to stay inside the graph near its right and top edges.
+    QPoint at = m_cursor + QPoint(16, -box.height() - 8);
+    if (at.x() + box.width() > width())
+        at.setX(m_cursor.x() - 16 - box.width());
+    if (at.y() < 0)
+        at.setY(m_cursor.y() + 16);
+    box.moveTopLeft(at);
+    p.setPen(QColor(233, 233, 255));
+    p.setBrush(QColor(0, 0, 0, 200));
+    p.drawRect(box);
+    p.drawText(box, Qt::AlignCenter, text);
 }

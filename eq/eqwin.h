@@ -33,6 +33,8 @@ public:
 
     int currentChannel() const { return m_channel; }
     int pressed() const { return m_pressed; }
+    // The point under the mouse on the current curve (-1 when none); drawn highlighted.
+    int hovered() const { return m_hovered; }
     const eqwin_axis &axis() const { return m_axis; }
     eqwin_curve &curve(int ci) { return *m_curves[ci]; }
     eqwin_chn *channelButton(int ci) const { return m_buttons[ci]; }
@@ -69,7 +71,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     // The point being dragged or turned, on the current curve; nullptr when there is none.
@@ -79,6 +84,10 @@ private:
     bool curveShown(int ch) const;
     void drawCurve(QPainter &p, eqwin_curve &c);
     void drawMeasurement(QPainter &p);
+    void drawReadout(QPainter &p);
+    void setHovered(int fi);
+    // Filter fi of the current curve changed through the graph: redraw, remember, report.
+    void edited(int fi, bool moved);
     int hitFilter(const QPoint &plotPoint) const;
     // Curve ci after a bypass or graphic-mode change: laid out, redrawn, reported.
     void modeChanged(int ci);
@@ -101,6 +110,9 @@ private:
     std::unique_ptr<Drawn> m_drawn = std::make_unique<Drawn>();
     gcsx_param *m_param = nullptr;
     int m_pressed = -1;
+    int m_hovered = -1;
+    bool m_dragging = false; // the left button went down on m_pressed and is still held
+    QPoint m_cursor;         // where the drag's readout goes
     int m_channel = 0;
     eqwin_axis m_axis;
     WheelNotches m_wheel;

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
+#include <cmath>
 
 namespace
 {
@@ -23,9 +24,9 @@ void press(QWidget *w, QPoint at)
     QApplication::sendEvent(w, &e);
 }
 
-void move(QWidget *w, QPoint to, Qt::MouseButtons held)
+void move(QWidget *w, QPoint to, Qt::MouseButtons held, Qt::KeyboardModifiers keys = Qt::NoModifier)
 {
-    QMouseEvent e(QEvent::MouseMove, to, Qt::NoButton, held, Qt::NoModifier);
+    QMouseEvent e(QEvent::MouseMove, to, Qt::NoButton, held, keys);
     QApplication::sendEvent(w, &e);
 }
 
@@ -126,7 +127,9 @@ private slots:
         QCOMPARE(paramStore().param.chn[0].filter[8].Q, 2.0f);
     }
 
-    void wheelActsOnThePressedPointUntilAFreeMove()
+    // The wheel keeps the point just pressed wherever the pointer goes until the mouse moves;
+    // then it turns the point under the pointer, which is highlighted, and nothing elsewhere.
+    void wheelTurnsThePressedOrTheHoveredPoint()
     {
         Graph win;
         QVERIFY(win.sync());
@@ -140,8 +143,22 @@ private slots:
         QVERIFY(qAbs(win.held(0).filter[20].Q - 3.5f) < 1e-4f);
         move(g, QPoint(6, 6), Qt::NoButton);
         QCOMPARE(g->pressed(), -1);
-        wheel(g, band, -240);
+        QCOMPARE(g->hovered(), -1);
+        wheel(g, QPoint(6, 6), -240);
         QVERIFY(qAbs(win.held(0).filter[20].Q - 3.5f) < 1e-4f);
+
+        const QRect around(g->pointPosition(12) - QPoint(12, 12), QSize(25, 25));
+        const QImage plain = g->grab(around).toImage();
+        move(g, band + QPoint(1, 1), Qt::NoButton); // a pixel off the centre still hovers it
+        QCOMPARE(g->hovered(), 20);
+        wheel(g, band + QPoint(1, 1), -240);
+        QVERIFY(qAbs(win.held(0).filter[20].Q - 3.3f) < 1e-4f);
+        move(g, g->pointPosition(12), Qt::NoButton);
+        QCOMPARE(g->hovered(), 12);
+        QVERIFY(g->grab(around).toImage() != plain);
+        wheel(g, g->pointPosition(12), 120);
+        QVERIFY(qAbs(win.held(0).filter[12].Q - 3.4f) < 1e-4f);
+        QVERIFY(qAbs(win.held(0).filter[20].Q - 3.3f) < 1e-4f);
 
         // A crossover's slope moves by one per turn, within 1..8.
         const QPoint lpf = g->pointPosition(kLpfIndex);
@@ -183,6 +200,64 @@ private slots:
         QCOMPARE(win.amp().countOf(CmdCode_HpfFilter), 0u);
         wheel(g, hpf, 120); // up switches it on at the first slope
         QCOMPARE(win.held(0).filter[kHpfIndex].enable, 1.0f);
+    }
+
+    // Shift holds the frequency and Ctrl the gain while dragging, and a readout follows the
+    // pointer; the arrow keys nudge the selected point as the editors would step it.
+    void dragLocksReadoutAndArrowNudges()
+    {
+        Graph win;
+        QVERIFY(win.sync());
+        eqwin *g = win.g();
+        const QPoint at = g->pointPosition(17); // 1 kHz, 0 dB
+        press(g, at);
+        const QPoint up = at + QPoint(60, -40);
+        move(g, up, Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(win.held(0).filter[17].freq, 1000.0f);
+        const float raised = win.held(0).filter[17].G;
+        QVERIFY(raised > 1.0f);
+        const QPoint right = at + QPoint(80, 30);
+        move(g, right, Qt::LeftButton, Qt::ControlModifier);
+        QCOMPARE(win.held(0).filter[17].G, raised);
+        QVERIFY(win.held(0).filter[17].freq > 1100.0f);
+        const QRect readout(right + QPoint(10, -60), QSize(160, 60));
+        const QImage dragging = g->grab(readout).toImage();
+        release(g, right);
+        QVERIFY(g->grab(readout).toImage() != dragging); // the readout goes with the button
+
+        // The band just dragged is selected: the keys move it.
+        struct Nudge {
+            Qt::Key key;
+            Qt::KeyboardModifiers mods;
+            double octaves, gain; // the change expected
+        };
+        const Nudge nudges[] = {
+            {Qt::Key_Up, Qt::NoModifier, 0.0, 0.5},
+            {Qt::Key_Down, Qt::ShiftModifier, 0.0, -0.1},
+            {Qt::Key_Right, Qt::NoModifier, 1.0 / 24, 0.0},
+            {Qt::Key_Left, Qt::ShiftModifier, -1.0 / 240, 0.0},
+        };
+        g->setFocus();
+        for (const Nudge &n : nudges) {
+            const paramfilter before = win.held(0).filter[17];
+            QTest::keyClick(g, n.key, n.mods);
+            const double freq = n.octaves == 0.0
+                                    ? double(before.freq)
+                                    : std::round(double(before.freq) * std::exp2(n.octaves));
+            QCOMPARE(double(win.held(0).filter[17].freq), freq);
+            QVERIFY(qAbs(win.held(0).filter[17].G - std::round((before.G + n.gain) * 10) / 10) <
+                    1e-4);
+        }
+        // A crossover moves along its line only.
+        const QPoint lpf = g->pointPosition(kLpfIndex);
+        press(g, lpf);
+        release(g, lpf);
+        const float corner = win.held(0).filter[kLpfIndex].freq;
+        QTest::keyClick(g, Qt::Key_Up);
+        QTest::keyClick(g, Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(win.held(0).filter[kLpfIndex].G, -3.0f);
+        QVERIFY(win.held(0).filter[kLpfIndex].freq < corner);
+        QVERIFY(win.held(0).filter[kLpfIndex].freq > corner * 0.99f);
     }
 
     // A bypassed channel shows no band points, so none can be dragged by accident.
