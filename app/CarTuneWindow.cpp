@@ -1,6 +1,7 @@
 #include "CarTuneWindow.h"
 
 #include "ChannelMeasurements.h"
+#include "FileDialogs.h"
 #include "MeasureWindow.h"
 #include "ParamStore.h"
 #include "TargetCurve.h"
@@ -13,7 +14,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -54,9 +54,9 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
     connect(m_target, qOverload<int>(&QComboBox::activated), this, [this](int i) {
         if (m_target->itemText(i) != QStringLiteral("File..."))
             return;
-        const QString path = QFileDialog::getOpenFileName(
-            this, QStringLiteral("Target curve"), QString(),
-            QStringLiteral("Target (*.txt *.frd *.csv);;All files (*)"));
+        const QString path =
+            filedialogs::openFile(this, QStringLiteral("target"), QStringLiteral("Target curve"),
+                                  QStringLiteral("Target (*.txt *.frd *.csv);;All files (*)"));
         if (path.isEmpty()) {
             m_target->setCurrentIndex(0);
             return;
@@ -133,9 +133,9 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
     connect(m_discard, &QPushButton::clicked, this, &CarTuneWindow::discard);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     connect(m_save, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(
-            this, QStringLiteral("Car tune report"), QStringLiteral("car-tune.md"),
-            QStringLiteral("Markdown (*.md);;All files (*)"));
+        const QString path = filedialogs::saveFile(
+            this, QStringLiteral("report"), QStringLiteral("Car tune report"),
+            QStringLiteral("car-tune.md"), QStringLiteral("Markdown (*.md);;All files (*)"));
         QString why;
         if (!path.isEmpty() && report() &&
             !writeWholeFile(path, report()->toMarkdown().toUtf8(), &why))

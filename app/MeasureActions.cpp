@@ -2,6 +2,7 @@
 
 #include "BackendFactory.h"
 #include "ChannelLinker.h"
+#include "FileDialogs.h"
 #include "FilterText.h"
 #include "ParamStore.h"
 #include "TargetCurve.h"
@@ -10,7 +11,6 @@
 #include "eqwin.h"
 
 #include <QActionGroup>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMenu>
@@ -54,8 +54,8 @@ QMenu *MeasureActions::menu()
 
     m_menu->addAction(
         QStringLiteral("Load measurement for Ch %1...").arg(ch + 1), this, [this, warn] {
-            const QString path = QFileDialog::getOpenFileName(
-                m_window, QStringLiteral("Measurement"), QString(),
+            const QString path = filedialogs::openFile(
+                m_window, QStringLiteral("measurement"), QStringLiteral("Measurement"),
                 QStringLiteral("Measurements (*.txt *.frd *.csv *.cal);;All files (*)"));
             QString error;
             if (!path.isEmpty() && !loadMeasurement(path, &error))
@@ -91,7 +91,8 @@ QMenu *MeasureActions::menu()
     }
     target->addSeparator();
     target->addAction(QStringLiteral("From file..."), this, [this, ch, warn] {
-        const QString path = QFileDialog::getOpenFileName(m_window, QStringLiteral("Target curve"));
+        const QString path = filedialogs::openFile(m_window, QStringLiteral("target"),
+                                                   QStringLiteral("Target curve"));
         QString error;
         if (!path.isEmpty() && !m_measurements.setTarget(ch, path, &error))
             warn(error);
@@ -123,8 +124,8 @@ QMenu *MeasureActions::menu()
         ->setEnabled(m_service != nullptr);
     m_menu->addSeparator();
     m_menu->addAction(QStringLiteral("Import filters..."), this, [this, warn] {
-        const QString path = QFileDialog::getOpenFileName(
-            m_window, QStringLiteral("Filters (REW or Equalizer APO)"), QString(),
+        const QString path = filedialogs::openFile(
+            m_window, QStringLiteral("filters"), QStringLiteral("Filters (REW or Equalizer APO)"),
             QStringLiteral("Filter text (*.txt *.cfg);;All files (*)"));
         if (path.isEmpty())
             return;
@@ -150,9 +151,9 @@ QMenu *MeasureActions::menu()
         QString chosen;
         const QString rew = QStringLiteral("REW filter settings (*.txt)"),
                       apo = QStringLiteral("Equalizer APO (*.txt)");
-        const QString path =
-            QFileDialog::getSaveFileName(m_window, QStringLiteral("Export filters"), QString(),
-                                         rew + QStringLiteral(";;") + apo, &chosen);
+        const QString path = filedialogs::saveFile(m_window, QStringLiteral("filters"),
+                                                   QStringLiteral("Export filters"), QString(),
+                                                   rew + QStringLiteral(";;") + apo, &chosen);
         QString error;
         if (!path.isEmpty() && !exportFilters(path, chosen == apo, &error))
             warn(error);

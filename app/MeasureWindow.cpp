@@ -2,6 +2,7 @@
 
 #include "ChannelMeasurements.h"
 #include "EqMatch.h"
+#include "FileDialogs.h"
 #include "ImpulseView.h"
 #include "ParamStore.h"
 #include "TuneHistory.h"
@@ -12,7 +13,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHeaderView>
@@ -47,8 +47,8 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
     m_sensitivity->setToolTip(QStringLiteral("When set, the levels read as dB SPL for a "
                                              "full-scale sweep"));
     connect(m_calButton, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(
-            this, QStringLiteral("Microphone calibration"), QString(),
+        const QString path = filedialogs::openFile(
+            this, QStringLiteral("calibration"), QStringLiteral("Microphone calibration"),
             QStringLiteral("Calibration (*.txt *.cal *.frd);;All files (*)"));
         if (!path.isEmpty())
             setCalibration(path);

@@ -1,7 +1,9 @@
 #include "ampform.h"
 
 #include "AboutForm.h"
+#include "ChannelCopyActions.h"
 #include "ChannelLinker.h"
+#include "DarkLook.h"
 #include "DesignScale.h"
 #include "DistanceDialog.h"
 #include "EditRouting.h"
@@ -76,6 +78,8 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     // The sheet is in place before the panels exist: each is styled when first shown, and the
     // floating windows, hidden until asked for, cost nothing at start-up.
     qApp->setStyleSheet(resStyleSheet());
+    // Dialogs the sheet does not draw (messages, questions, Qt's file dialog) are dark too.
+    QApplication::setPalette(darkPalette());
 
     m_topBar = new menuindex(this, std::move(backend));
     m_eqwin = new eqwin(this);
@@ -174,6 +178,22 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
         m_tune->history()->applyAsStep(t, text);
     });
     m_measure->setMeasuring(svc, m_tune->history());
+    m_copy = new ChannelCopyActions(
+        this, [this] { return m_currentChannel; },
+        [this](const TuneState &t, const QString &text) {
+            m_tune->history()->applyAsStep(t, text);
+        });
+    m_topBar->optionsMenu()->addSeparator();
+    m_topBar->optionsMenu()->addActions(m_copy->actions());
+    for (outchn_main *strip : m_strips) {
+        strip->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(strip, &QWidget::customContextMenuRequested, this, [this, strip](const QPoint &p) {
+            QMenu menu(this);
+            menu.addAction(QStringLiteral("Copy Ch %1 to...").arg(strip->index() + 1), this,
+                           [this, strip] { m_copy->openCopyTo(strip->index()); });
+            menu.exec(strip->mapToGlobal(p));
+        });
+    }
     // Measuring is a step of its own in a tune, not only a graph's: the top bar opens it too.
     m_topBar->optionsMenu()->addAction(QStringLiteral("Measure..."), m_measure,
                                        &MeasureActions::openMeasure);

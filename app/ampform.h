@@ -16,6 +16,7 @@ class AboutForm;
 class InputVolume;
 class MicMainPanel;
 class ChannelLinker;
+class ChannelCopyActions;
 
 class EditRouting;
 class MenuCommands;
@@ -78,6 +79,7 @@ public:
     InputVolume *inputVolume() const { return m_inputVolume; }
     HistoryActions *tuneHistory() const { return m_tune; }
     MeasureActions *measureActions() const { return m_measure; }
+    ChannelCopyActions *copyActions() const { return m_copy; }
     DistanceDialog *distanceDialog() const { return m_distances; }
     outchn_delay *delayWindow() const { return m_delay; }
     int separatorY() const { return m_separatorY; }
@@ -167,6 +169,7 @@ private:
     MenuCommands *m_menu;
     HistoryActions *m_tune = nullptr;
     MeasureActions *m_measure = nullptr;
+    ChannelCopyActions *m_copy = nullptr;
     QPointer<DistanceDialog> m_distances;
     mScenesManager *m_sceneWin;
     upgrade_firmware *m_upgradeWin;

@@ -1,6 +1,7 @@
 #include "mScenesManager.h"
 
 #include "DesignScale.h"
+#include "FileDialogs.h"
 #include "LanguageManager.h"
 #include "Logging.h"
 #include "ParamStore.h"
@@ -15,7 +16,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -54,8 +54,9 @@ mScenesManager::mScenesManager(dspctrlservice *service)
       m_progress(new QProgressBar(this)), m_com(new mScenesManager_com(service)), m_service(service)
 {
     askFileName = [this](bool save, const QString &title, const QString &filter) {
-        return save ? QFileDialog::getSaveFileName(this, title, QString(), filter)
-                    : QFileDialog::getOpenFileName(this, title, QString(), filter);
+        const QString kind = QStringLiteral("scenes");
+        return save ? filedialogs::saveFile(this, kind, title, QString(), filter)
+                    : filedialogs::openFile(this, kind, title, filter);
     };
     setUpTitleStrip(m_titleStrip, m_close);
     m_frame->lower();

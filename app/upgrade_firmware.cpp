@@ -1,6 +1,7 @@
 #include "upgrade_firmware.h"
 
 #include "DesignScale.h"
+#include "FileDialogs.h"
 #include "FirmwareUpgrade.h"
 #include "LanguageManager.h"
 #include "Logging.h"
@@ -12,7 +13,6 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +27,7 @@ upgrade_firmware::upgrade_firmware(dspctrlservice *service)
       m_status(new QLabel(this)), m_service(service), m_engine(new FirmwareUpgrade(service, this))
 {
     askFileName = [this](const QString &caption, const QString &dir, const QString &filter) {
-        return QFileDialog::getOpenFileName(this, caption, dir, filter);
+        return filedialogs::openFile(this, QStringLiteral("firmware"), caption, filter, dir);
     };
     debugMode = [] { return false; };
     setUpTitleStrip(m_titleStrip, m_close);

@@ -37,7 +37,7 @@ _norva_ctl()
     done
 
     if ((${#words[@]} == 0)); then
-        COMPREPLY=($(compgen -W "info dump scene backup restore show curve diff match eq audio measure align tune set upgrade
+        COMPREPLY=($(compgen -W "info dump scene backup restore show curve diff match eq audio measure align tune copy set upgrade
                                  --device --version --help" -- "$cur"))
         return
     fi
@@ -161,6 +161,9 @@ _norva_ctl()
         if [[ $cur == -* ]]; then
             COMPREPLY=($(compgen -W "--target --outputs --no-align --no-levels --no-eq --max-boost --protect --dry-run --report --sweep-seconds --level --max-level --playback --record --input --timing --cal --mic-sensitivity --audio --car" -- "$cur"))
         fi
+        ;;
+    copy)
+        [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--eq --crossovers --delay --volume" -- "$cur"))
         ;;
     set)
         if ((n == 1)); then

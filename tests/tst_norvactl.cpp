@@ -1096,6 +1096,63 @@ private slots:
         QVERIFY(std::memcmp(unit.amp().param().chn, held.chn, sizeof held.chn) == 0);
     }
 
+    // copy: the parts asked for and nothing else reach the target output; mistakes in the
+    // arguments are refused before anything is sent.
+    void copyBetweenOutputs()
+    {
+        Unit unit;
+        applyDemoTuning(unit.amp());
+        gcsx_chn &src = unit.amp().param().chn[0];
+        src.filter[5] = paramfilter{1.0f, 500.0f, 4.5f, 2.0f, src.filter[5].type};
+        src.filter[kHpfIndex].freq = 2500.0f;
+        src.delay = 1.5f;
+        src.volOut = -6.0f;
+        const gcsx_chn third = unit.amp().param().chn[2];
+        Result r =
+            ctl(unit.device(), {QStringLiteral("copy"), QStringLiteral("1"), QStringLiteral("3")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("copied Ch 1's EQ bands and crossovers to Ch 3")),
+                 qPrintable(r.out));
+        const gcsx_chn &held = unit.amp().param().chn[2];
+        for (int f = 0; f < kFilters; ++f) {
+            QCOMPARE(held.filter[f].freq, src.filter[f].freq);
+            QCOMPARE(held.filter[f].G, src.filter[f].G);
+            QCOMPARE(held.filter[f].Q, src.filter[f].Q);
+            QCOMPARE(held.filter[f].enable, src.filter[f].enable);
+        }
+        QCOMPARE(held.delay, third.delay);
+        QCOMPARE(held.volOut, third.volOut);
+        QCOMPARE(held.name_type, third.name_type);
+
+        const gcsx_chn fourth = unit.amp().param().chn[3];
+        r = ctl(unit.device(), {QStringLiteral("copy"), QStringLiteral("1"), QStringLiteral("4"),
+                                QStringLiteral("--delay"), QStringLiteral("--volume")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(unit.amp().param().chn[3].delay, 1.5f);
+        QCOMPARE(unit.amp().param().chn[3].volOut, -6.0f);
+        QVERIFY(std::memcmp(unit.amp().param().chn[3].filter, fourth.filter,
+                            sizeof fourth.filter) == 0);
+
+        const uint64_t writes = unit.writes();
+        const struct {
+            QStringList args;
+            const char *says;
+        } refused[] = {
+            {{QStringLiteral("1")}, "TO missing"},
+            {{}, "FROM missing"},
+            {{QStringLiteral("2"), QStringLiteral("2")}, "the same output"},
+            {{QStringLiteral("1"), QStringLiteral("13")}, "outputs 1 to 12"},
+            {{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("--phase")},
+             "unknown option '--phase'"},
+        };
+        for (const auto &c : refused) {
+            r = ctl(unit.device(), QStringList{QStringLiteral("copy")} + c.args);
+            QCOMPARE(r.code, 2);
+            QVERIFY2(r.err.contains(QLatin1String(c.says)), qPrintable(r.err));
+        }
+        QCOMPARE(unit.writes(), writes);
+    }
+
     void curveOfAChannel()
     {
         QTemporaryDir dir;

@@ -1,6 +1,7 @@
 // Undo and redo, A/B and the comparison with the amplifier, in the main window against the
 // virtual amplifier: what the amplifier holds after each step, the steps a user's gestures
 // make, and the shortcuts as real key presses.
+#include "ChannelCopyActions.h"
 #include "CompareDialog.h"
 #include "EditRouting.h"
 #include "HistoryActions.h"
@@ -16,6 +17,7 @@
 #include "outchn_router.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QEventLoop>
 #include <QLabel>
 #include <QMouseEvent>
@@ -79,6 +81,74 @@ class tst_tunehistory : public QObject
 
 private slots:
     void initTestCase() { QDir::setCurrent(m_cwd.path()); }
+
+    // Ctrl+C / Ctrl+V, "Copy to..." and "Mirror left to right": what the amplifier holds after
+    // each, one undo step each, and the Link EQ group of the output pasted on follows.
+    void copyPasteAndMirror()
+    {
+        Editor win;
+        gcsx_param &amp = win.amp().param();
+        amp.chn[0].name_type = 3; // FL TW
+        amp.chn[1].name_type = 4; // FR TW
+        amp.chn[0].filter[4] = paramfilter{1.0f, 400.0f, -4.5f, 2.0f, amp.chn[0].filter[4].type};
+        amp.chn[0].filter[kHpfIndex].freq = 3000.0f;
+        amp.chn[0].delay = 2.0f;
+        paramStore().linkEQ[4] = paramStore().linkEQ[5] = 2;
+        QVERIFY(win.sync());
+        QVERIFY(QTest::qWaitForWindowActive(win.w.get()));
+        idle();
+        ChannelCopyActions *copy = win.w->copyActions();
+        QVERIFY(!copy->pasteAction()->isEnabled());
+
+        win.key(Qt::Key_C); // output 1 is current
+        win.w->selectChannel(4);
+        win.key(Qt::Key_V);
+        QCOMPARE(win.stack()->count(), 1);
+        for (int ci : {4, 5}) { // 6 shares 5's bands; crossovers are no Link EQ matter
+            QCOMPARE(amp.chn[ci].filter[4].G, -4.5f);
+            QCOMPARE(amp.chn[ci].filter[4].freq, 400.0f);
+        }
+        QCOMPARE(amp.chn[4].filter[kHpfIndex].freq, 3000.0f);
+        QVERIFY(amp.chn[5].filter[kHpfIndex].freq != 3000.0f);
+        QVERIFY(amp.chn[4].delay != 2.0f);
+        win.key(Qt::Key_Z);
+        QCOMPARE(amp.chn[4].filter[4].G, 0.0f);
+        QCOMPARE(amp.chn[5].filter[4].G, 0.0f);
+
+        QVERIFY(copy->copy(0, {2, 3}, channelcopy::Delay));
+        QCOMPARE(amp.chn[2].delay, 2.0f);
+        QCOMPARE(amp.chn[3].delay, 2.0f);
+        QCOMPARE(amp.chn[2].filter[4].G, 0.0f);
+        QVERIFY(!copy->copy(0, {2}, channelcopy::Delay)); // nothing left to change: no step
+
+        const int steps = win.stack()->count();
+        copy->mirrorAction()->trigger();
+        idle();
+        QCOMPARE(win.stack()->count(), steps + 1);
+        QCOMPARE(amp.chn[1].filter[4].G, -4.5f);
+        QCOMPARE(amp.chn[1].filter[kHpfIndex].freq, 3000.0f);
+        QVERIFY(amp.chn[1].delay != 2.0f); // the delays stay each side's own
+    }
+
+    // The "Copy to..." dialog a strip's context menu opens: its choices become the copy.
+    void copyToDialog()
+    {
+        Editor win;
+        QVERIFY(win.sync());
+        win.amp().param().chn[2].volOut = -12.0f;
+        working().chn[2].volOut = -12.0f;
+        CopyDialog d(2, win.w.get());
+        QVERIFY(!d.targetBox(2)->isEnabled());
+        QCOMPARE(d.parts(), unsigned(channelcopy::EqAndCrossovers));
+        d.targetBox(0)->setChecked(true);
+        d.partBox(0)->setChecked(false);
+        d.partBox(1)->setChecked(false);
+        d.partBox(3)->setChecked(true);
+        QCOMPARE(d.targets(), QList<int>{0});
+        QCOMPARE(d.parts(), unsigned(channelcopy::Volume));
+        QVERIFY(win.w->copyActions()->copy(2, d.targets(), d.parts()));
+        QCOMPARE(win.amp().param().chn[0].volOut, -12.0f);
+    }
 
     // Edits across the panels, each one step; Ctrl+Z back to the start puts the amplifier
     // back where it was, Ctrl+Shift+Z and Ctrl+Y forward to the end.

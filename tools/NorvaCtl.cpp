@@ -52,6 +52,8 @@ const char kUsage[] =
     "                                set the delays from each speaker's distance\n"
     "  tune [OPTIONS]                measure, align, level and equalise every speaker\n"
     "                                (norva-ctl tune --help)\n"
+    "  copy FROM TO [--eq] [--crossovers] [--delay] [--volume]\n"
+    "                                copy one output's settings to another\n"
     "  set WHAT VALUE...             change one setting (norva-ctl set --help)\n"
     "  upgrade FILE.bin [--remote] [--recover]\n"
     "                                upgrade the amplifier's (or the remote unit's) firmware\n"
@@ -161,6 +163,11 @@ const CommandHelp kHelp[] = {
      "report as Markdown (--report also writes it). On an error or a cancel everything\n"
      "sent is taken back. The measuring options are those of norva-ctl measure except\n"
      "--out.\n"},
+    {"copy", "usage: norva-ctl copy FROM TO [--eq] [--crossovers] [--delay] [--volume]\n"
+             "Copies output FROM's EQ bands, crossovers (on, slope, corner and type), delay\n"
+             "or volume to output TO (outputs count from 1); without a choice, the EQ bands\n"
+             "and the crossovers. The bands also go to TO's Link EQ group, as an edit in the\n"
+             "window does. Everything else of TO (inputs, mute, phase, position) stays.\n"},
     {"upgrade", "usage: norva-ctl upgrade FILE.bin [--remote] [--recover] [--no-backup]\nThe file "
                 "name must fit the connected model (remote unit files start with \"Remote\").\n"
                 "The amplifier's scenes and settings are backed up first (--no-backup skips it).\n"
@@ -270,6 +277,8 @@ int NorvaCtl::run()
         return cmdAlign(rest);
     if (m_command == QLatin1String("tune"))
         return cmdTune(rest);
+    if (m_command == QLatin1String("copy"))
+        return cmdCopy(rest);
     if (m_command == QLatin1String("set"))
         return cmdSet(rest);
     if (m_command == QLatin1String("upgrade"))

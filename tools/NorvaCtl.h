@@ -79,6 +79,7 @@ private:
     int sendBandsWithLinked(int ci, const gcsx_chn &before);
     // Reads the amplifier and checks that it has output channel `ch` (from 1).
     int syncWithChannel(int ch);
+    int cmdCopy(const QStringList &a);
     int cmdSet(const QStringList &a);
     int cmdUpgrade(const QStringList &a);
     int backUpFirst();

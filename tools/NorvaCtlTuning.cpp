@@ -1,4 +1,5 @@
-// norva-ctl's tuning commands: match, eq import and export, set.
+// norva-ctl's tuning commands: match, eq import and export, copy, set.
+#include "ChannelCopy.h"
 #include "CtlSettings.h"
 #include "CtlText.h"
 #include "EqMatch.h"
@@ -12,7 +13,9 @@
 #include "dspctrlservice.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -271,5 +274,69 @@ int NorvaCtl::cmdSet(const QStringList &a)
         return fail(UsageError, error);
     if (!CtlSettings::apply(setting, paramStore().param, *m_service))
         return fail(DeviceError, QStringLiteral("the amplifier did not take the change"));
+    return Ok;
+}
+
+int NorvaCtl::cmdCopy(const QStringList &a)
+{
+    const QString usageText =
+        QStringLiteral("usage: norva-ctl copy FROM TO [--eq] [--crossovers] [--delay] [--volume]");
+    struct Flag {
+        const char *name;
+        unsigned part;
+    };
+    static const Flag kFlags[] = {{"--eq", channelcopy::EqBands},
+                                  {"--crossovers", channelcopy::Crossovers},
+                                  {"--delay", channelcopy::Delay},
+                                  {"--volume", channelcopy::Volume}};
+    unsigned parts = 0;
+    QStringList pos;
+    for (const QString &k : a) {
+        const auto flag = std::find_if(std::begin(kFlags), std::end(kFlags),
+                                       [&k](const Flag &f) { return k == QLatin1String(f.name); });
+        if (flag != std::end(kFlags))
+            parts |= flag->part;
+        else if (k.startsWith(QLatin1String("-")))
+            return fail(UsageError, QStringLiteral("unknown option '%1'; %2").arg(k, usageText));
+        else
+            pos << k;
+    }
+    if (pos.size() != 2)
+        return fail(UsageError, pos.size() < 2 ? QStringLiteral("%1 missing; %2")
+                                                     .arg(pos.isEmpty() ? QStringLiteral("FROM")
+                                                                        : QStringLiteral("TO"),
+                                                          usageText)
+                                               : usageText);
+    int from = 0, to = 0;
+    if (!parseInt(pos[0], 1, kChannels, &from) || !parseInt(pos[1], 1, kChannels, &to))
+        return fail(UsageError, QStringLiteral("FROM and TO: outputs 1 to %1").arg(kChannels));
+    if (from == to)
+        return fail(UsageError, QStringLiteral("FROM and TO are the same output"));
+    if (parts == 0)
+        parts = channelcopy::EqAndCrossovers;
+    if (const int r = syncWithChannel(std::max(from, to)))
+        return r;
+    --from;
+    --to;
+    const gcsx_chn before = working().chn[to];
+    channelcopy::copy(working().chn[from], working().chn[to], parts);
+    if (std::memcmp(&before, &working().chn[to], sizeof before) == 0) {
+        out(QStringLiteral("Ch %1 already has Ch %2's %3\n")
+                .arg(to + 1)
+                .arg(from + 1)
+                .arg(channelcopy::partsText(parts)));
+        return Ok;
+    }
+    if ((parts & (channelcopy::Delay | channelcopy::Volume)) &&
+        (before.delay != working().chn[to].delay || before.volOut != working().chn[to].volOut) &&
+        !m_service->SenOutChnVol(to))
+        return fail(DeviceError, QStringLiteral("the amplifier did not take the change"));
+    if (const int r = (parts & channelcopy::EqBands) ? sendBandsWithLinked(to, before)
+                                                     : sendChangedFilters(to, before))
+        return r;
+    out(QStringLiteral("copied Ch %1's %2 to Ch %3\n")
+            .arg(from + 1)
+            .arg(channelcopy::partsText(parts))
+            .arg(to + 1));
     return Ok;
 }

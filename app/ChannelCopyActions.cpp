@@ -1,0 +1,217 @@
+#include "ChannelCopyActions.h"
+
+#include "ChannelLinker.h"
+#include "DarkLook.h"
+#include "ParamStore.h"
+#include "TuneState.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+namespace
+{
+
+QString outputName(int ci)
+{
+    const int code = working().chn[ci].name_type;
+    const char *position = speakerPositionText(code);
+    return code > 0 && position
+               ? QStringLiteral("Ch %1 (%2)").arg(ci + 1).arg(QString::fromLatin1(position))
+               : QStringLiteral("Ch %1").arg(ci + 1);
+}
+
+// Onto `to` and what shares its settings: bands to its Link EQ group and bridge partner,
+// crossovers to its Link X group.
+void copyOnto(TuneState &t, const gcsx_chn &source, int to, unsigned parts)
+{
+    channelcopy::copy(source, t.param.chn[to], parts);
+    for (int i = 0; i < shownOutputs(); ++i) {
+        if (i == to)
+            continue;
+        unsigned shared = 0;
+        if (ChannelLinker::linkedEQ(to, i))
+            shared |= parts & channelcopy::EqBands;
+        if (ChannelLinker::linkedX(to, i))
+            shared |= parts & channelcopy::Crossovers;
+        if (shared)
+            channelcopy::copy(t.param.chn[to], t.param.chn[i], shared);
+    }
+}
+
+} // namespace
+
+ChannelCopyActions::ChannelCopyActions(QWidget *window, std::function<int()> currentChannel,
+                                       ApplyTune apply)
+    : QObject(window), m_window(window), m_current(std::move(currentChannel)),
+      m_apply(std::move(apply))
+{
+    auto add = [window](const QString &text, const QKeySequence &key = QKeySequence()) {
+        auto *a = new QAction(text, window);
+        if (!key.isEmpty()) {
+            a->setShortcut(key);
+            // A text field with the focus keeps its own Ctrl+C and Ctrl+V.
+            a->setShortcutContext(Qt::WindowShortcut);
+            window->addAction(a);
+        }
+        return a;
+    };
+    m_copy = add(QStringLiteral("Copy EQ and crossovers"), QKeySequence::Copy);
+    m_paste = add(QStringLiteral("Paste EQ and crossovers"), QKeySequence::Paste);
+    m_pasteEq = add(QStringLiteral("Paste EQ bands only"));
+    m_pasteX = add(QStringLiteral("Paste crossovers only"));
+    m_copyTo = add(QStringLiteral("Copy to..."));
+    m_mirror = add(QStringLiteral("Mirror left to right"));
+    m_mirror->setToolTip(QStringLiteral("Each left speaker's EQ bands and crossovers onto the "
+                                        "right speaker of the same place"));
+
+    connect(m_copy, &QAction::triggered, this, [this] {
+        const int c = m_current();
+        if (!validChannel(c))
+            return;
+        m_clipboard = working().chn[c];
+        m_clipboardFrom = c;
+        updateEnabled();
+    });
+    auto paste = [this](unsigned parts) {
+        const int c = m_current();
+        if (!m_clipboard || !validChannel(c))
+            return;
+        TuneState t = TuneState::fromStore();
+        const TuneState before = t;
+        // The clipboard is pasted as it was copied, not as its output is now.
+        copyOnto(t, *m_clipboard, c, parts);
+        if (t != before)
+            m_apply(t, QStringLiteral("Paste Ch %1's %2 onto Ch %3")
+                           .arg(m_clipboardFrom + 1)
+                           .arg(channelcopy::partsText(parts))
+                           .arg(c + 1));
+    };
+    connect(m_paste, &QAction::triggered, this, [paste] { paste(channelcopy::EqAndCrossovers); });
+    connect(m_pasteEq, &QAction::triggered, this, [paste] { paste(channelcopy::EqBands); });
+    connect(m_pasteX, &QAction::triggered, this, [paste] { paste(channelcopy::Crossovers); });
+    connect(m_copyTo, &QAction::triggered, this, [this] { openCopyTo(m_current()); });
+    connect(m_mirror, &QAction::triggered, this, [this] {
+        if (!mirror())
+            QMessageBox::information(
+                m_window, QStringLiteral("NORVA"),
+                QStringLiteral("Nothing to mirror: no output pair is left and right of one place "
+                               "with different settings (the speaker positions are set in the "
+                               "routing window)."));
+    });
+    updateEnabled();
+}
+
+QList<QAction *> ChannelCopyActions::actions() const
+{
+    return {m_copy, m_paste, m_pasteEq, m_pasteX, m_copyTo, m_mirror};
+}
+
+void ChannelCopyActions::updateEnabled()
+{
+    for (QAction *a : {m_paste, m_pasteEq, m_pasteX})
+        a->setEnabled(m_clipboard.has_value());
+    if (m_clipboard)
+        m_paste->setText(
+            QStringLiteral("Paste Ch %1's EQ and crossovers").arg(m_clipboardFrom + 1));
+}
+
+bool ChannelCopyActions::copy(int from, const QList<int> &to, unsigned parts)
+{
+    if (!validChannel(from) || parts == 0)
+        return false;
+    TuneState t = TuneState::fromStore();
+    const TuneState before = t;
+    QStringList names;
+    for (int c : to) {
+        if (!validChannel(c) || c == from || c >= shownOutputs())
+            continue;
+        const gcsx_chn source = t.param.chn[from];
+        copyOnto(t, source, c, parts);
+        names << QString::number(c + 1);
+    }
+    if (t == before)
+        return false;
+    m_apply(t, QStringLiteral("Copy Ch %1's %2 to Ch %3")
+                   .arg(from + 1)
+                   .arg(channelcopy::partsText(parts))
+                   .arg(names.join(QStringLiteral(", "))));
+    return true;
+}
+
+bool ChannelCopyActions::mirror()
+{
+    TuneState t = TuneState::fromStore();
+    const TuneState before = t;
+    QStringList names;
+    for (const auto &pair : channelcopy::mirrorPairs(t.param, shownOutputs())) {
+        const gcsx_chn left = t.param.chn[pair.first];
+        copyOnto(t, left, pair.second, channelcopy::EqAndCrossovers);
+        names << QStringLiteral("%1 to %2").arg(pair.first + 1).arg(pair.second + 1);
+    }
+    if (t == before)
+        return false;
+    m_apply(t,
+            QStringLiteral("Mirror left to right (Ch %1)").arg(names.join(QStringLiteral(", "))));
+    return true;
+}
+
+void ChannelCopyActions::openCopyTo(int from)
+{
+    if (!validChannel(from))
+        return;
+    CopyDialog dialog(from, m_window);
+    if (dialog.exec() == QDialog::Accepted)
+        copy(from, dialog.targets(), dialog.parts());
+}
+
+CopyDialog::CopyDialog(int from, QWidget *parent) : QDialog(parent), m_from(from)
+{
+    setWindowTitle(QStringLiteral("Copy %1 to").arg(outputName(from)));
+    applyDarkLook(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Copy to these outputs:"), this));
+    auto *grid = new QGridLayout;
+    const int n = shownOutputs();
+    for (int ci = 0; ci < n; ++ci) {
+        auto *box = new QCheckBox(outputName(ci), this);
+        box->setEnabled(ci != from);
+        m_targets[ci] = box;
+        grid->addWidget(box, ci % 6, ci / 6);
+    }
+    layout->addLayout(grid);
+    layout->addWidget(new QLabel(QStringLiteral("These settings:"), this));
+    const char *names[4] = {"EQ bands", "Crossovers", "Delay", "Volume"};
+    for (int i = 0; i < 4; ++i) {
+        m_parts[i] = new QCheckBox(QString::fromLatin1(names[i]), this);
+        m_parts[i]->setChecked(i < 2);
+        layout->addWidget(m_parts[i]);
+    }
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Copy"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+QList<int> CopyDialog::targets() const
+{
+    QList<int> out;
+    for (int ci = 0; ci < kChannels; ++ci)
+        if (m_targets[ci] && m_targets[ci]->isEnabled() && m_targets[ci]->isChecked())
+            out << ci;
+    return out;
+}
+
+unsigned CopyDialog::parts() const
+{
+    unsigned p = 0;
+    for (int i = 0; i < 4; ++i)
+        if (m_parts[i]->isChecked())
+            p |= 1u << i;
+    return p;
+}
