@@ -24,22 +24,25 @@ void MenuCommands::run(MenuCommand command)
         m_w->sceneManager()->setWindowModality(Qt::ApplicationModal);
         m_w->sceneManager()->show();
         m_w->sceneManager()->refreshScenes();
+        m_w->sceneManager()->placeOver(m_w);
         break;
     case MenuCommand::Router:
         m_w->routerWindow()->setWindowModality(Qt::ApplicationModal);
         m_w->routerWindow()->show();
         m_w->routerWindow()->refresh();
+        m_w->routerWindow()->placeOver(m_w);
         break;
     case MenuCommand::Delay:
         m_w->delayWindow()->setWindowModality(Qt::ApplicationModal);
         m_w->delayWindow()->show();
         m_w->delayWindow()->refreshAll();
+        m_w->delayWindow()->placeOver(m_w);
         break;
     case MenuCommand::Microphone:
         m_w->micWindow()->setWindowModality(Qt::ApplicationModal);
         m_w->micWindow()->resize(scaleRect(0, 0, 800, 480).size());
-        m_w->micWindow()->centerOnDesktop();
         m_w->micWindow()->show();
+        m_w->micWindow()->placeOver(m_w);
         break;
     case MenuCommand::Upgrade:
     case MenuCommand::RemoteUpgrade:
@@ -77,6 +80,7 @@ void MenuCommands::showUpgradeWindow()
     m_w->upgradeWindow()->setParent(m_w, Qt::FramelessWindowHint | Qt::Dialog);
     m_w->upgradeWindow()->setWindowModality(Qt::ApplicationModal);
     m_w->upgradeWindow()->show();
+    m_w->upgradeWindow()->placeOver(m_w);
 }
 
 void MenuCommands::factoryReset()

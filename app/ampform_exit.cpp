@@ -12,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QMessageBox>
+#include <QSettings>
 #include <QStandardPaths>
 
 QString ampform::snapshotPath()
@@ -68,6 +69,8 @@ void ampform::shutDown()
     }
     svc->closeDevice();
     writeSnapshot();
+    // Where the user put the window is where it opens next time.
+    QSettings().setValue(QStringLiteral("window/geometry"), saveGeometry());
     exitProcess(0);
 }
 

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
+#include <QSettings>
 #include <QTimer>
 #include <cstdio>
 
@@ -249,6 +250,12 @@ int main(int argc, char **argv)
     setScreenRect(screen ? screen->geometry() : QRect(0, 0, 1366, 768));
     w->show();
     w->setGeometry(mainWindowPlacement(screenRect()));
+    // The size and place of the last run, when its screen is still there (Qt moves a window
+    // whose screen went away back onto one).
+    const QByteArray lastGeometry =
+        QSettings().value(QStringLiteral("window/geometry")).toByteArray();
+    if (!lastGeometry.isEmpty() && !args.contains(QStringLiteral("--screenshot")))
+        w->restoreGeometry(lastGeometry);
     QObject::connect(&app, &SingleInstance::messageReceived, w, [w](const QString &message) {
         if (message != QLatin1String("raise"))
             return;

@@ -7,6 +7,7 @@
 #include "LinkConfig.h"
 #include "MainLayout.h"
 #include "MainWindowBench.h"
+#include "MenuCommand.h"
 #include "MicConfPanel.h"
 #include "MicMainPanel.h"
 #include "ParamStore.h"
@@ -42,10 +43,12 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -517,6 +520,32 @@ private slots:
         QTest::qWait(100);
         QTest::keyClicks(win.w.get(), QStringLiteral("debug"));
         QVERIFY(win.w->masterVolume()->isEnabled());
+    }
+
+    // The floating windows open centred on the main window and hang on it (transient
+    // parent); the main window's size and place are kept for the next run.
+    void floatingWindowsOpenOverTheMainWindow()
+    {
+        Window win;
+        win.w->show();
+        win.w->setGeometry(200, 150, 1366, 768);
+        QVERIFY(QTest::qWaitForWindowExposed(win.w.get()));
+        for (MenuCommand c : {MenuCommand::Router, MenuCommand::Delay, MenuCommand::Scenes}) {
+            win.w->slot_indexSelected(int(c), QString());
+            QWidget *shown = QApplication::activeModalWidget();
+            QVERIFY(shown && shown != win.w.get());
+            const QPoint off = shown->frameGeometry().center() - win.w->frameGeometry().center();
+            QVERIFY2(off.manhattanLength() <= 2, qPrintable(shown->objectName()));
+            QVERIFY(shown->windowHandle());
+            QCOMPARE(shown->windowHandle()->transientParent(), win.w->windowHandle());
+            shown->close();
+        }
+        QSettings().remove(QStringLiteral("window/geometry"));
+        win.w->move(260, 140);
+        win.w->slot_syswinop(2);
+        QCOMPARE(win.exitCode, 0);
+        QCOMPARE(QSettings().value(QStringLiteral("window/geometry")).toByteArray(),
+                 win.w->saveGeometry());
     }
 
     void exitWithoutQuestionOn0101()

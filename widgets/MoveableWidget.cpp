@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QWindow>
 
 MoveableWidget::MoveableWidget() : QFrame(nullptr)
 {
@@ -60,6 +61,23 @@ void MoveableWidget::centerOnDesktop()
 {
     const QRect desk = QApplication::desktop()->rect();
     move((desk.width() - width()) / 2, (desk.height() - height()) / 2);
+}
+
+void MoveableWidget::placeOver(QWidget *owner)
+{
+    if (!owner)
+        return;
+    QWidget *top = owner->window();
+    if (isWindow() && top->windowHandle()) {
+        winId(); // the native window the transient parent is set on
+        if (QWindow *mine = windowHandle())
+            mine->setTransientParent(top->windowHandle());
+    }
+    const QRect area = top->frameGeometry();
+    QPoint at = area.center() - QPoint(width() / 2, height() / 2);
+    if (parentWidget() && !isWindow())
+        at = parentWidget()->mapFromGlobal(at);
+    move(at);
 }
 
 void MoveableWidget::mousePressEvent(QMouseEvent *event)

@@ -18,6 +18,9 @@ public:
 
     void setTitleBarHeight(int h);
     void centerOnDesktop();
+    // Centred on `owner` (the main window) and kept above it by the window manager (its
+    // transient parent), so it opens where the user is looking and is found with it.
+    void placeOver(QWidget *owner);
     QRect dragArea() const { return m_dragArea; }
     bool isDragging() const { return m_dragging; }
 
