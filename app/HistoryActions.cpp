@@ -2,6 +2,7 @@
 
 #include "CompareDialog.h"
 #include "ParamStore.h"
+#include "StatusLine.h"
 #include "dspctrlservice.h"
 
 #include <QAction>
@@ -48,8 +49,11 @@ HistoryActions::HistoryActions(QWidget *window, dspctrlservice *service)
             stack->undo();
     });
     connect(m_redo, &QAction::triggered, this, [this, stack] {
-        if (!busy())
-            stack->redo();
+        if (busy())
+            return;
+        m_redoing = true;
+        stack->redo();
+        m_redoing = false;
     });
     connect(stack, &QUndoStack::undoTextChanged, this, [this](const QString &t) {
         m_undo->setText(t.isEmpty() ? QStringLiteral("Undo") : QStringLiteral("Undo ") + t);
@@ -58,6 +62,18 @@ HistoryActions::HistoryActions(QWidget *window, dspctrlservice *service)
         m_redo->setText(t.isEmpty() ? QStringLiteral("Redo") : QStringLiteral("Redo ") + t);
     });
     connect(stack, &QUndoStack::canUndoChanged, this, &HistoryActions::updateEnabled);
+    // The status line says each step as it is made, undone or redone.
+    connect(stack, &QUndoStack::indexChanged, this, [this, stack](int index) {
+        const int was = m_shownIndex;
+        m_shownIndex = index;
+        // A burst of wheel notches merges into the step before: the same index, a new text.
+        if (index >= was && index > 0)
+            StatusLine::say((m_redoing || index > was + 1 ? QStringLiteral("Redone: ")
+                                                          : QStringLiteral("Sent: ")) +
+                            stack->text(index - 1));
+        else if (index < was)
+            StatusLine::say(QStringLiteral("Undone: ") + stack->text(index));
+    });
     connect(stack, &QUndoStack::canRedoChanged, this, &HistoryActions::updateEnabled);
     connect(m_showHistory, &QAction::triggered, this, [this] {
         if (!m_view) {
@@ -87,6 +103,7 @@ HistoryActions::HistoryActions(QWidget *window, dspctrlservice *service)
                                   "still holds.")
                  : QStringLiteral("The amplifier did not confirm: %1. It could not be read "
                                   "back; the window shows the values sent.");
+        StatusLine::say(QStringLiteral("Not sent: ") + what.join(QStringLiteral(", ")));
         auto *box =
             new QMessageBox(QMessageBox::Warning, QStringLiteral("NORVA"),
                             text.arg(what.join(QStringLiteral(", "))), QMessageBox::Ok, m_window);
@@ -152,8 +169,10 @@ void HistoryActions::synced()
     if (model != m_ab.model())
         m_ab.setModel(model);
     m_connected = true;
+    m_shownIndex = m_history.stack()->index();
     updateEnabled();
     emit playingChanged(AbSlots::name(m_ab.playing()));
+    StatusLine::say(QStringLiteral("Read the amplifier: %1 outputs").arg(shownOutputs()));
 }
 
 void HistoryActions::disconnected()
@@ -161,6 +180,7 @@ void HistoryActions::disconnected()
     m_connected = false;
     m_history.disconnected();
     updateEnabled();
+    StatusLine::say(QStringLiteral("The amplifier is gone; edits wait until it is back"));
 }
 
 void HistoryActions::clear()

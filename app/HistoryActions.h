@@ -70,4 +70,6 @@ private:
     QPointer<QUndoView> m_view;
     QPointer<CompareDialog> m_dialog;
     bool m_connected = false;
+    int m_shownIndex = 0;   // the stack's index the status line last told
+    bool m_redoing = false; // a redo moves the index up as a new step would
 };

@@ -5,6 +5,7 @@
 #include "FileDialogs.h"
 #include "FilterText.h"
 #include "ParamStore.h"
+#include "StatusLine.h"
 #include "TargetCurve.h"
 #include "TuneState.h"
 #include "WholeFile.h"
@@ -297,5 +298,8 @@ bool MeasureActions::exportFilters(const QString &path, bool apo, QString *error
     const int ch = m_graph->currentChannel();
     const gcsx_chn &c = working().chn[ch];
     const QString text = apo ? FilterText::toApo(c, ch + 1) : FilterText::toRew(c, ch + 1);
-    return writeWholeFile(path, text.toUtf8(), error);
+    if (!writeWholeFile(path, text.toUtf8(), error))
+        return false;
+    StatusLine::say(QStringLiteral("Export written: ") + QFileInfo(path).fileName());
+    return true;
 }

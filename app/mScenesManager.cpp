@@ -6,6 +6,7 @@
 #include "Logging.h"
 #include "ParamStore.h"
 #include "SceneFiles.h"
+#include "StatusLine.h"
 #include "TuneBackup.h"
 #include "WhiteText.h"
 #include "WholeFile.h"
@@ -146,6 +147,7 @@ bool mScenesManager::backUpBeforeRisk(QString *savedTo)
     QString error;
     if (backup.make(&error)) {
         *savedTo = backup.folder();
+        StatusLine::say(QStringLiteral("Saved backup to ") + backup.folder());
         return true;
     }
     qCDebug(lcService, "backup failed: %s", qPrintable(error));
@@ -273,6 +275,7 @@ void mScenesManager::saveOne(int idx)
         message(QMessageBox::Warning, langText("Warning"), langText("writeError"), false);
         return;
     }
+    StatusLine::say(QStringLiteral("Scene written: ") + name);
     message(QMessageBox::Information, langText("Tips"), doneText("scene.saveSceneToFileNote"),
             false);
 }
@@ -336,11 +339,13 @@ void mScenesManager::saveAll()
     const QString name = askFileName(true, langText("scene.writeAll"), QStringLiteral("*.amx"));
     if (name.isEmpty())
         return;
-    if (writeWholeFile(name, image))
-        message(QMessageBox::Information, langText("Tips"),
-                doneText("scene.saveAllSceneToFileFinishedNote"), false);
-    else
+    if (!writeWholeFile(name, image)) {
         message(QMessageBox::Warning, langText("Warning"), langText("writeError"), false);
+        return;
+    }
+    StatusLine::say(QStringLiteral("Scenes written: ") + name);
+    message(QMessageBox::Information, langText("Tips"),
+            doneText("scene.saveAllSceneToFileFinishedNote"), false);
 }
 
 void mScenesManager::loadAll()

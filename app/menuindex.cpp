@@ -9,6 +9,7 @@
 #include "ParamStore.h"
 #include "ProductModel.h"
 #include "ResourceImages.h"
+#include "StatusLine.h"
 #include "TransferBar.h"
 #include "WhiteText.h"
 #include "dspctrlservice.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -85,6 +87,11 @@ menuindex::menuindex(QWidget *parent, std::unique_ptr<HidBackend> backend) : QFr
     m_playing = new QLabel(this);
     m_playing->setAlignment(Qt::AlignCenter);
     setWhiteText(m_playing, {QPalette::WindowText});
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("statusLine"));
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setWhiteText(m_status, {QPalette::WindowText});
+    connect(StatusLine::instance(), &StatusLine::changed, this, [this] { placeStatus(); });
     m_source = new QComboBox(this);
     for (const char *k : {"high", "low", "bluetooth", "optical", "player"})
         m_source->addItem(langText(k));
@@ -356,6 +363,7 @@ void menuindex::retranslate()
         m_mixCaption->setVisible(mix);
         m_subSource->setVisible(mix);
         m_subGain->setVisible(mix);
+        placeStatus();
         if (mix) {
             m_mixCaption->setText(langText("Mix Source"));
             slot_updateSubInfo();
@@ -394,6 +402,7 @@ void menuindex::reReadParams()
 void menuindex::showDebugLabel(bool on)
 {
     m_debug->setText(on ? QStringLiteral("debug") : QString());
+    placeStatus();
 }
 
 void menuindex::enableControls(bool e)
@@ -560,6 +569,24 @@ void menuindex::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
 }
 
+void menuindex::placeStatus()
+{
+    int left = 0;
+    for (QWidget *w : {static_cast<QWidget *>(m_sourceCaption), static_cast<QWidget *>(m_source),
+                       static_cast<QWidget *>(m_mixCaption), static_cast<QWidget *>(m_subSource),
+                       static_cast<QWidget *>(m_subGain), static_cast<QWidget *>(m_debug)})
+        if (!w->isHidden() && (w != m_debug || !m_debug->text().isEmpty()))
+            left = std::max(left, w->geometry().right());
+    left += int(scaleX(19));
+    const int right = int(scaleX(kEqGraphRight - 160 - 139 - 90)) - int(scaleX(10));
+    const QString text = StatusLine::instance()->text();
+    m_status->setFont(barFont());
+    m_status->setGeometry(left, int(scaleY(5)), std::max(0, right - left), int(scaleY(33)));
+    // Elided to its room, whole in the tooltip.
+    m_status->setText(m_status->fontMetrics().elidedText(text, Qt::ElideRight, m_status->width()));
+    m_status->setToolTip(text);
+}
+
 void menuindex::resizeEvent(QResizeEvent *)
 {
     const QFont font = barFont();
@@ -583,6 +610,7 @@ void menuindex::resizeEvent(QResizeEvent *)
     m_sourceCaption->setFont(font);
     for (QComboBox *c : {m_source, m_subSource, m_subGain})
         c->view()->setFont(font);
+    placeStatus();
     m_transferBar->setGeometry(scaleRect(kEqGraphRight - 160 - 139, 8, 150, 27));
     m_playing->setGeometry(scaleRect(kEqGraphRight - 160 - 139 - 90, 5, 80, 33));
     m_playing->setFont(font);

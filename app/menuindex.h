@@ -53,6 +53,7 @@ public:
     QMenu *remoteTimeMenu() const { return m_remoteTime; }
     QLabel *debugLabel() const { return m_debug; }
     QLabel *playingLabel() const { return m_playing; }
+    QLabel *statusLabel() const { return m_status; }
     QLabel *mixCaption() const { return m_mixCaption; }
     eqBtn *menuButton(int i) const { return m_menuButtons[i]; }
     bool isSynced() const { return m_synced; }
@@ -98,12 +99,15 @@ private:
     void updateRemoteChecks();
     void fillSources();
     void setConnectText();
+    // The status line takes the room between the source selectors shown and the A/B mark.
+    void placeStatus();
 
     QLabel *m_logo;
     QLabel *m_sourceCaption;
     mLabel *m_winButtons[3];
     QLabel *m_debug;
     QLabel *m_playing;
+    QLabel *m_status;
     QStringList m_menuTitles;
     eqBtn *m_menuButtons[4];
     QComboBox *m_source;

@@ -130,6 +130,29 @@ private slots:
         QVERIFY(amp.chn[1].delay != 2.0f); // the delays stay each side's own
     }
 
+    // The top bar's status line says what was read, sent, undone and redone, in one line that
+    // fits its room (the whole text in its tooltip).
+    void statusLineSaysWhatHappened()
+    {
+        Editor win;
+        QVERIFY(win.sync());
+        QVERIFY(QTest::qWaitForWindowActive(win.w.get()));
+        idle();
+        QLabel *line = win.w->topBar()->statusLabel();
+        auto said = [line] { return line->toolTip(); };
+        QVERIFY2(said().startsWith(QStringLiteral("Read the amplifier: ")), qPrintable(said()));
+        win.drag(6, QPoint(0, -30));
+        QVERIFY2(said().startsWith(QStringLiteral("Sent: ")) &&
+                     said().contains(QStringLiteral("band 7")),
+                 qPrintable(said()));
+        win.key(Qt::Key_Z);
+        QVERIFY2(said().startsWith(QStringLiteral("Undone: ")), qPrintable(said()));
+        win.key(Qt::Key_Y);
+        QVERIFY2(said().startsWith(QStringLiteral("Redone: ")), qPrintable(said()));
+        QVERIFY(line->isVisible() && line->width() > 100);
+        QVERIFY(line->fontMetrics().horizontalAdvance(line->text()) <= line->width());
+    }
+
     // The "Copy to..." dialog a strip's context menu opens: its choices become the copy.
     void copyToDialog()
     {
