@@ -6,6 +6,7 @@
 #include "Logging.h"
 #include "ParamStore.h"
 #include "SceneFiles.h"
+#include "SceneNames.h"
 #include "StatusLine.h"
 #include "TuneBackup.h"
 #include "WhiteText.h"
@@ -15,10 +16,15 @@
 #include "mLabel.h"
 #include "mScenesManager_com.h"
 
+#include <QCursor>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <algorithm>
 #include <cstring>
@@ -76,6 +82,28 @@ mScenesManager::mScenesManager(dspctrlservice *service)
         m_slots[i]->setCursor(Qt::PointingHandCursor);
         m_slots[i]->setStyleSheet(m_stored);
         connect(m_slots[i], &eqBtn::onclicked, this, &mScenesManager::slot_numsclick);
+        m_playMark[i] = new QLabel(QStringLiteral("\u25B6"), m_slots[i]);
+        m_playMark[i]->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+        m_playMark[i]->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_playMark[i]->hide();
+        m_selectMark[i] = new QFrame(m_slots[i]);
+        m_selectMark[i]->setObjectName(QStringLiteral("selectedSlotMark"));
+        m_selectMark[i]->setStyleSheet(
+            QStringLiteral("QFrame#selectedSlotMark { border: 3px solid black; background: "
+                           "transparent; }"));
+        m_selectMark[i]->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_selectMark[i]->hide();
+        m_names[i] = new QLabel(this);
+        m_names[i]->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        setWhiteText(m_names[i]);
+        m_slots[i]->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(m_slots[i], &QWidget::customContextMenuRequested, this, [this, i] {
+            QMenu menu(this);
+            menu.addAction(QStringLiteral("Name slot %1...").arg(i + 1), this,
+                           [this, i] { askSlotName(i); })
+                ->setEnabled(m_service->usbStatus());
+            menu.exec(QCursor::pos());
+        });
     }
     const char *const before[kOperations] = {"Preset [x]", "Read [x]",    "Write To [x]",
                                              "Delete [x]", "To File [x]", "File [x]",
@@ -435,7 +463,10 @@ void mScenesManager::refreshScenes()
             style = m_empty;
         m_slots[i]->setStyleSheet(style);
         m_slots[i]->setChecked(stored(i));
+        m_playMark[i]->setVisible(stored(i) && i == p.scene_index);
+        m_selectMark[i]->setVisible(i == s);
     }
+    showNames();
     if (m_busy) {
         setButtonsEnabled(false);
         return; // the operation's status line stays
@@ -464,12 +495,65 @@ void mScenesManager::resizeEvent(QResizeEvent *event)
         m_slots[i]->setVisible(i < count);
         m_slots[i]->setFont(f);
         m_slots[i]->setGeometry(scaleRect(60 + i * (six ? 145 : 82), 110, six ? 100 : 73, 40));
+        const QSize b = m_slots[i]->size();
+        m_selectMark[i]->setGeometry(0, 0, b.width(), b.height());
+        m_playMark[i]->setFont(scaledFont(14));
+        m_playMark[i]->setGeometry(int(scaleX(5)), 0, int(scaleX(18)), b.height());
+        m_names[i]->setFont(scaledFont(13));
+        m_names[i]->setVisible(i < count);
+        m_names[i]->setGeometry(m_slots[i]->x() - int(scaleX(4)),
+                                m_slots[i]->geometry().bottom() + 2, b.width() + int(scaleX(8)),
+                                int(scaleY(22)));
     }
+    showNames();
     m_status->setFont(f);
-    m_status->setGeometry(scaleRect(60, 160, w - 120, 33));
+    m_status->setGeometry(scaleRect(60, 178, w - 120, 33));
     for (int i = 0; i < kOperations; ++i) {
         m_ops[i]->setFont(f);
         m_ops[i]->setGeometry(scaleRect(60 + 139 * (i % 6), 215 + 52 * (i / 6), 130, 46));
     }
     m_progress->setGeometry(scaleRect(60, h - 59, w - 120, 30));
+}
+
+void mScenesManager::showNames()
+{
+    const bool connected = m_service->usbStatus();
+    const QString unit = connected ? m_service->unitKey() : QString();
+    for (int i = 0; i < kSceneSlots; ++i) {
+        const QString name = scenenames::name(unit, i);
+        QLabel *l = m_names[i];
+        l->setText(l->fontMetrics().elidedText(name, Qt::ElideRight, l->width()));
+        l->setToolTip(name);
+        QStringList said{QStringLiteral("Slot %1").arg(i + 1)};
+        if (!name.isEmpty())
+            said << name;
+        if (m_playMark[i]->isVisibleTo(m_slots[i]))
+            said << QStringLiteral("playing");
+        if (m_selectMark[i]->isVisibleTo(m_slots[i]))
+            said << QStringLiteral("selected");
+        m_slots[i]->setAccessibleName(said.join(QStringLiteral(", ")));
+        m_slots[i]->setToolTip(connected ? QStringLiteral("Right-click to name this slot")
+                                         : QString());
+    }
+}
+
+void mScenesManager::nameSlot(int i, const QString &name)
+{
+    if (i < 0 || i >= kSceneSlots || !m_service->usbStatus())
+        return;
+    scenenames::setName(m_service->unitKey(), i, name);
+    showNames();
+}
+
+void mScenesManager::askSlotName(int i)
+{
+    bool ok = false;
+    const QString name = QInputDialog::getText(
+        this, QStringLiteral("Name slot %1").arg(i + 1),
+        QStringLiteral("A name for slot %1 on this amplifier (kept on this computer; empty "
+                       "removes it):")
+            .arg(i + 1),
+        QLineEdit::Normal, scenenames::name(m_service->unitKey(), i), &ok);
+    if (ok)
+        nameSlot(i, name);
 }

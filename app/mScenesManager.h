@@ -38,6 +38,13 @@ public:
 
     int selectedSlot() const { return m_selected; }
     eqBtn *slotButton(int i) const { return m_slots[i]; }
+    // Beside the digit's colour: a black play mark on the playing slot, a black frame on the
+    // selected one (both well over 4.5:1 on the orange), and the slot's name under it.
+    QLabel *playingMark(int i) const { return m_playMark[i]; }
+    QWidget *selectedMark(int i) const { return m_selectMark[i]; }
+    QLabel *nameLabel(int i) const { return m_names[i]; }
+    // Names slot i on the connected amplifier (empty removes the name).
+    void nameSlot(int i, const QString &name);
     eqBtn *operationButton(int i) const { return m_ops[i]; }
     QLabel *positionLabel() const { return m_position; }
     QLabel *statusLabel() const { return m_status; }
@@ -63,6 +70,8 @@ protected:
 
 private:
     void setButtonsEnabled(bool on);
+    void showNames();
+    void askSlotName(int i);
     void saveOne(int idx);
     void loadOne(int idx);
     void saveAll();
@@ -88,6 +97,9 @@ private:
     QLabel *m_status;
     QProgressBar *m_progress;
     eqBtn *m_slots[kSceneSlots];
+    QLabel *m_playMark[kSceneSlots];
+    QWidget *m_selectMark[kSceneSlots];
+    QLabel *m_names[kSceneSlots];
     eqBtn *m_ops[kOperations];
     int m_selected = 0;
     mScenesManager_com *m_com;

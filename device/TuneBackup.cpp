@@ -3,6 +3,7 @@
 #include "Logging.h"
 #include "ParamStore.h"
 #include "ProductModel.h"
+#include "SceneNames.h"
 #include "WholeFile.h"
 #include "dspctrlservice.h"
 #include "mScenesManager_com.h"
@@ -124,10 +125,15 @@ bool TuneBackup::make(QString *error)
                                 .arg(clock().toString(Qt::ISODate))
                                 .arg(sequence + 1)
                                 .toUtf8();
+    // The slots' names, which the amplifier cannot keep, go with its scenes.
+    const QString names = scenenames::fileText(m_service->unitKey(), kSceneSlots);
     QString why;
     if (!writeWholeFile(folder + QLatin1Char('/') + QLatin1String(kScenesFile), scenes, &why) ||
         !writeWholeFile(folder + QLatin1Char('/') + QLatin1String(kParamsFile), params, &why) ||
-        !writeWholeFile(folder + QLatin1Char('/') + QLatin1String(kInfoFile), info, &why)) {
+        !writeWholeFile(folder + QLatin1Char('/') + QLatin1String(kInfoFile), info, &why) ||
+        (!names.isEmpty() &&
+         !writeWholeFile(folder + QLatin1Char('/') + QLatin1String(scenenames::kFile),
+                         names.toUtf8(), &why))) {
         QDir(folder).removeRecursively();
         *error = QStringLiteral("%1: %2").arg(folder, why);
         return false;

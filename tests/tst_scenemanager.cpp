@@ -2,7 +2,9 @@
 // and colours, the slot operations, and the scene files.
 #include "LanguageManager.h"
 #include "MainWindowBench.h"
+#include "ResourceImages.h"
 #include "SceneFiles.h"
+#include "SceneNames.h"
 #include "WholeFile.h"
 #include "eqBtn.h"
 #include "mScenesManager.h"
@@ -68,6 +70,57 @@ class tst_scenemanager : public QObject
 
 private slots:
     void initTestCase() { QDir::setCurrent(m_cwd.path()); }
+
+    // The playing and the selected slot are told apart by marks that stand out on the orange
+    // (black: over 4.5:1), not only by the digit's colour; names are kept per amplifier, shown
+    // under the slots and written beside every backup.
+    void slotMarksAndNames()
+    {
+        Scenes win;
+        win.storeTwoScenes();
+        QVERIFY(win.sync());
+        win.w->slot_indexSelected(1, QString());
+        mScenesManager *m = win.m;
+        m->slotButton(0)->click();
+        for (int i = 0; i < kSceneSlots; ++i) {
+            QCOMPARE(m->playingMark(i)->isVisible(), i == 2);
+            QCOMPARE(m->selectedMark(i)->isVisible(), i == 0);
+        }
+        const QImage orange = resImage(QStringLiteral("Common/orange.png")).toImage();
+        double r = 0, g = 0, b = 0;
+        for (int y = 0; y < orange.height(); ++y)
+            for (int x = 0; x < orange.width(); ++x) {
+                const QColor c = orange.pixelColor(x, y);
+                r += c.redF(), g += c.greenF(), b += c.blueF();
+            }
+        const double n = double(orange.width()) * orange.height();
+        auto linear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        const double lum = 0.2126 * linear(r / n) + 0.7152 * linear(g / n) + 0.0722 * linear(b / n);
+        QVERIFY2((lum + 0.05) / 0.05 >= 4.5, qPrintable(QString::number(lum)));
+        QCOMPARE(m->playingMark(2)->palette().color(QPalette::WindowText), QColor(Qt::black));
+        QVERIFY(m->slotButton(2)->accessibleName().contains(QStringLiteral("playing")));
+
+        m->nameSlot(2, QStringLiteral("  Bass\ndemo\t\u2028 "));
+        QCOMPARE(m->nameLabel(2)->toolTip(), QStringLiteral("Bass demo"));
+        m->nameSlot(0, QString(40, QLatin1Char('x')));
+        QCOMPARE(m->nameLabel(0)->toolTip().size(), 32);
+        QVERIFY(m->nameLabel(0)->fontMetrics().horizontalAdvance(m->nameLabel(0)->text()) <=
+                m->nameLabel(0)->width());
+        m->nameSlot(0, QStringLiteral("   "));
+        QVERIFY(m->nameLabel(0)->toolTip().isEmpty());
+        const QString unit = win.w->service()->unitKey();
+        QCOMPARE(scenenames::name(unit, 2), QStringLiteral("Bass demo"));
+        QVERIFY(scenenames::name(unit + QStringLiteral("x"), 2).isEmpty()); // another amplifier
+
+        QString savedTo;
+        QVERIFY(m->backUpBeforeRisk(&savedTo));
+        QFile names(savedTo + QStringLiteral("/scene-names.txt"));
+        QVERIFY(names.open(QIODevice::ReadOnly));
+        QCOMPARE(names.readAll(), QByteArray("slot 3: Bass demo\n"));
+        m->nameSlot(2, QString());
+    }
 
     void slotStates()
     {
