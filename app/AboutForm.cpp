@@ -72,6 +72,16 @@ void AboutForm::refreshText()
     m_title->setText(langText("about"));
     m_text->setText(aboutText());
     m_ok->setText(langText("about.ok"));
+    fitTexts();
+}
+
+void AboutForm::fitTexts()
+{
+    QFont title = scaledFont(28);
+    title.setWeight(60);
+    fitTextFont(m_title, title);
+    fitTextFont(m_text, scaledFont(24));
+    fitTextFont(m_ok, scaledFont(24));
 }
 
 void AboutForm::slot_product_model_changed()
@@ -95,19 +105,15 @@ void AboutForm::resizeEvent(QResizeEvent *event)
 {
     const double W = toDesignX(width()), H = toDesignY(height());
     m_title->setGeometry(scaleRect(9, 2, 120, 29));
-    QFont title = scaledFont(28);
-    title.setWeight(60);
-    m_title->setFont(title);
     setTitleBarHeight(m_title->height());
     m_close->setGeometry(scaleRect(W - 42, 2, 36, 20));
     m_close->setPixmap(resImageScaled(QStringLiteral("Common/close0.png"), m_close->size()));
     m_content->setGeometry(scaleRect(0, 30, W, H - 29));
     m_logo->setGeometry(scaleRect(90, 80, 200, 210));
-    m_text->setGeometry(scaleRect(340, 80, 400, 400));
-    QFont body = scaledFont(24);
-    m_text->setFont(body);
+    // The text ends above the OK button: a long line wraps within its own box.
+    m_text->setGeometry(scaleRect(340, 80, 390, 200));
     m_ok->setGeometry(scaleRect(410, 290, 100, 40));
-    m_ok->setFont(body);
+    fitTexts();
     MoveableWidget::resizeEvent(event);
 }
 

@@ -33,6 +33,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void fitTexts();
     QString m_textStyle;
     mLabel *m_title;
     mLabel *m_close;

@@ -424,6 +424,9 @@ void ampform::retranslate(int language)
     m_topBar->retranslate();
     m_bandEditors->retranslate();
     m_masterCaption->setText(langText("mainvol"));
+    QFont caption = scaledFont(25);
+    caption.setWeight(70);
+    fitTextFont(m_masterCaption, caption);
     m_hpf->setTitle(langText("hpf"));
     m_lpf->setTitle(langText("lpf"));
     m_hpf->retranslate();
@@ -508,7 +511,7 @@ void ampform::relayout()
     place(m_masterCaption, l.masterCaption);
     QFont caption = scaledFont(25);
     caption.setWeight(70);
-    m_masterCaption->setFont(caption);
+    fitTextFont(m_masterCaption, caption);
     place(m_masterVolume, l.masterVolume);
     place(m_mute, l.muteButton);
     update();

@@ -217,6 +217,11 @@ int main(int argc, char **argv)
         }
         qCInfo(lcUi, "norva %s started", NORVA_VERSION);
     }
+    // Laid out in logical pixels on every screen: a 3840 x 2160 screen at 200 % shows the window
+    // as a 1920 x 1080 one does, sharp, rather than a quarter of the size with some texts
+    // doubled. Factors are rounded to whole ones, so a 100 dpi screen stays at 1.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     SingleInstance app(argc, argv, QStringLiteral("kelt strand node"));
     QCoreApplication::setOrganizationName(QStringLiteral("KELT"));
     QCoreApplication::setApplicationName(QStringLiteral("AMP"));

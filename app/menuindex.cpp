@@ -370,6 +370,7 @@ void menuindex::retranslate()
         }
         m_source->setCurrentIndex(m_source->findText(sourceText(paramStore().param.in_source)));
     }
+    fitTexts();
     {
         const QSignalBlocker b1(m_options);
         const QSignalBlocker b2(m_language);
@@ -569,6 +570,18 @@ void menuindex::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
 }
 
+// Longer words (Russian) get a smaller font where the bar has no more room.
+void menuindex::fitTexts()
+{
+    const QFont font = barFont();
+    for (eqBtn *b : m_menuButtons)
+        fitTextFont(b, font);
+    fitTextFont(m_sourceCaption, font);
+    fitTextFont(m_mixCaption, font);
+    for (QComboBox *c : {m_source, m_subSource, m_subGain})
+        fitComboFont(c, 22);
+}
+
 void menuindex::placeStatus()
 {
     int left = 0;
@@ -607,9 +620,7 @@ void menuindex::resizeEvent(QResizeEvent *)
         w->setFont(font);
         x += 145 + 19;
     }
-    m_sourceCaption->setFont(font);
-    for (QComboBox *c : {m_source, m_subSource, m_subGain})
-        c->view()->setFont(font);
+    fitTexts();
     placeStatus();
     m_transferBar->setGeometry(scaleRect(kEqGraphRight - 160 - 139, 8, 150, 27));
     m_playing->setGeometry(scaleRect(kEqGraphRight - 160 - 139 - 90, 5, 80, 33));

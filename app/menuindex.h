@@ -101,6 +101,7 @@ private:
     void setConnectText();
     // The status line takes the room between the source selectors shown and the A/B mark.
     void placeStatus();
+    void fitTexts();
 
     QLabel *m_logo;
     QLabel *m_sourceCaption;

@@ -203,6 +203,7 @@ void outchn_router_out::retranslate()
         m_types->setCurrentIndex(t >= 0 && t < kSpeakerPositions ? t : -1);
     }
     m_updating = false;
+    fitComboFont(m_types, 16);
     refresh();
 }
 
@@ -234,8 +235,6 @@ void outchn_router_out::layoutContents()
     m_button->setGeometry(scaleRect(3, 43, w - 6, 33));
     QFont f = scaledFont(16);
     m_button->setFont(f);
-    m_types->setFont(f);
-    m_types->view()->setFont(f);
     // Row r's centre; rows without a measured centre keep their place off the matrix.
     for (int i = 0; i < kCells; ++i) {
         if (i < m_rowCentres.size() && m_rowCentres[i] >= 0)
@@ -243,4 +242,5 @@ void outchn_router_out::layoutContents()
     }
     if (m_rowCentres.size() > kCells && m_rowCentres[kCells] >= 0)
         m_types->setGeometry(scaleRect(3, m_rowCentres[kCells] - 16.5, w - 6, 33));
+    fitComboFont(m_types, 16);
 }

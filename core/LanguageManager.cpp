@@ -16,46 +16,182 @@ void fill(QMap<QString, QString> &map, const LanguageTable &table)
                    QString::fromUtf8(table.entries[i].text));
 }
 
-// Texts of this program's own features ("norva." keys). They are English in every language
-// until translated; the amplifier tool's tables above are kept as they ship.
-const LanguageEntry kProgramTexts[] = {
+// Texts the tables do not hold, by language (English, Simplified Chinese, Russian,
+// Traditional Chinese; nullptr: the English one). First the program's own ("norva." keys), then
+// the keys one of the amplifier tool's tables lacks, which would otherwise show as raw keys
+// ("router.rrfull" in Russian). The tables themselves are kept as they ship.
+struct AddedText {
+    const char *key;
+    const char *text[4];
+};
+const AddedText kAddedTexts[] = {
     {"norva.upgradeRunning",
-     "The firmware upgrade is running. Closing now would leave the amplifier without working "
-     "firmware: wait until it has finished."},
+     {"The firmware upgrade is running. Closing now would leave the amplifier without working "
+      "firmware: wait until it has finished.",
+      "固件升级正在进行。现在关闭会使功放没有可用的固件：请等待升级完成。",
+      "Идёт обновление прошивки. Если закрыть программу сейчас, усилитель останется без "
+      "рабочей прошивки: дождитесь окончания.",
+      "韌體升級正在進行。現在關閉會使功放沒有可用的韌體：請等待升級完成。"}},
     {"norva.quitDuringUpgrade",
-     "A firmware upgrade is running. Quitting now can leave the amplifier without working "
-     "firmware, waiting in its loader. Quit anyway?"},
+     {"A firmware upgrade is running. Quitting now can leave the amplifier without working "
+      "firmware, waiting in its loader. Quit anyway?",
+      "固件升级正在进行。现在退出可能使功放没有可用的固件，停留在引导程序中。仍然退出吗？",
+      "Идёт обновление прошивки. Выход сейчас может оставить усилитель без рабочей прошивки, "
+      "в режиме загрузчика. Всё равно выйти?",
+      "韌體升級正在進行。現在退出可能使功放沒有可用的韌體，停留在引導程式中。仍然退出嗎？"}},
     {"norva.inLoader",
-     "The amplifier is waiting for firmware: its last upgrade did not finish. Choose the "
-     "firmware file for it and press Upgrade."},
+     {"The amplifier is waiting for firmware: its last upgrade did not finish. Choose the "
+      "firmware file for it and press Upgrade.",
+      "功放正在等待固件：上次升级没有完成。请选择它的固件文件并按升级。",
+      "Усилитель ждёт прошивку: последнее обновление не завершилось. Выберите файл прошивки и "
+      "нажмите «Обновить».",
+      "功放正在等待韌體：上次升級沒有完成。請選擇它的韌體檔案並按升級。"}},
     {"norva.crcMismatch",
-     "The amplifier did not receive the firmware intact, so it was not started. It is waiting "
-     "in its loader: choose the file again and press Upgrade."},
-    {"norva.backupSaved", "The amplifier's scenes and settings were backed up to:"},
+     {"The amplifier did not receive the firmware intact, so it was not started. It is waiting "
+      "in its loader: choose the file again and press Upgrade.",
+      "功放没有完整收到固件，因此没有启动它。功放正在引导程序中等待：请重新选择文件并按升级。",
+      "Усилитель получил прошивку с ошибками, поэтому она не запущена. Он ждёт в загрузчике: "
+      "выберите файл ещё раз и нажмите «Обновить».",
+      "功放沒有完整收到韌體，因此沒有啟動它。功放正在引導程式中等待：請重新選擇檔案並按升級。"}},
+    {"norva.backupSaved",
+     {"The amplifier's scenes and settings were backed up to:", "功放的场景和设置已备份到：",
+      "Сценарии и настройки усилителя сохранены в резервную копию:", "功放的場景和設定已備份到："}},
     {"norva.backupFailed",
-     "The amplifier's scenes and settings could not be backed up. Go on without a backup?"},
-    {"norva.slotUnreadable", "Scene %1 could not be read: no file was written."},
-    {"norva.verifyFailed", "Scene %1 on the amplifier differs from what was written."},
-    {"norva.verifying", "Checking"},
-    {"norva.slotWriteFailed", "Scene %1 could not be written to the amplifier."},
+     {"The amplifier's scenes and settings could not be backed up. Go on without a backup?",
+      "无法备份功放的场景和设置。不备份继续吗？",
+      "Не удалось сохранить резервную копию сценариев и настроек усилителя. Продолжить без неё?",
+      "無法備份功放的場景和設定。不備份繼續嗎？"}},
+    {"norva.slotUnreadable",
+     {"Scene %1 could not be read: no file was written.", "无法读取场景 %1：没有写入文件。",
+      "Не удалось прочитать сценарий %1: файл не записан.", "無法讀取場景 %1：沒有寫入檔案。"}},
+    {"norva.verifyFailed",
+     {"Scene %1 on the amplifier differs from what was written.",
+      "功放上的场景 %1 与写入的内容不同。", "Сценарий %1 в усилителе отличается от записанного.",
+      "功放上的場景 %1 與寫入的內容不同。"}},
+    {"norva.verifying", {"Checking", "正在检查", "Проверка", "正在檢查"}},
+    {"norva.slotWriteFailed",
+     {"Scene %1 could not be written to the amplifier.", "无法将场景 %1 写入功放。",
+      "Не удалось записать сценарий %1 в усилитель.", "無法將場景 %1 寫入功放。"}},
     {"norva.recallFailed",
-     "Scene %1 could not be recalled: the amplifier did not answer as expected. Connect again "
-     "to see what it plays."},
+     {"Scene %1 could not be recalled: the amplifier did not answer as expected. Connect again "
+      "to see what it plays.",
+      "无法调用场景 %1：功放的应答不符合预期。请重新连接以查看它正在播放的内容。",
+      "Не удалось вызвать сценарий %1: усилитель ответил не так, как ожидалось. Подключитесь "
+      "снова, чтобы увидеть, что он воспроизводит.",
+      "無法調用場景 %1：功放的應答不符合預期。請重新連接以查看它正在播放的內容。"}},
     {"norva.factoryResetErases",
-     "Every setting and every stored scene on the amplifier is erased; a backup is made first."},
+     {"Every setting and every stored scene on the amplifier is erased; a backup is made first.",
+      "功放上的所有设置和所有已存场景都将被清除；清除前会先备份。",
+      "Все настройки и все сохранённые сценарии усилителя будут стёрты; сначала делается "
+      "резервная копия.",
+      "功放上的所有設定和所有已存場景都將被清除；清除前會先備份。"}},
     {"norva.loadAllReplaces",
-     "Every scene slot on the amplifier is replaced by the file's scenes; a backup is made "
-     "first."},
+     {"Every scene slot on the amplifier is replaced by the file's scenes; a backup is made "
+      "first.",
+      "功放上的每个场景位置都将被文件中的场景替换；替换前会先备份。",
+      "Все ячейки сценариев усилителя будут заменены сценариями из файла; сначала делается "
+      "резервная копия.",
+      "功放上的每個場景位置都將被檔案中的場景替換；替換前會先備份。"}},
     {"norva.factoryResetFailed",
-     "The factory reset did not reach the amplifier: its settings were not changed."},
+     {"The factory reset did not reach the amplifier: its settings were not changed.",
+      "恢复出厂设置没有送达功放：它的设置没有改变。",
+      "Сброс к заводским настройкам не дошёл до усилителя: его настройки не изменились.",
+      "恢復出廠設定沒有送達功放：它的設定沒有改變。"}},
     {"norva.unsentOnClose",
-     "%1 changes could not be sent to the amplifier before closing: it keeps its earlier "
-     "values for them."},
-    {"norva.fileRefused", "%1 was not loaded: %2. Nothing was sent or changed."},
-    {"norva.deleteFailed", "Scene %1 could not be deleted from the amplifier."},
+     {"%1 changes could not be sent to the amplifier before closing: it keeps its earlier "
+      "values for them.",
+      "关闭前有 %1 项更改无法发送到功放：功放保留这些项原来的值。",
+      "Перед закрытием не удалось отправить в усилитель изменений: %1. Для них он сохраняет "
+      "прежние значения.",
+      "關閉前有 %1 項更改無法發送到功放：功放保留這些項原來的值。"}},
+    {"norva.fileRefused",
+     {"%1 was not loaded: %2. Nothing was sent or changed.",
+      "没有加载 %1：%2。没有发送或更改任何内容。",
+      "%1 не загружен: %2. Ничего не отправлено и не изменено.",
+      "沒有載入 %1：%2。沒有發送或更改任何內容。"}},
+    {"norva.deleteFailed",
+     {"Scene %1 could not be deleted from the amplifier.", "无法从功放删除场景 %1。",
+      "Не удалось удалить сценарий %1 из усилителя.", "無法從功放刪除場景 %1。"}},
     {"norva.upgradeFailed",
-     "The upgrade did not start: the amplifier did not confirm it. Its firmware was not "
-     "changed; the program connects to it again."},
+     {"The upgrade did not start: the amplifier did not confirm it. Its firmware was not "
+      "changed; the program connects to it again.",
+      "升级没有开始：功放没有确认。它的固件没有改变；程序将重新连接它。",
+      "Обновление не началось: усилитель его не подтвердил. Прошивка не изменилась; программа "
+      "подключается к нему снова.",
+      "升級沒有開始：功放沒有確認。它的韌體沒有改變；程式將重新連接它。"}},
+
+    // Keys the Russian table lacks.
+    {"spdifupgrade", {nullptr, nullptr, "Обновление прошивки пульта", nullptr}},
+    {"Remout", {nullptr, nullptr, "Пульт", nullptr}},
+    {"Mix Source", {nullptr, nullptr, "Источник микширования", nullptr}},
+    {"OFF", {nullptr, nullptr, "ВЫКЛ", nullptr}},
+    {"30%", {nullptr, nullptr, "30%", nullptr}},
+    {"50%", {nullptr, nullptr, "50%", nullptr}},
+    {"80%", {nullptr, nullptr, "80%", nullptr}},
+    {"100%", {nullptr, nullptr, "100%", nullptr}},
+    {"main.low7", {nullptr, nullptr, "Low 7", nullptr}},
+    {"main.low8", {nullptr, nullptr, "Low 8", nullptr}},
+    {"main.high7", {nullptr, nullptr, "Hi 7", nullptr}},
+    {"main.high8", {nullptr, nullptr, "Hi 8", nullptr}},
+    {"main.aux7", {nullptr, nullptr, "Aux 7", nullptr}},
+    {"main.aux8", {nullptr, nullptr, "Aux 8", nullptr}},
+    {"main.restore",
+     {nullptr, nullptr, "Вернуть заводские настройки? Все настройки будут сброшены.", nullptr}},
+    {"main.restoreOK", {nullptr, nullptr, "Заводские настройки восстановлены", nullptr}},
+    {"router.rrfull", {nullptr, nullptr, "RR FULL", nullptr}},
+    {"router.centerfull", {nullptr, nullptr, "CENTER FULL", nullptr}},
+    {"router.centertw", {nullptr, nullptr, "CENTER TW", nullptr}},
+    {"router.centermr", {nullptr, nullptr, "CENTER MR", nullptr}},
+    {"router.centerwf", {nullptr, nullptr, "CENTER WF", nullptr}},
+    {"router.RoundLeft", {nullptr, nullptr, "ROUND L", nullptr}},
+    {"router.RoundRight", {nullptr, nullptr, "ROUND R", nullptr}},
+    {"spdif upgrade.title", {nullptr, nullptr, "Обновление пульта", nullptr}},
+    {"not remote file",
+     {nullptr, nullptr, "Выбранный файл не является файлом обновления пульта", nullptr}},
+    {"Tips", {nullptr, nullptr, "Подсказка", nullptr}},
+    {"OK", {nullptr, nullptr, "OK", nullptr}},
+    {"Failed", {nullptr, nullptr, "Ошибка", nullptr}},
+    {"Warning", {nullptr, nullptr, "Внимание", nullptr}},
+    {"Inactive file", {nullptr, nullptr, "Недопустимый файл", nullptr}},
+    {"writeError", {nullptr, "写入输出文件出错！", "Ошибка записи в файл!", "寫入輸出檔案出錯！"}},
+    {"scene.Preset  POS", {nullptr, nullptr, "Текущий сценарий", nullptr}},
+    {"scene.Selected", {nullptr, nullptr, "Выбран", nullptr}},
+    {"scene.Preset", {nullptr, nullptr, "Вызвать", nullptr}},
+    {"scene.Read", {nullptr, nullptr, "Читать", nullptr}},
+    {"scene.Write", {nullptr, nullptr, "Записать", nullptr}},
+    {"scene.Delete", {nullptr, nullptr, "Удалить", nullptr}},
+    {"scene.Save File", {nullptr, nullptr, "В файл", nullptr}},
+    {"scene.Load File", {nullptr, nullptr, "Из файла", nullptr}},
+    {"scene.title", {nullptr, nullptr, "Сценарии", nullptr}},
+    {"scene.Save All", {nullptr, nullptr, "Сохранить все", nullptr}},
+    {"scene.Load All", {nullptr, nullptr, "Загрузить все", nullptr}},
+    {"scene.Caution", {nullptr, "注意", "Осторожно", "注意"}},
+    {"scene.deleteinfo", {nullptr, nullptr, "Удалить этот сценарий?", nullptr}},
+    {"scene.deleteFinished", {nullptr, nullptr, "Сценарий удалён!", nullptr}},
+    {"scene.saveSceneToFile", {nullptr, nullptr, "Сохранить сценарий в файл", nullptr}},
+    {"scene.saveSceneToFileNote", {nullptr, nullptr, "Сохранение файла сценария", nullptr}},
+    {"scene.loadSceneFromFile", {nullptr, nullptr, "Загрузить сценарий из файла", nullptr}},
+    {"scene.loadSceneFromFileNote", {nullptr, nullptr, "Чтение файла сценария", nullptr}},
+    {"scene.writeAll", {nullptr, nullptr, "Записать все сценарии в файл", nullptr}},
+    {"scene.write", {nullptr, nullptr, "Запись сценария", nullptr}},
+    {"scene.readAll", {nullptr, nullptr, "Прочитать все сценарии из файла", nullptr}},
+    {"scene.read", {nullptr, nullptr, "Чтение сценария", nullptr}},
+    {"scene.wait", {nullptr, nullptr, "Подождите ...", nullptr}},
+    {"scene.saveAllSceneToFileFinishedNote",
+     {nullptr, nullptr, "Все сценарии сохранены в файл", nullptr}},
+    {"scene.LoadAllSceneFromFileFinishedNote",
+     {nullptr, nullptr, "Все сценарии загружены из файла", nullptr}},
+
+    // Keys the Traditional Chinese table lacks (the karaoke microphone window).
+    {"KTV", {nullptr, nullptr, nullptr, "K歌"}},
+    {"MIC EQ", {nullptr, nullptr, nullptr, "話筒均衡"}},
+    {"FREQ", {nullptr, nullptr, nullptr, "頻率"}},
+    {"GAIN", {nullptr, nullptr, nullptr, "增益"}},
+    {"QS", {nullptr, nullptr, nullptr, "Q值"}},
+    {"Mic Volume", {nullptr, nullptr, nullptr, "話筒音量"}},
+    {"Echo Volume", {nullptr, nullptr, nullptr, "混響音量"}},
+    {"Terble Volume", {nullptr, nullptr, nullptr, "高音音量"}},
+    {"Bass Volume", {nullptr, nullptr, nullptr, "低音音量"}},
 };
 
 } // namespace
@@ -107,9 +243,19 @@ QString LanguageManager::text(const QString &key) const
     const auto it = m_current->constFind(key);
     if (it != m_current->constEnd())
         return it.value();
-    for (const LanguageEntry &e : kProgramTexts)
-        if (key == QLatin1String(e.key))
-            return QString::fromUtf8(e.text);
+    for (const AddedText &e : kAddedTexts) {
+        if (key != QLatin1String(e.key))
+            continue;
+        if (const char *t = e.text[m_index])
+            return QString::fromUtf8(t);
+        if (e.text[English])
+            return QString::fromUtf8(e.text[English]);
+        break;
+    }
+    // A key only the English table holds reads in English rather than as a key.
+    const auto english = m_english.constFind(key);
+    if (english != m_english.constEnd())
+        return english.value();
     qCDebug(lcUi).noquote() << QStringLiteral("find language field [") + key +
                                    QStringLiteral("] failed!!!");
     return key;

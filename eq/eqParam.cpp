@@ -53,6 +53,8 @@ void eqParam::retranslate()
     m_labels[5]->setText(QStringLiteral("0  "));
     m_labels[6]->setText(QStringLiteral("-12  "));
     m_labels[7]->setText(langText("work") + gap);
+    for (QLabel *l : m_labels)
+        fitTextFont(l, scaledFont(14, QStringLiteral("Microsoft YaHei")));
 }
 
 bool eqParam::linked() const
@@ -148,7 +150,7 @@ void eqParam::resizeEvent(QResizeEvent *)
     for (int i = 0; i < 8; ++i) {
         m_labels[i]->setGeometry(int(0.01f * d), int(labelY[i]), int(0.99f * d),
                                  int(0.25f * b * 0.88f));
-        m_labels[i]->setFont(f);
+        fitTextFont(m_labels[i], f);
     }
     const float B = 1.2f * b + top;
     for (int k = 0; k < kEqBands; ++k) {

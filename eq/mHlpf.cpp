@@ -76,6 +76,7 @@ void mHlpf::retranslate()
     for (int i = 0; i < 3; ++i) {
         const QSignalBlocker block(m_captions[i]);
         m_captions[i]->setText(langText(kCaptionKeys[i]));
+        fitTextFont(m_captions[i], scaledFont(15));
     }
 }
 
@@ -168,11 +169,12 @@ void mHlpf::resizeEvent(QResizeEvent *)
     QWidget *fields[3] = {m_freq, m_type, m_slope};
     for (int r = 0; r < 3; ++r) {
         const int y = e + 6 + r * (e + 6);
-        m_captions[r]->setGeometry(scaleRect(0, y, 59, e));
-        m_captions[r]->setFont(f);
-        fields[r]->setGeometry(scaleRect(65, y, 99, e));
+        // The selectors take what the captions leave: "Linkw-Rilay" needs the width.
+        m_captions[r]->setGeometry(scaleRect(0, y, 54, e));
+        fitTextFont(m_captions[r], f);
+        fields[r]->setGeometry(scaleRect(57, y, 114, e));
         fields[r]->setFont(f);
     }
-    m_type->view()->setFont(f);
-    m_slope->view()->setFont(f);
+    fitComboFont(m_type, 15);
+    fitComboFont(m_slope, 15);
 }

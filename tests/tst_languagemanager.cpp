@@ -149,15 +149,48 @@ private slots:
         QVERIFY(storedChoice().contains(QStringLiteral("Start/Language")));
     }
 
-    void russianShowsKeysItLacks()
+    // No language shows a raw key where the English table has a text: what a table lacks is
+    // filled in that language (or, failing that, read in English); only an unknown key stays
+    // raw, and says so in the log.
+    void noTableShowsRawKeys()
     {
         storedChoice().setValue(QStringLiteral("Start/Language"), 2);
         LanguageManager m;
         QCOMPARE(m.currentIndex(), 2);
-        QTest::ignoreMessage(QtDebugMsg, "find language field [scene.Read] failed!!!");
-        QCOMPARE(m.text(QStringLiteral("scene.Read")), QStringLiteral("scene.Read"));
-        QTest::ignoreMessage(QtDebugMsg, "find language field [main.restore] failed!!!");
-        QCOMPARE(m.text(QStringLiteral("main.restore")), QStringLiteral("main.restore"));
+        QCOMPARE(m.text(QStringLiteral("scene.Read")), QStringLiteral("Читать"));
+        QCOMPARE(m.text(QStringLiteral("router.rrfull")), QStringLiteral("RR FULL"));
+        QVERIFY(m.text(QStringLiteral("main.restore")).startsWith(QStringLiteral("Вернуть")));
+        QTest::ignoreMessage(QtDebugMsg, "find language field [no.such.key] failed!!!");
+        QCOMPARE(m.text(QStringLiteral("no.such.key")), QStringLiteral("no.such.key"));
+
+        const LanguageTable english = englishTable();
+        for (int language = 0; language < 4; ++language) {
+            m.setLangMap(language);
+            for (int i = 0; i < english.count; ++i) {
+                const QString key = QString::fromUtf8(english.entries[i].key);
+                QVERIFY2(m.text(key) != key || key == QString::fromUtf8(english.entries[i].text),
+                         qPrintable(QStringLiteral("%1 in language %2").arg(key).arg(language)));
+            }
+        }
+    }
+
+    // The program's own messages read in every language, translated.
+    void programTextsAreTranslated()
+    {
+        LanguageManager m;
+        for (const char *key : {"norva.backupFailed", "norva.loadAllReplaces",
+                                "norva.factoryResetErases", "norva.unsentOnClose"}) {
+            m.setLangMap(LanguageManager::English);
+            const QString english = m.text(QLatin1String(key));
+            QVERIFY(!english.startsWith(QLatin1String("norva.")));
+            for (int language : {1, 2, 3}) {
+                m.setLangMap(language);
+                QVERIFY2(m.text(QLatin1String(key)) != english, key);
+            }
+            // The placeholders survive translation.
+            QCOMPARE(m.text(QLatin1String(key)).count(QLatin1Char('%')),
+                     english.count(QLatin1Char('%')));
+        }
     }
 
     void outOfRangeChoiceFallsBackToEnglish_data()

@@ -51,9 +51,9 @@ void MoveableWidget::placeTitleStrip(QLabel *strip, QLabel *title, const QRectF 
     strip->setGeometry(0, 0, width(), int(scaleY(36)));
     QFont f = scaledFont(28);
     f.setWeight(titleWeight);
-    title->setFont(f);
     title->setGeometry(
         scaleRect(titleRect.x(), titleRect.y(), titleRect.width(), titleRect.height()));
+    fitTextFont(title, f);
     close->setGeometry(scaleRect(toDesignX(width()) - 42, closeY, 36, 20));
 }
 
