@@ -146,7 +146,8 @@ QString HistoryActions::bottomLabel() const
 
 bool HistoryActions::busy() const
 {
-    return !m_connected || m_service->transferRunning();
+    // While a measurement holds outputs solo, undo would fight it over the same mutes.
+    return !m_connected || m_service->transferRunning() || m_history.paused();
 }
 
 void HistoryActions::updateEnabled()

@@ -250,6 +250,7 @@ void MeasureActions::openMeasure()
         m_measureWindow =
             new MeasureWindow(m_service, m_history, &m_measurements, m_audio, m_window);
         m_measureWindow->setWindowModality(Qt::WindowModal);
+        m_measureWindow->addActions(m_shortcuts);
     } else {
         m_measureWindow->refresh();
     }
@@ -268,6 +269,7 @@ void MeasureActions::openCarTune()
             },
             m_window);
         m_carTuneWindow->setWindowModality(Qt::WindowModal);
+        m_carTuneWindow->addActions(m_shortcuts);
     } else {
         m_carTuneWindow->refresh();
     }

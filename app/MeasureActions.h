@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <functional>
 
+class QAction;
 class QMenu;
 class QWidget;
 class TuneHistory;
@@ -48,6 +49,8 @@ public:
     // audio comes from (by default the virtual car with the demo amplifier, else the machine's
     // devices).
     void setMeasuring(dspctrlservice *service, TuneHistory *history);
+    // The window's shortcuts (undo, redo, A/B), which a modal window would otherwise block.
+    void setShortcuts(const QList<QAction *> &actions) { m_shortcuts = actions; }
     void setAudioFactory(std::function<std::unique_ptr<AudioBackend>()> audio)
     {
         m_audio = std::move(audio);
@@ -71,6 +74,7 @@ private:
     QPointer<MatchDialog> m_match;
     dspctrlservice *m_service = nullptr;
     TuneHistory *m_history = nullptr;
+    QList<QAction *> m_shortcuts;
     std::function<std::unique_ptr<AudioBackend>()> m_audio = &MeasureActions::defaultAudio;
     QPointer<MeasureWindow> m_measureWindow;
     QPointer<CarTuneWindow> m_carTuneWindow;

@@ -44,6 +44,7 @@ public:
     // While paused nothing is recorded: a measurement's solo changes the amplifier for a
     // moment and gives everything back, and is no step.
     void setPaused(bool paused) { m_paused = paused; }
+    bool paused() const { return m_paused; }
     // Makes `target` the tune as one step named `text` (A/B switches, taking the amplifier's
     // values), sending what differs unless the amplifier holds it already (`send` false).
     void applyAsStep(const TuneState &target, const QString &text, bool send = true);

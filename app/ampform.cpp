@@ -178,6 +178,7 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
         m_tune->history()->applyAsStep(t, text);
     });
     m_measure->setMeasuring(svc, m_tune->history());
+    m_measure->setShortcuts(m_tune->actions());
     m_copy = new ChannelCopyActions(
         this, [this] { return m_currentChannel; },
         [this](const TuneState &t, const QString &text) {

@@ -6,6 +6,7 @@
 #include "EditRouting.h"
 #include "HistoryActions.h"
 #include "MainWindowBench.h"
+#include "MeasureActions.h"
 #include "eqParam.h"
 #include "eqwin.h"
 #include "filterInput.h"
@@ -532,7 +533,7 @@ private slots:
     void shortcutsInEveryWindow_data()
     {
         QTest::addColumn<QString>("window");
-        for (const char *w : {"router", "delay", "scenes"})
+        for (const char *w : {"router", "delay", "scenes", "measure", "cartune"})
             QTest::newRow(w) << QString::fromLatin1(w);
     }
     void shortcutsInEveryWindow()
@@ -549,7 +550,17 @@ private slots:
             floating = win.w->routerWindow();
         else if (window == QLatin1String("delay"))
             floating = win.w->delayWindow();
-        floating->setWindowModality(Qt::ApplicationModal);
+        if (window == QLatin1String("measure") || window == QLatin1String("cartune")) {
+            // Window-modal dialogs of their own.
+            if (window == QLatin1String("measure"))
+                win.w->measureActions()->openMeasure();
+            else
+                win.w->measureActions()->openCarTune();
+            floating = QApplication::activeModalWidget();
+            QVERIFY(floating && floating != win.w.get());
+        } else {
+            floating->setWindowModality(Qt::ApplicationModal);
+        }
         floating->show();
         QApplication::setActiveWindow(floating);
         QVERIFY(QTest::qWaitForWindowActive(floating));
