@@ -2,6 +2,7 @@
 
 #include "ChannelLinker.h"
 #include "DarkLook.h"
+#include "LanguageManager.h"
 #include "ParamStore.h"
 #include "TuneState.h"
 
@@ -60,12 +61,13 @@ ChannelCopyActions::ChannelCopyActions(QWidget *window, std::function<int()> cur
         }
         return a;
     };
-    m_copy = add(QStringLiteral("Copy EQ and crossovers"), QKeySequence::Copy);
-    m_paste = add(QStringLiteral("Paste EQ and crossovers"), QKeySequence::Paste);
-    m_pasteEq = add(QStringLiteral("Paste EQ bands only"));
-    m_pasteX = add(QStringLiteral("Paste crossovers only"));
-    m_copyTo = add(QStringLiteral("Copy to..."));
-    m_mirror = add(QStringLiteral("Mirror left to right"));
+    m_copy = add(QString(), QKeySequence::Copy);
+    m_paste = add(QString(), QKeySequence::Paste);
+    m_pasteEq = add(QString());
+    m_pasteX = add(QString());
+    m_copyTo = add(QString());
+    m_mirror = add(QString());
+    retranslate();
     m_mirror->setToolTip(QStringLiteral("Each left speaker's EQ bands and crossovers onto the "
                                         "right speaker of the same place"));
 
@@ -115,9 +117,16 @@ void ChannelCopyActions::updateEnabled()
 {
     for (QAction *a : {m_paste, m_pasteEq, m_pasteX})
         a->setEnabled(m_clipboard.has_value());
-    if (m_clipboard)
-        m_paste->setText(
-            QStringLiteral("Paste Ch %1's EQ and crossovers").arg(m_clipboardFrom + 1));
+}
+
+void ChannelCopyActions::retranslate()
+{
+    m_copy->setText(langText("norva.copyEqX"));
+    m_paste->setText(langText("norva.pasteEqX"));
+    m_pasteEq->setText(langText("norva.pasteEq"));
+    m_pasteX->setText(langText("norva.pasteX"));
+    m_copyTo->setText(langText("norva.copyTo"));
+    m_mirror->setText(langText("norva.mirror"));
 }
 
 bool ChannelCopyActions::copy(int from, const QList<int> &to, unsigned parts)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ChannelCopy.h"
+#include "LanguageManager.h"
 #include "gcsx_param.h"
 
 #include <QDialog>
@@ -39,6 +40,7 @@ public:
     bool mirror();
     // The "Copy to..." dialog for output `from`.
     void openCopyTo(int from);
+    void retranslate();
 
 private:
     void updateEnabled();

@@ -1,6 +1,7 @@
 #include "HistoryActions.h"
 
 #include "CompareDialog.h"
+#include "LanguageManager.h"
 #include "ParamStore.h"
 #include "StatusLine.h"
 #include "dspctrlservice.h"
@@ -33,15 +34,14 @@ HistoryActions::HistoryActions(QWidget *window, dspctrlservice *service)
          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
         if (!redoKeys.contains(k))
             redoKeys << k;
-    m_undo =
-        newAction(window, QStringLiteral("Undo"), QKeySequence::keyBindings(QKeySequence::Undo));
-    m_redo = newAction(window, QStringLiteral("Redo"), redoKeys);
-    m_showHistory = newAction(window, QStringLiteral("History..."), {});
-    m_storeA = newAction(window, QStringLiteral("Store A"), {});
-    m_storeB = newAction(window, QStringLiteral("Store B"), {});
-    m_compare =
-        newAction(window, QStringLiteral("Compare A/B"), {QKeySequence(Qt::CTRL | Qt::Key_B)});
-    m_compareAmp = newAction(window, QStringLiteral("Compare with amplifier..."), {});
+    m_undo = newAction(window, QString(), QKeySequence::keyBindings(QKeySequence::Undo));
+    m_redo = newAction(window, QString(), redoKeys);
+    m_showHistory = newAction(window, QString(), {});
+    m_storeA = newAction(window, QString(), {});
+    m_storeB = newAction(window, QString(), {});
+    m_compare = newAction(window, QString(), {QKeySequence(Qt::CTRL | Qt::Key_B)});
+    m_compareAmp = newAction(window, QString(), {});
+    retranslate();
 
     QUndoStack *stack = m_history.stack();
     connect(m_undo, &QAction::triggered, this, [this, stack] {
@@ -55,12 +55,8 @@ HistoryActions::HistoryActions(QWidget *window, dspctrlservice *service)
         stack->redo();
         m_redoing = false;
     });
-    connect(stack, &QUndoStack::undoTextChanged, this, [this](const QString &t) {
-        m_undo->setText(t.isEmpty() ? QStringLiteral("Undo") : QStringLiteral("Undo ") + t);
-    });
-    connect(stack, &QUndoStack::redoTextChanged, this, [this](const QString &t) {
-        m_redo->setText(t.isEmpty() ? QStringLiteral("Redo") : QStringLiteral("Redo ") + t);
-    });
+    connect(stack, &QUndoStack::undoTextChanged, this, &HistoryActions::retranslate);
+    connect(stack, &QUndoStack::redoTextChanged, this, &HistoryActions::retranslate);
     connect(stack, &QUndoStack::canUndoChanged, this, &HistoryActions::updateEnabled);
     // The status line says each step as it is made, undone or redone.
     connect(stack, &QUndoStack::indexChanged, this, [this, stack](int index) {
@@ -129,6 +125,20 @@ HistoryActions::~HistoryActions()
     m_history.stack()->disconnect(this);
     delete m_view;
     delete m_dialog;
+}
+
+void HistoryActions::retranslate()
+{
+    auto named = [](const char *key, const QString &step) {
+        return step.isEmpty() ? langText(key) : langText(key) + QLatin1Char(' ') + step;
+    };
+    m_undo->setText(named("norva.undo", m_history.stack()->undoText()));
+    m_redo->setText(named("norva.redo", m_history.stack()->redoText()));
+    m_showHistory->setText(langText("norva.history"));
+    m_storeA->setText(langText("norva.storeA"));
+    m_storeB->setText(langText("norva.storeB"));
+    m_compare->setText(langText("norva.compareAB"));
+    m_compareAmp->setText(langText("norva.compareAmp"));
 }
 
 QList<QAction *> HistoryActions::actions() const

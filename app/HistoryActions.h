@@ -5,6 +5,7 @@
 
 #include "AbSlots.h"
 #include "CompareDialog.h"
+#include "LanguageManager.h"
 #include "TuneHistory.h"
 
 #include <QObject>
@@ -42,6 +43,8 @@ public:
     // The whole state was replaced (factory reset, firmware upgrade).
     void clear();
 
+    // The actions' texts in the current language.
+    void retranslate();
     void store(AbSlots::Slot slot);
     void compareAb();
     void compareWithAmplifier();

@@ -4,6 +4,7 @@
 #include "ChannelLinker.h"
 #include "FileDialogs.h"
 #include "FilterText.h"
+#include "LanguageManager.h"
 #include "ParamStore.h"
 #include "StatusLine.h"
 #include "TargetCurve.h"
@@ -53,21 +54,20 @@ QMenu *MeasureActions::menu()
         QMessageBox::warning(m_window, QStringLiteral("NORVA"), text);
     };
 
-    m_menu->addAction(
-        QStringLiteral("Load measurement for Ch %1...").arg(ch + 1), this, [this, warn] {
-            const QString path = filedialogs::openFile(
-                m_window, QStringLiteral("measurement"), QStringLiteral("Measurement"),
-                QStringLiteral("Measurements (*.txt *.frd *.csv *.cal);;All files (*)"));
-            QString error;
-            if (!path.isEmpty() && !loadMeasurement(path, &error))
-                warn(error);
-        });
+    m_menu->addAction(langText("norva.loadMeasurement").arg(ch + 1), this, [this, warn] {
+        const QString path = filedialogs::openFile(
+            m_window, QStringLiteral("measurement"), QStringLiteral("Measurement"),
+            QStringLiteral("Measurements (*.txt *.frd *.csv *.cal);;All files (*)"));
+        QString error;
+        if (!path.isEmpty() && !loadMeasurement(path, &error))
+            warn(error);
+    });
     m_menu
-        ->addAction(QStringLiteral("Clear measurement"), this,
+        ->addAction(langText("norva.clearMeasurement"), this,
                     [this, ch] { m_measurements.clear(ch); })
         ->setEnabled(has);
 
-    QMenu *smoothing = m_menu->addMenu(QStringLiteral("Smoothing"));
+    QMenu *smoothing = m_menu->addMenu(langText("norva.smoothing"));
     auto *group = new QActionGroup(smoothing);
     for (int n : {1, 2, 3, 6, 12, 24, 48, int(Smoothing::kVariable)}) {
         const Smoothing s{n};
@@ -80,7 +80,7 @@ QMenu *MeasureActions::menu()
         connect(a, &QAction::triggered, this,
                 [this, ch, s] { m_measurements.setSmoothing(ch, s); });
     }
-    QMenu *target = m_menu->addMenu(QStringLiteral("Target"));
+    QMenu *target = m_menu->addMenu(langText("norva.target"));
     for (const QString &name : TargetCurve::builtInNames()) {
         QAction *a = target->addAction(name);
         a->setCheckable(true);
@@ -119,12 +119,12 @@ QMenu *MeasureActions::menu()
         ->addAction(QStringLiteral("Target level: auto"), this,
                     [this, ch] { m_measurements.setLevel(ch, std::nan("")); })
         ->setEnabled(has && std::isfinite(mc.level));
-    m_menu->addAction(QStringLiteral("Match target..."), this, &MeasureActions::openMatch)
+    m_menu->addAction(langText("norva.matchTarget"), this, &MeasureActions::openMatch)
         ->setEnabled(has);
-    m_menu->addAction(QStringLiteral("Measure..."), this, &MeasureActions::openMeasure)
+    m_menu->addAction(langText("norva.measure"), this, &MeasureActions::openMeasure)
         ->setEnabled(m_service != nullptr);
     m_menu->addSeparator();
-    m_menu->addAction(QStringLiteral("Import filters..."), this, [this, warn] {
+    m_menu->addAction(langText("norva.importFilters"), this, [this, warn] {
         const QString path = filedialogs::openFile(
             m_window, QStringLiteral("filters"), QStringLiteral("Filters (REW or Equalizer APO)"),
             QStringLiteral("Filter text (*.txt *.cfg);;All files (*)"));
@@ -148,7 +148,7 @@ QMenu *MeasureActions::menu()
         if (!ok && !error.isEmpty())
             warn(error);
     });
-    m_menu->addAction(QStringLiteral("Export filters..."), this, [this, warn] {
+    m_menu->addAction(langText("norva.exportFilters"), this, [this, warn] {
         QString chosen;
         const QString rew = QStringLiteral("REW filter settings (*.txt)"),
                       apo = QStringLiteral("Equalizer APO (*.txt)");

@@ -190,16 +190,16 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
         strip->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(strip, &QWidget::customContextMenuRequested, this, [this, strip](const QPoint &p) {
             QMenu menu(this);
-            menu.addAction(QStringLiteral("Copy Ch %1 to...").arg(strip->index() + 1), this,
+            menu.addAction(langText("norva.copyChTo").arg(strip->index() + 1), this,
                            [this, strip] { m_copy->openCopyTo(strip->index()); });
             menu.exec(strip->mapToGlobal(p));
         });
     }
     // Measuring is a step of its own in a tune, not only a graph's: the top bar opens it too.
-    m_topBar->optionsMenu()->addAction(QStringLiteral("Measure..."), m_measure,
-                                       &MeasureActions::openMeasure);
-    m_topBar->optionsMenu()->addAction(QStringLiteral("Car tune..."), m_measure,
-                                       &MeasureActions::openCarTune);
+    m_measureAction = m_topBar->optionsMenu()->addAction(langText("norva.measure"), m_measure,
+                                                         &MeasureActions::openMeasure);
+    m_carTuneAction = m_topBar->optionsMenu()->addAction(langText("norva.carTune"), m_measure,
+                                                         &MeasureActions::openCarTune);
     connect(m_delay, &outchn_delay::distancesRequested, this, &ampform::openDistances);
     connect(svc, &dspctrlservice::load_device_info_finish, m_topBar,
             &menuindex::slot_device_info_changed);
@@ -424,6 +424,10 @@ void ampform::retranslate(int language)
     m_eqModeBar->retranslate();
     m_topBar->retranslate();
     m_bandEditors->retranslate();
+    m_tune->retranslate();
+    m_copy->retranslate();
+    m_measureAction->setText(langText("norva.measure"));
+    m_carTuneAction->setText(langText("norva.carTune"));
     m_masterCaption->setText(langText("mainvol"));
     QFont caption = scaledFont(25);
     caption.setWeight(70);

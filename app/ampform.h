@@ -4,6 +4,7 @@
 
 #include "DistanceDialog.h"
 #include "HidBackend.h"
+#include "LanguageManager.h"
 #include "gcsx_param.h"
 
 #include <QMainWindow>
@@ -17,6 +18,7 @@ class InputVolume;
 class MicMainPanel;
 class ChannelLinker;
 class ChannelCopyActions;
+class QAction;
 
 class EditRouting;
 class MenuCommands;
@@ -170,6 +172,8 @@ private:
     HistoryActions *m_tune = nullptr;
     MeasureActions *m_measure = nullptr;
     ChannelCopyActions *m_copy = nullptr;
+    QAction *m_measureAction = nullptr;
+    QAction *m_carTuneAction = nullptr;
     QPointer<DistanceDialog> m_distances;
     mScenesManager *m_sceneWin;
     upgrade_firmware *m_upgradeWin;

@@ -99,7 +99,7 @@ mScenesManager::mScenesManager(dspctrlservice *service)
         m_slots[i]->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(m_slots[i], &QWidget::customContextMenuRequested, this, [this, i] {
             QMenu menu(this);
-            menu.addAction(QStringLiteral("Name slot %1...").arg(i + 1), this,
+            menu.addAction(langText("norva.nameSlot").arg(i + 1), this,
                            [this, i] { askSlotName(i); })
                 ->setEnabled(m_service->usbStatus());
             menu.exec(QCursor::pos());

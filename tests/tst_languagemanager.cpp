@@ -178,8 +178,9 @@ private slots:
     void programTextsAreTranslated()
     {
         LanguageManager m;
-        for (const char *key : {"norva.backupFailed", "norva.loadAllReplaces",
-                                "norva.factoryResetErases", "norva.unsentOnClose"}) {
+        for (const char *key :
+             {"norva.backupFailed", "norva.loadAllReplaces", "norva.undo", "norva.copyChTo",
+              "norva.factoryResetErases", "norva.unsentOnClose"}) {
             m.setLangMap(LanguageManager::English);
             const QString english = m.text(QLatin1String(key));
             QVERIFY(!english.startsWith(QLatin1String("norva.")));

@@ -1,8 +1,10 @@
 // The main window, the top bar and the About window against the virtual amplifier, and the
 // program itself started as a user starts it.
 #include "AboutForm.h"
+#include "ChannelCopyActions.h"
 #include "DoubleSpinBox.h"
 #include "EditRouting.h"
+#include "HistoryActions.h"
 #include "LanguageManager.h"
 #include "LinkConfig.h"
 #include "MainLayout.h"
@@ -546,6 +548,21 @@ private slots:
         QCOMPARE(win.exitCode, 0);
         QCOMPARE(QSettings().value(QStringLiteral("window/geometry")).toByteArray(),
                  win.w->saveGeometry());
+    }
+
+    // The program's own commands follow the language as the tables' texts do.
+    void commandsFollowTheLanguage()
+    {
+        Window win;
+        QVERIFY(win.sync());
+        win.w->retranslate(LanguageManager::Russian);
+        QCOMPARE(win.w->tuneHistory()->undoAction()->text(), QStringLiteral("Отменить"));
+        QCOMPARE(win.w->copyActions()->mirrorAction()->text(),
+                 QStringLiteral("Отразить слева направо"));
+        win.w->retranslate(LanguageManager::SimplifiedChinese);
+        QCOMPARE(win.w->tuneHistory()->compareAction()->text(), QStringLiteral("比较 A/B"));
+        win.w->retranslate(LanguageManager::English);
+        QCOMPARE(win.w->tuneHistory()->undoAction()->text(), QStringLiteral("Undo"));
     }
 
     void exitWithoutQuestionOn0101()
