@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <thread>
 
 VirtualAudio::VirtualAudio(CarModel car, std::function<gcsx_param()> held)
@@ -38,12 +39,20 @@ bool VirtualAudio::playAndRecord(const PlayRecord &r, std::vector<std::vector<fl
     }
     m_cancel = false;
     std::vector<VirtualCar::Held> states{{0.0, m_held()}};
+    VirtualCar::Take take;
     if (m_realTime) {
+        // As a real device's, the recording is ready when the sound has been: the car renders
+        // while the take plays, and again only when the amplifier changed meanwhile.
+        const std::vector<VirtualCar::Held> first = states;
+        std::future<VirtualCar::Take> early = std::async(std::launch::async, [this, &r, &first] {
+            return m_car.record(r.signal, first, r.tailSeconds);
+        });
         const double seconds = double(r.signal.size()) / r.sampleRate + r.tailSeconds;
         QElapsedTimer clock;
         clock.start();
         while (double(clock.nsecsElapsed()) / 1e9 < seconds) {
             if (m_cancel) {
+                early.wait();
                 *error = QStringLiteral("cancelled");
                 return false;
             }
@@ -52,8 +61,12 @@ bool VirtualAudio::playAndRecord(const PlayRecord &r, std::vector<std::vector<fl
             if (std::memcmp(&now, &states.back().held, sizeof now) != 0)
                 states.push_back({double(clock.nsecsElapsed()) / 1e9, now});
         }
+        take = early.get();
+        if (states.size() > 1)
+            take = m_car.record(r.signal, states, r.tailSeconds);
+    } else {
+        take = m_car.record(r.signal, states, r.tailSeconds);
     }
-    VirtualCar::Take take = m_car.record(r.signal, states, r.tailSeconds);
     recorded->clear();
     recorded->push_back(std::move(take.microphone));
     if (r.recordChannels == 2)

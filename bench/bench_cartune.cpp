@@ -1,8 +1,10 @@
 // The car tune on the virtual car, end to end against the virtual amplifier: how long the whole
 // run takes with 2 s sweeps (each take lasting as long as it plays), and what the car itself
-// then says about it: arrivals, levels and each output's response against its target.
+// then says about it: arrivals, levels and each output's response against its target. First,
+// twelve outputs measured one after another as the Measure window does it.
 #include "../tests/CarTuneGoals.h"
 #include "DemoTuning.h"
+#include "MeasureRun.h"
 #include "ParamStore.h"
 #include "SimBackend.h"
 #include "VirtualAmp.h"
@@ -28,6 +30,45 @@ int main(int argc, char **argv)
     if (!service.isOpen() || !service.syncAll()) {
         std::printf("the virtual amplifier did not answer\n");
         return 1;
+    }
+    {
+        // Outputs 11 and 12 as a second pair of rear speakers.
+        CarModel twelve = CarModel::demo();
+        const gcsx_chn spare[2] = {amp->param().chn[10], amp->param().chn[11]};
+        for (int from : {8, 9}) {
+            CarModel::Speaker s = twelve.speakers[size_t(from)];
+            s.output = from + 3;
+            s.distanceM += 0.4;
+            twelve.speakers.push_back(s);
+            amp->param().chn[from + 2] = amp->param().chn[from];
+        }
+        service.syncAll();
+        VirtualAudio audio(twelve, [amp] { return amp->heldParam(); });
+        MeasureRun run(service, shownOutputs());
+        QList<int> outputs;
+        for (int ci = 0; ci < kChannels; ++ci)
+            outputs << ci;
+        int measured = 0;
+        QObject::connect(&run, &MeasureRun::taken, [&measured](int, const TakeResult &r, double) {
+            measured += r.ok ? 1 : 0;
+        });
+        QEventLoop wait;
+        QObject::connect(&run, &MeasureRun::finished, &wait, &QEventLoop::quit);
+        QElapsedTimer clock;
+        clock.start();
+        QString error;
+        MeasureRunSettings settings;
+        if (!run.start(outputs, settings, audio, &error)) {
+            std::printf("%s\n", qPrintable(error));
+            return 1;
+        }
+        wait.exec();
+        std::printf("%d of 12 outputs measured in %.1f s with 2 s sweeps (goal: under 12 x "
+                    "(2 s + 0.5 s) = 30 s)\n",
+                    measured, double(clock.nsecsElapsed()) / 1e9);
+        amp->param().chn[10] = spare[0];
+        amp->param().chn[11] = spare[1];
+        service.syncAll();
     }
     VirtualAudio audio(CarModel::demo(), [amp] { return amp->heldParam(); });
     CarTune tune(service, shownOutputs());
