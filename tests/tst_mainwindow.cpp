@@ -956,6 +956,18 @@ private slots:
         QVERIFY(moved.open(QIODevice::ReadOnly));
         QCOMPARE(moved.readAll(), links);
         QCOMPARE(p.readAllStandardError(), QByteArray());
+
+        // A 3840 x 2160 screen at twice the density: the window takes the share of the screen
+        // it takes at 1920 x 1080, drawn with twice the pixels.
+        p.start(QStringLiteral("xvfb-run"),
+                {QStringLiteral("-a"), QStringLiteral("-s"),
+                 QStringLiteral("-screen 0 3840x2160x24 -dpi 192"), QStringLiteral(NORVA_PATH),
+                 QStringLiteral("--device"), QStringLiteral("demo"), QStringLiteral("--screenshot"),
+                 png, QStringLiteral("--after-sync"), QStringLiteral("--print-geometry")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(p.readAllStandardOutput().trimmed(), QByteArray("geometry: 277,156 1366x768"));
+        QCOMPARE(QImage(png).size(), QSize(2732, 1536));
     }
 
     // A second start gives way to the first, says so and exits 0; two started at the same
