@@ -48,7 +48,8 @@ int main(int argc, char **argv)
         QList<int> outputs;
         for (int ci = 0; ci < kChannels; ++ci)
             outputs << ci;
-        int measured = 0;
+        int measured = 0, takes = 0;
+        QObject::connect(&run, &MeasureRun::measuring, [&takes](int, double) { ++takes; });
         QObject::connect(&run, &MeasureRun::taken, [&measured](int, const TakeResult &r, double) {
             measured += r.ok ? 1 : 0;
         });
@@ -63,9 +64,9 @@ int main(int argc, char **argv)
             return 1;
         }
         wait.exec();
-        std::printf("%d of 12 outputs measured in %.1f s with 2 s sweeps (goal: under 12 x "
-                    "(2 s + 0.5 s) = 30 s)\n",
-                    measured, double(clock.nsecsElapsed()) / 1e9);
+        std::printf("%d of 12 outputs measured in %.1f s with 2 s sweeps, %d takes (goal: under "
+                    "12 x (2 s + 0.5 s) = 30 s)\n",
+                    measured, double(clock.nsecsElapsed()) / 1e9, takes);
         amp->param().chn[10] = spare[0];
         amp->param().chn[11] = spare[1];
         service.syncAll();
