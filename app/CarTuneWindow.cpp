@@ -2,6 +2,7 @@
 
 #include "ChannelMeasurements.h"
 #include "FileDialogs.h"
+#include "LanguageManager.h"
 #include "MeasureWindow.h"
 #include "ParamStore.h"
 #include "TargetCurve.h"
@@ -45,14 +46,14 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
     : QDialog(parent), m_service(service), m_history(history), m_measurements(measurements),
       m_makeAudio(std::move(audio)), m_showBefore(std::move(showBefore)), m_sweep(this)
 {
-    setWindowTitle(QStringLiteral("Car tune"));
+    setWindowTitle(langText("norva.ui.carTune"));
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     m_target = new QComboBox(this);
     m_target->addItems(TargetCurve::builtInNames());
-    m_target->addItem(QStringLiteral("File..."));
+    m_target->addItem(langText("norva.ui.file"));
     connect(m_target, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-        if (m_target->itemText(i) != QStringLiteral("File..."))
+        if (m_target->itemText(i) != langText("norva.ui.file"))
             return;
         const QString path =
             filedialogs::openFile(this, QStringLiteral("target"), QStringLiteral("Target curve"),
@@ -65,8 +66,8 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
         m_target->setCurrentIndex(i);
     });
     auto *steps = new QHBoxLayout;
-    m_align = new QCheckBox(QStringLiteral("Time alignment"), this);
-    m_levels = new QCheckBox(QStringLiteral("Levels"), this);
+    m_align = new QCheckBox(langText("norva.ui.timeAlignment"), this);
+    m_levels = new QCheckBox(langText("norva.ui.levels"), this);
     m_eq = new QCheckBox(QStringLiteral("EQ"), this);
     for (QCheckBox *b : {m_align, m_levels, m_eq}) {
         b->setChecked(true);
@@ -86,12 +87,12 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
     m_maxBoost->setSuffix(QStringLiteral(" dB"));
     m_maxBoost->setToolTip(QStringLiteral("The most the EQ bands may add together at any "
                                           "frequency"));
-    form->addRow(QStringLiteral("Target"), m_target);
-    form->addRow(QStringLiteral("Steps"), steps);
-    form->addRow(QStringLiteral("Largest boost"), m_maxBoost);
+    form->addRow(langText("norva.ui.target"), m_target);
+    form->addRow(langText("norva.ui.steps"), steps);
+    form->addRow(langText("norva.ui.largestBoost"), m_maxBoost);
     m_sweep.addRows(form);
     layout->addLayout(form);
-    layout->addWidget(new QLabel(QStringLiteral("Outputs to tune:"), this));
+    layout->addWidget(new QLabel(langText("norva.ui.outputsToTune"), this));
     m_outputs = new QListWidget(this);
     m_outputs->setMaximumHeight(150);
     layout->addWidget(m_outputs);
@@ -102,9 +103,10 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
     layout->addWidget(m_status);
     m_table = new QTableWidget(0, 8, this);
     m_table->setHorizontalHeaderLabels(
-        {QStringLiteral("Output"), QStringLiteral("Arrival (ms)"), QStringLiteral("Delay (ms)"),
-         QStringLiteral("Arrival after"), QStringLiteral("Level (dB)"), QStringLiteral("Bands"),
-         QStringLiteral("Before (dB RMS)"), QStringLiteral("After (dB RMS)")});
+        {langText("norva.ui.output"), langText("norva.ui.arrivalMs"), langText("norva.ui.delayMs"),
+         langText("norva.ui.arrivalAfter"), langText("norva.ui.levelDb"),
+         langText("norva.ui.bands"), langText("norva.ui.beforeDbRms"),
+         langText("norva.ui.afterDbRms")});
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -114,14 +116,14 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
     m_notes->setMaximumHeight(110);
     layout->addWidget(m_notes);
     auto *buttons = new QHBoxLayout;
-    m_start = new QPushButton(QStringLiteral("Tune"), this);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_apply = new QPushButton(QStringLiteral("Apply"), this);
-    m_discard = new QPushButton(QStringLiteral("Discard"), this);
-    m_save = new QPushButton(QStringLiteral("Save report..."), this);
-    auto *close = new QPushButton(QStringLiteral("Close"), this);
-    m_apply->setToolTip(QStringLiteral("Keep the tune the amplifier plays now, as one undo step"));
-    m_discard->setToolTip(QStringLiteral("Give the amplifier back what it had before the run"));
+    m_start = new QPushButton(langText("norva.ui.tune"), this);
+    m_cancel = new QPushButton(langText("norva.ui.cancel"), this);
+    m_apply = new QPushButton(langText("norva.ui.apply"), this);
+    m_discard = new QPushButton(langText("norva.ui.discard"), this);
+    m_save = new QPushButton(langText("norva.ui.saveReport"), this);
+    auto *close = new QPushButton(langText("norva.ui.close"), this);
+    m_apply->setToolTip(langText("norva.ui.keepTheTuneTheAmplifierPlays"));
+    m_discard->setToolTip(langText("norva.ui.giveTheAmplifierBackWhatIt"));
     buttons->addWidget(m_save);
     buttons->addStretch();
     for (QPushButton *b : {m_start, m_cancel, m_apply, m_discard, close})
@@ -260,7 +262,7 @@ void CarTuneWindow::cancel()
     if (!running())
         return;
     m_tune->cancel();
-    m_status->setText(QStringLiteral("Cancelling: everything sent is given back..."));
+    m_status->setText(langText("norva.ui.cancellingEverythingSentIsGivenBack"));
 }
 
 void CarTuneWindow::finished(bool ok)
@@ -359,7 +361,7 @@ void CarTuneWindow::discard()
     }
     if (m_showBefore)
         m_showBefore(nullptr);
-    m_status->setText(QStringLiteral("Discarded: the amplifier has what it had before."));
+    m_status->setText(langText("norva.ui.discardedTheAmplifierHasWhatIt"));
     setRunning(false);
 }
 

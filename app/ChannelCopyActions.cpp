@@ -183,7 +183,7 @@ CopyDialog::CopyDialog(int from, QWidget *parent) : QDialog(parent), m_from(from
     setWindowTitle(QStringLiteral("Copy %1 to").arg(outputName(from)));
     applyDarkLook(this);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Copy to these outputs:"), this));
+    layout->addWidget(new QLabel(langText("norva.ui.copyToTheseOutputs"), this));
     auto *grid = new QGridLayout;
     const int n = shownOutputs();
     for (int ci = 0; ci < n; ++ci) {
@@ -193,15 +193,15 @@ CopyDialog::CopyDialog(int from, QWidget *parent) : QDialog(parent), m_from(from
         grid->addWidget(box, ci % 6, ci / 6);
     }
     layout->addLayout(grid);
-    layout->addWidget(new QLabel(QStringLiteral("These settings:"), this));
-    const char *names[4] = {"EQ bands", "Crossovers", "Delay", "Volume"};
+    layout->addWidget(new QLabel(langText("norva.ui.theseSettings"), this));
+    const char *names[4] = {"norva.ui.eqBands", "norva.ui.crossovers", "delay", "norva.ui.volume"};
     for (int i = 0; i < 4; ++i) {
-        m_parts[i] = new QCheckBox(QString::fromLatin1(names[i]), this);
+        m_parts[i] = new QCheckBox(langText(names[i]), this);
         m_parts[i]->setChecked(i < 2);
         layout->addWidget(m_parts[i]);
     }
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Copy"));
+    buttons->button(QDialogButtonBox::Ok)->setText(langText("norva.ui.copy"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

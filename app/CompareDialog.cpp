@@ -1,5 +1,6 @@
 #include "CompareDialog.h"
 
+#include "LanguageManager.h"
 #include "ParamStore.h"
 #include "TuneHistory.h"
 #include "TuneSender.h"
@@ -14,14 +15,15 @@
 CompareDialog::CompareDialog(dspctrlservice *service, TuneHistory *history, QWidget *parent)
     : QDialog(parent), m_service(service), m_history(history)
 {
-    setWindowTitle(QStringLiteral("Compare with amplifier"));
+    setWindowTitle(langText("norva.ui.compareWithAmplifier"));
     auto *layout = new QVBoxLayout(this);
     m_summary = new QLabel(this);
     m_list = new QListWidget(this);
     auto *buttons = new QDialogButtonBox(this);
-    m_send = buttons->addButton(QStringLiteral("Send screen values"), QDialogButtonBox::ActionRole);
+    m_send =
+        buttons->addButton(langText("norva.ui.sendScreenValues"), QDialogButtonBox::ActionRole);
     m_take =
-        buttons->addButton(QStringLiteral("Take amplifier values"), QDialogButtonBox::ActionRole);
+        buttons->addButton(langText("norva.ui.takeAmplifierValues"), QDialogButtonBox::ActionRole);
     buttons->addButton(QDialogButtonBox::Close);
     layout->addWidget(m_summary);
     layout->addWidget(m_list);
@@ -43,7 +45,7 @@ bool CompareDialog::compare()
     if (ok && paramStore().subinfo.present)
         ok = m_service->RequestSubInfo(&m_amplifier.subinfo);
     if (!ok) {
-        m_summary->setText(QStringLiteral("The amplifier could not be read."));
+        m_summary->setText(langText("norva.ui.theAmplifierCouldNotBeRead"));
         m_send->setEnabled(false);
         m_take->setEnabled(false);
         return false;
@@ -52,7 +54,7 @@ bool CompareDialog::compare()
     for (const TuneChange &c : m_changes)
         m_list->addItem(c.line(QStringLiteral("screen"), QStringLiteral("amplifier")));
     m_summary->setText(m_changes.empty()
-                           ? QStringLiteral("The amplifier holds what the screen shows.")
+                           ? langText("norva.ui.theAmplifierHoldsWhatTheScreen")
                            : QStringLiteral("%1 differences between the screen and the amplifier:")
                                  .arg(m_changes.size()));
     m_send->setEnabled(!m_changes.empty());

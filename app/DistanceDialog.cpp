@@ -1,6 +1,7 @@
 #include "DistanceDialog.h"
 
 #include "Alignment.h"
+#include "LanguageManager.h"
 #include "ParamStore.h"
 #include "TuneState.h"
 #include "dspctrlservice.h"
@@ -25,7 +26,7 @@ DistanceDialog::DistanceDialog(dspctrlservice *service,
                                QWidget *parent)
     : QDialog(parent), m_service(service), m_applyTune(std::move(applyTune))
 {
-    setWindowTitle(QStringLiteral("Delays from distances"));
+    setWindowTitle(langText("norva.ui.delaysFromDistances"));
     auto *layout = new QVBoxLayout(this);
     auto *intro = new QLabel(QStringLiteral("Each speaker's distance to the listening position "
                                             "(the driver's head). The farthest speaker gets no "
@@ -46,13 +47,13 @@ DistanceDialog::DistanceDialog(dspctrlservice *service,
     m_temperature->setSuffix(QStringLiteral(" °C"));
     m_temperature->setToolTip(QStringLiteral("The cabin's air: sound travels 331.3 * sqrt(1 + "
                                              "T / 273.15) m/s"));
-    form->addRow(QStringLiteral("Unit"), m_unit);
-    form->addRow(QStringLiteral("Temperature"), m_temperature);
+    form->addRow(langText("norva.ui.unit"), m_unit);
+    form->addRow(langText("norva.ui.temperature"), m_temperature);
     for (int ci = 0; ci < kChannels; ++ci) {
         auto *box = new QDoubleSpinBox(this);
         box->setRange(kNone, Alignment::kMaxDistanceM * 100.0);
         box->setDecimals(1);
-        box->setSpecialValueText(QStringLiteral("not given"));
+        box->setSpecialValueText(langText("norva.ui.notGiven"));
         box->setValue(kNone);
         m_distance[size_t(ci)] = box;
         const int code = working().chn[ci].name_type;
@@ -82,8 +83,8 @@ DistanceDialog::DistanceDialog(dspctrlservice *service,
     m_status->setWordWrap(true);
     layout->addWidget(m_status);
     auto *buttons = new QHBoxLayout;
-    m_set = new QPushButton(QStringLiteral("Set delays"), this);
-    auto *close = new QPushButton(QStringLiteral("Close"), this);
+    m_set = new QPushButton(langText("norva.ui.setDelays"), this);
+    auto *close = new QPushButton(langText("norva.ui.close"), this);
     buttons->addStretch();
     buttons->addWidget(m_set);
     buttons->addWidget(close);
@@ -176,7 +177,7 @@ bool DistanceDialog::setDelays()
             t.param.chn[ci].delay = float(d.ms[size_t(ci)]);
             set << QStringLiteral("Ch %1 %2 ms").arg(ci + 1).arg(d.ms[size_t(ci)], 0, 'f', 2);
         }
-    m_applyTune(t, QStringLiteral("Delays from distances"));
+    m_applyTune(t, langText("norva.ui.delaysFromDistances"));
     m_status->setText(QStringLiteral("Set at %1 m/s: %2.")
                           .arg(Alignment::speedOfSound(m_temperature->value()), 0, 'f', 1)
                           .arg(set.join(QStringLiteral(", "))));

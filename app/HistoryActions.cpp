@@ -55,8 +55,8 @@ HistoryActions::HistoryActions(QWidget *window, dspctrlservice *service)
         stack->redo();
         m_redoing = false;
     });
-    connect(stack, &QUndoStack::undoTextChanged, this, &HistoryActions::retranslate);
-    connect(stack, &QUndoStack::redoTextChanged, this, &HistoryActions::retranslate);
+    connect(stack, &QUndoStack::undoTextChanged, this, &HistoryActions::showStepTexts);
+    connect(stack, &QUndoStack::redoTextChanged, this, &HistoryActions::showStepTexts);
     connect(stack, &QUndoStack::canUndoChanged, this, &HistoryActions::updateEnabled);
     // The status line says each step as it is made, undone or redone.
     connect(stack, &QUndoStack::indexChanged, this, [this, stack](int index) {
@@ -127,18 +127,26 @@ HistoryActions::~HistoryActions()
     delete m_dialog;
 }
 
-void HistoryActions::retranslate()
+void HistoryActions::showStepTexts()
 {
     auto named = [](const char *key, const QString &step) {
         return step.isEmpty() ? langText(key) : langText(key) + QLatin1Char(' ') + step;
     };
     m_undo->setText(named("norva.undo", m_history.stack()->undoText()));
     m_redo->setText(named("norva.redo", m_history.stack()->redoText()));
+}
+
+void HistoryActions::retranslate()
+{
+    showStepTexts();
     m_showHistory->setText(langText("norva.history"));
     m_storeA->setText(langText("norva.storeA"));
     m_storeB->setText(langText("norva.storeB"));
     m_compare->setText(langText("norva.compareAB"));
     m_compareAmp->setText(langText("norva.compareAmp"));
+    // Made again in the new language when next opened.
+    if (m_dialog && !m_dialog->isVisible())
+        delete m_dialog;
 }
 
 QList<QAction *> HistoryActions::actions() const

@@ -56,6 +56,8 @@ signals:
 
 private:
     bool busy() const;
+    // "Undo" and "Redo" with the step each would take.
+    void showStepTexts();
     QString bottomLabel() const;
     void updateEnabled();
 

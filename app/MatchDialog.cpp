@@ -1,6 +1,7 @@
 #include "MatchDialog.h"
 
 #include "ChannelMeasurements.h"
+#include "LanguageManager.h"
 #include "ParamStore.h"
 #include "eqwin.h"
 
@@ -16,7 +17,7 @@
 MatchDialog::MatchDialog(const ChannelMeasurements *measurements, eqwin *graph, QWidget *parent)
     : QDialog(parent), m_measurements(measurements), m_graph(graph)
 {
-    setWindowTitle(QStringLiteral("Match target"));
+    setWindowTitle(langText("norva.ui.matchTarget"));
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     m_maxBoost = new QDoubleSpinBox(this);
@@ -26,8 +27,8 @@ MatchDialog::MatchDialog(const ChannelMeasurements *measurements, eqwin *graph, 
     m_maxBoost->setSuffix(QStringLiteral(" dB"));
     m_protect = new QLineEdit(this);
     m_protect->setPlaceholderText(QStringLiteral("e.g. 1,4-6"));
-    form->addRow(QStringLiteral("Largest boost (per band and in sum)"), m_maxBoost);
-    form->addRow(QStringLiteral("Bands kept as they are"), m_protect);
+    form->addRow(langText("norva.ui.largestBoostPerBandAndIn"), m_maxBoost);
+    form->addRow(langText("norva.ui.bandsKeptAsTheyAre"), m_protect);
     layout->addLayout(form);
     m_summary = new QLabel(this);
     m_summary->setWordWrap(true);
@@ -35,8 +36,8 @@ MatchDialog::MatchDialog(const ChannelMeasurements *measurements, eqwin *graph, 
     layout->addWidget(m_summary);
     layout->addWidget(m_list);
     auto *buttons = new QDialogButtonBox(this);
-    auto *again = buttons->addButton(QStringLiteral("Match again"), QDialogButtonBox::ActionRole);
-    m_apply = buttons->addButton(QStringLiteral("Apply"), QDialogButtonBox::AcceptRole);
+    auto *again = buttons->addButton(langText("norva.ui.matchAgain"), QDialogButtonBox::ActionRole);
+    m_apply = buttons->addButton(langText("norva.ui.apply"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QDialogButtonBox::Cancel);
     layout->addWidget(buttons);
     resize(460, 520);

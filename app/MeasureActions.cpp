@@ -244,6 +244,17 @@ void MeasureActions::setMeasuring(dspctrlservice *service, TuneHistory *history)
     m_history = history;
 }
 
+void MeasureActions::retranslate()
+{
+    if (m_measureWindow && !m_measureWindow->isVisible() && !m_measureWindow->running())
+        delete m_measureWindow;
+    if (m_carTuneWindow && !m_carTuneWindow->isVisible() && !m_carTuneWindow->running() &&
+        !m_carTuneWindow->proposing())
+        delete m_carTuneWindow;
+    if (m_match && !m_match->isVisible())
+        delete m_match;
+}
+
 void MeasureActions::openMeasure()
 {
     if (!m_measureWindow) {

@@ -51,6 +51,9 @@ public:
     void setMeasuring(dspctrlservice *service, TuneHistory *history);
     // The window's shortcuts (undo, redo, A/B), which a modal window would otherwise block.
     void setShortcuts(const QList<QAction *> &actions) { m_shortcuts = actions; }
+    // After a language change: a window not in use is made again in the new language when it
+    // is next opened (one that measures, or holds a car tune's proposal, stays as it is).
+    void retranslate();
     void setAudioFactory(std::function<std::unique_ptr<AudioBackend>()> audio)
     {
         m_audio = std::move(audio);

@@ -4,6 +4,7 @@
 #include "EqMatch.h"
 #include "FileDialogs.h"
 #include "ImpulseView.h"
+#include "LanguageManager.h"
 #include "ParamStore.h"
 #include "TuneHistory.h"
 #include "WholeFile.h"
@@ -32,34 +33,34 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
     : QDialog(parent), m_service(service), m_history(history), m_measurements(measurements),
       m_makeAudio(std::move(audio)), m_sweep(this)
 {
-    setWindowTitle(QStringLiteral("Measure"));
+    setWindowTitle(langText("norva.ui.measure"));
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    m_calButton = new QPushButton(QStringLiteral("None"), this);
+    m_calButton = new QPushButton(langText("norva.ui.none"), this);
     m_calButton->setToolTip(QStringLiteral("The microphone's calibration file: its response, "
                                            "taken out of every measurement"));
     m_sensitivity = new QDoubleSpinBox(this);
     m_sensitivity->setRange(-81.0, 0.0);
     m_sensitivity->setDecimals(1);
-    m_sensitivity->setSpecialValueText(QStringLiteral("not set"));
+    m_sensitivity->setSpecialValueText(langText("norva.ui.notSet"));
     m_sensitivity->setValue(-81.0);
     m_sensitivity->setSuffix(QStringLiteral(" dBFS at 94 dB SPL"));
     m_sensitivity->setToolTip(QStringLiteral("When set, the levels read as dB SPL for a "
                                              "full-scale sweep"));
     connect(m_calButton, &QPushButton::clicked, this, [this] {
         const QString path = filedialogs::openFile(
-            this, QStringLiteral("calibration"), QStringLiteral("Microphone calibration"),
+            this, QStringLiteral("calibration"), langText("norva.ui.microphoneCalibration"),
             QStringLiteral("Calibration (*.txt *.cal *.frd);;All files (*)"));
         if (!path.isEmpty())
             setCalibration(path);
     });
     m_sweep.addRows(form);
-    form->addRow(QStringLiteral("Microphone calibration"), m_calButton);
-    form->addRow(QStringLiteral("Microphone sensitivity"), m_sensitivity);
+    form->addRow(langText("norva.ui.microphoneCalibration"), m_calButton);
+    form->addRow(langText("norva.ui.microphoneSensitivity"), m_sensitivity);
     layout->addLayout(form);
     m_outputs = new QListWidget(this);
     m_outputs->setMaximumHeight(170);
-    layout->addWidget(new QLabel(QStringLiteral("Outputs to measure:"), this));
+    layout->addWidget(new QLabel(langText("norva.ui.outputsToMeasure"), this));
     layout->addWidget(m_outputs);
     m_progress = new QProgressBar(this);
     m_status = new QLabel(this);
@@ -67,8 +68,8 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
     layout->addWidget(m_progress);
     layout->addWidget(m_status);
     m_table = new QTableWidget(0, 4, this);
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Output"), QStringLiteral("Arrival (ms)"),
-                                        QStringLiteral("S/N (dB)"), QStringLiteral("Result")});
+    m_table->setHorizontalHeaderLabels({langText("norva.ui.output"), langText("norva.ui.arrivalMs"),
+                                        langText("norva.ui.sNDb"), langText("norva.ui.result")});
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -78,9 +79,9 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
     connect(m_table, &QTableWidget::currentCellChanged, this,
             [this](int row) { showImpulse(row); });
     auto *buttons = new QHBoxLayout;
-    m_measure = new QPushButton(QStringLiteral("Measure"), this);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    auto *close = new QPushButton(QStringLiteral("Close"), this);
+    m_measure = new QPushButton(langText("norva.ui.measure"), this);
+    m_cancel = new QPushButton(langText("norva.ui.cancel"), this);
+    auto *close = new QPushButton(langText("norva.ui.close"), this);
     buttons->addStretch();
     buttons->addWidget(m_measure);
     buttons->addWidget(m_cancel);
@@ -97,7 +98,7 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
             m_service, &dspctrlservice::updateSceneParams, this,
             [this] {
                 if (m_run && !m_run->running() && !m_run->owed().isEmpty() && m_run->restore())
-                    m_status->setText(QStringLiteral("Every output is back as it was."));
+                    m_status->setText(langText("norva.ui.everyOutputIsBackAsIt"));
             },
             Qt::QueuedConnection);
     resize(560, 940);
@@ -129,7 +130,7 @@ bool MeasureWindow::setCalibration(const QString &path)
         return false;
     }
     m_mic.calibration = std::move(cal);
-    m_calButton->setText(path.isEmpty() ? QStringLiteral("None") : QFileInfo(path).fileName());
+    m_calButton->setText(path.isEmpty() ? langText("norva.ui.none") : QFileInfo(path).fileName());
     return true;
 }
 
@@ -184,15 +185,15 @@ bool MeasureWindow::start()
         if (m_outputs->item(i)->checkState() == Qt::Checked)
             queue << m_outputs->item(i)->data(Qt::UserRole).toInt();
     if (queue.isEmpty()) {
-        m_status->setText(QStringLiteral("Choose the outputs to measure."));
+        m_status->setText(langText("norva.ui.chooseTheOutputsToMeasure"));
         return false;
     }
     if (!m_audio) {
-        m_status->setText(QStringLiteral("No audio device found."));
+        m_status->setText(langText("norva.ui.noAudioDeviceFound"));
         return false;
     }
     if (!m_service || !m_service->isOpen()) {
-        m_status->setText(QStringLiteral("No amplifier: connect one to measure through it."));
+        m_status->setText(langText("norva.ui.noAmplifierConnectOneToMeasure"));
         return false;
     }
     MeasureRunSettings settings;
@@ -288,7 +289,7 @@ void MeasureWindow::showImpulse(int row)
 void MeasureWindow::finished(bool cancelled)
 {
     QString said = cancelled
-                       ? QStringLiteral("Cancelled.")
+                       ? langText("norva.ui.cancelled")
                        : QStringLiteral("%1 of %2 outputs measured.").arg(m_measured).arg(m_total);
     const QList<int> owedOutputs = m_run ? m_run->owed() : QList<int>();
     if (!owedOutputs.isEmpty()) {
@@ -312,7 +313,7 @@ void MeasureWindow::cancel()
     if (!running())
         return;
     m_run->cancel();
-    m_status->setText(QStringLiteral("Cancelling..."));
+    m_status->setText(langText("norva.ui.cancelling"));
 }
 
 void MeasureWindow::closeEvent(QCloseEvent *event)

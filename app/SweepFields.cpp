@@ -1,5 +1,6 @@
 #include "SweepFields.h"
 
+#include "LanguageManager.h"
 #include "gcsx_param.h"
 
 #include <QComboBox>
@@ -32,7 +33,7 @@ SweepFields::SweepFields(QWidget *parent)
     level->setToolTip(QStringLiteral("Every output starts this quiet; a take the microphone "
                                      "barely hears is played again louder"));
     ceiling->setValue(MeasureRunSettings::kDefaultCeilingDbfs);
-    ceiling->setToolTip(QStringLiteral("The sweep is never played louder than this"));
+    ceiling->setToolTip(langText("norva.ui.theSweepIsNeverPlayedLouder"));
     QDoubleSpinBox *l = level, *c = ceiling;
     QObject::connect(l, qOverload<double>(&QDoubleSpinBox::valueChanged), c,
                      [c](double v) { c->setValue(std::max(v, c->value())); });
@@ -42,13 +43,13 @@ SweepFields::SweepFields(QWidget *parent)
 
 void SweepFields::addRows(QFormLayout *form) const
 {
-    form->addRow(QStringLiteral("Playback (into the amplifier)"), playback);
-    form->addRow(QStringLiteral("Recording (the microphone)"), record);
-    form->addRow(QStringLiteral("Timing reference"), timing);
-    form->addRow(QStringLiteral("Amplifier input"), input);
-    form->addRow(QStringLiteral("Sweep length"), seconds);
-    form->addRow(QStringLiteral("Sweep level"), level);
-    form->addRow(QStringLiteral("Sweep ceiling"), ceiling);
+    form->addRow(langText("norva.ui.playbackIntoTheAmplifier"), playback);
+    form->addRow(langText("norva.ui.recordingTheMicrophone"), record);
+    form->addRow(langText("norva.ui.timingReference"), timing);
+    form->addRow(langText("norva.ui.amplifierInput"), input);
+    form->addRow(langText("norva.ui.sweepLength"), seconds);
+    form->addRow(langText("norva.ui.sweepLevel"), level);
+    form->addRow(langText("norva.ui.sweepCeiling"), ceiling);
 }
 
 bool SweepFields::listDevices(AudioBackend *audio, QString *error) const

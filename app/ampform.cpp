@@ -182,6 +182,9 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
     m_copy = new ChannelCopyActions(
         this, [this] { return m_currentChannel; },
         [this](const TuneState &t, const QString &text) {
+            // Not into a read or a scene transfer under way: it would be overwritten unsent.
+            if (service()->transferRunning())
+                return;
             m_tune->history()->applyAsStep(t, text);
         });
     m_topBar->optionsMenu()->addSeparator();
@@ -426,6 +429,9 @@ void ampform::retranslate(int language)
     m_bandEditors->retranslate();
     m_tune->retranslate();
     m_copy->retranslate();
+    m_measure->retranslate();
+    if (m_distances && !m_distances->isVisible())
+        delete m_distances;
     m_measureAction->setText(langText("norva.measure"));
     m_carTuneAction->setText(langText("norva.carTune"));
     m_masterCaption->setText(langText("mainvol"));

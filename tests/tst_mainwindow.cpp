@@ -9,6 +9,7 @@
 #include "LinkConfig.h"
 #include "MainLayout.h"
 #include "MainWindowBench.h"
+#include "MeasureActions.h"
 #include "MenuCommand.h"
 #include "MicConfPanel.h"
 #include "MicMainPanel.h"
@@ -559,8 +560,16 @@ private slots:
         QCOMPARE(win.w->tuneHistory()->undoAction()->text(), QStringLiteral("Отменить"));
         QCOMPARE(win.w->copyActions()->mirrorAction()->text(),
                  QStringLiteral("Отразить слева направо"));
+        // A window opened after the change speaks the new language, and again after the next.
+        MeasureActions *m = win.w->measureActions();
+        m->openMeasure();
+        QCOMPARE(m->measureWindow()->windowTitle(), QStringLiteral("Измерить"));
+        m->measureWindow()->close();
         win.w->retranslate(LanguageManager::SimplifiedChinese);
         QCOMPARE(win.w->tuneHistory()->compareAction()->text(), QStringLiteral("比较 A/B"));
+        m->openCarTune();
+        QCOMPARE(m->carTuneWindow()->windowTitle(), QStringLiteral("整车调音"));
+        m->carTuneWindow()->close();
         win.w->retranslate(LanguageManager::English);
         QCOMPARE(win.w->tuneHistory()->undoAction()->text(), QStringLiteral("Undo"));
     }
