@@ -56,7 +56,7 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
         if (m_target->itemText(i) != langText("norva.ui.file"))
             return;
         const QString path =
-            filedialogs::openFile(this, QStringLiteral("target"), QStringLiteral("Target curve"),
+            filedialogs::openFile(this, QStringLiteral("target"), langText("norva.ui.targetCurve"),
                                   QStringLiteral("Target (*.txt *.frd *.csv);;All files (*)"));
         if (path.isEmpty()) {
             m_target->setCurrentIndex(0);
@@ -73,20 +73,15 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
         b->setChecked(true);
         steps->addWidget(b);
     }
-    m_align->setToolTip(QStringLiteral("Each output's delay so that every speaker arrives with "
-                                       "the latest"));
-    m_levels->setToolTip(QStringLiteral("Each output's volume so that all stand at the target's "
-                                        "level over their own bands; the louder are cut, none "
-                                        "is raised above 0 dB"));
-    m_eq->setToolTip(QStringLiteral("Each output's bands fitted to the target within its pass "
-                                    "band"));
+    m_align->setToolTip(langText("norva.ui.eachOutputSDelaySoThatEvery"));
+    m_levels->setToolTip(langText("norva.ui.eachOutputSVolumeSoThatAll"));
+    m_eq->setToolTip(langText("norva.ui.eachOutputSBandsFittedToThe"));
     m_maxBoost = new QDoubleSpinBox(this);
     m_maxBoost->setRange(0.0, 12.0);
     m_maxBoost->setDecimals(1);
     m_maxBoost->setValue(MatchOptions().maxBoost);
     m_maxBoost->setSuffix(QStringLiteral(" dB"));
-    m_maxBoost->setToolTip(QStringLiteral("The most the EQ bands may add together at any "
-                                          "frequency"));
+    m_maxBoost->setToolTip(langText("norva.ui.theMostTheEqBandsMayAdd"));
     form->addRow(langText("norva.ui.target"), m_target);
     form->addRow(langText("norva.ui.steps"), steps);
     form->addRow(langText("norva.ui.largestBoost"), m_maxBoost);
@@ -198,9 +193,7 @@ void CarTuneWindow::refresh()
         m_status->setText(error + QLatin1Char('.'));
         return;
     }
-    m_status->setText(QStringLiteral("Audio through %1. Choose the steps and outputs, then "
-                                     "Tune.")
-                          .arg(m_audio->name()));
+    m_status->setText(langText("norva.ui.audioThrough1ChooseTheStepsAnd").arg(m_audio->name()));
 }
 
 bool CarTuneWindow::start()
@@ -284,11 +277,9 @@ void CarTuneWindow::finished(bool ok)
         // The screen shows what the amplifier holds again.
         if (m_history)
             m_history->apply(m_tune->before(), false);
-        m_status->setText(r.cancelled ? QStringLiteral("Cancelled: the amplifier has what it "
-                                                       "had before.")
-                                      : QStringLiteral("Not tuned: %1. The amplifier has what "
-                                                       "it had before.")
-                                            .arg(r.error));
+        m_status->setText(r.cancelled
+                              ? langText("norva.ui.cancelledTheAmplifierHasWhatItHad")
+                              : langText("norva.ui.notTuned1TheAmplifierHasWhat").arg(r.error));
     }
     setRunning(false);
     emit runFinished(ok);
@@ -346,7 +337,7 @@ void CarTuneWindow::apply()
         m_history->applyAsStep(m_tune->after(), m_tune->report().stepText(), false);
     }
     m_status->setText(
-        QStringLiteral("Applied: %1 (Undo takes it back).").arg(m_tune->report().stepText()));
+        langText("norva.ui.applied1UndoTakesItBack").arg(m_tune->report().stepText()));
     setRunning(false);
 }
 

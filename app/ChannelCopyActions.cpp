@@ -68,8 +68,7 @@ ChannelCopyActions::ChannelCopyActions(QWidget *window, std::function<int()> cur
     m_copyTo = add(QString());
     m_mirror = add(QString());
     retranslate();
-    m_mirror->setToolTip(QStringLiteral("Each left speaker's EQ bands and crossovers onto the "
-                                        "right speaker of the same place"));
+    m_mirror->setToolTip(langText("norva.ui.eachLeftSpeakerSEqBandsAnd"));
 
     connect(m_copy, &QAction::triggered, this, [this] {
         const int c = m_current();
@@ -99,11 +98,8 @@ ChannelCopyActions::ChannelCopyActions(QWidget *window, std::function<int()> cur
     connect(m_copyTo, &QAction::triggered, this, [this] { openCopyTo(m_current()); });
     connect(m_mirror, &QAction::triggered, this, [this] {
         if (!mirror())
-            QMessageBox::information(
-                m_window, QStringLiteral("NORVA"),
-                QStringLiteral("Nothing to mirror: no output pair is left and right of one place "
-                               "with different settings (the speaker positions are set in the "
-                               "routing window)."));
+            QMessageBox::information(m_window, QStringLiteral("NORVA"),
+                                     langText("norva.ui.nothingToMirrorNoOutputPairIs"));
     });
     updateEnabled();
 }
@@ -180,7 +176,7 @@ void ChannelCopyActions::openCopyTo(int from)
 
 CopyDialog::CopyDialog(int from, QWidget *parent) : QDialog(parent), m_from(from)
 {
-    setWindowTitle(QStringLiteral("Copy %1 to").arg(outputName(from)));
+    setWindowTitle(langText("norva.ui.copy1To").arg(outputName(from)));
     applyDarkLook(this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(langText("norva.ui.copyToTheseOutputs"), this));

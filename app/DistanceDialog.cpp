@@ -28,12 +28,7 @@ DistanceDialog::DistanceDialog(dspctrlservice *service,
 {
     setWindowTitle(langText("norva.ui.delaysFromDistances"));
     auto *layout = new QVBoxLayout(this);
-    auto *intro = new QLabel(QStringLiteral("Each speaker's distance to the listening position "
-                                            "(the driver's head). The farthest speaker gets no "
-                                            "delay, every other the difference over the speed "
-                                            "of sound. Outputs without a distance keep their "
-                                            "delay."),
-                             this);
+    auto *intro = new QLabel(langText("norva.ui.eachSpeakerSDistanceToTheListening"), this);
     intro->setWordWrap(true);
     layout->addWidget(intro);
     auto *form = new QFormLayout;
@@ -45,8 +40,7 @@ DistanceDialog::DistanceDialog(dspctrlservice *service,
     m_temperature->setDecimals(1);
     m_temperature->setValue(Alignment::kDefaultCelsius);
     m_temperature->setSuffix(QStringLiteral(" °C"));
-    m_temperature->setToolTip(QStringLiteral("The cabin's air: sound travels 331.3 * sqrt(1 + "
-                                             "T / 273.15) m/s"));
+    m_temperature->setToolTip(langText("norva.ui.theCabinSAirSoundTravels331"));
     form->addRow(langText("norva.ui.unit"), m_unit);
     form->addRow(langText("norva.ui.temperature"), m_temperature);
     for (int ci = 0; ci < kChannels; ++ci) {
@@ -178,7 +172,7 @@ bool DistanceDialog::setDelays()
             set << QStringLiteral("Ch %1 %2 ms").arg(ci + 1).arg(d.ms[size_t(ci)], 0, 'f', 2);
         }
     m_applyTune(t, langText("norva.ui.delaysFromDistances"));
-    m_status->setText(QStringLiteral("Set at %1 m/s: %2.")
+    m_status->setText(langText("norva.ui.setAt1MS2")
                           .arg(Alignment::speedOfSound(m_temperature->value()), 0, 'f', 1)
                           .arg(set.join(QStringLiteral(", "))));
     return true;

@@ -64,18 +64,18 @@ HistoryActions::HistoryActions(QWidget *window, dspctrlservice *service)
         m_shownIndex = index;
         // A burst of wheel notches merges into the step before: the same index, a new text.
         if (index >= was && index > 0)
-            StatusLine::say((m_redoing || index > was + 1 ? QStringLiteral("Redone: ")
-                                                          : QStringLiteral("Sent: ")) +
+            StatusLine::say((m_redoing || index > was + 1 ? langText("norva.ui.redone")
+                                                          : langText("norva.ui.sent")) +
                             stack->text(index - 1));
         else if (index < was)
-            StatusLine::say(QStringLiteral("Undone: ") + stack->text(index));
+            StatusLine::say(langText("norva.ui.undone") + stack->text(index));
     });
     connect(stack, &QUndoStack::canRedoChanged, this, &HistoryActions::updateEnabled);
     connect(m_showHistory, &QAction::triggered, this, [this] {
         if (!m_view) {
             m_view = new QUndoView(m_history.stack(), m_window);
             m_view->setWindowFlags(Qt::Tool);
-            m_view->setWindowTitle(QStringLiteral("History"));
+            m_view->setWindowTitle(langText("norva.ui.history"));
             m_view->setEmptyLabel(bottomLabel());
             m_view->resize(420, 360);
         }
@@ -94,12 +94,9 @@ HistoryActions::HistoryActions(QWidget *window, dspctrlservice *service)
     });
     // Said without stopping the window: the stack is still arriving when this is known.
     connect(&m_history, &TuneHistory::notSent, this, [this](const QStringList &what, bool held) {
-        const QString text =
-            held ? QStringLiteral("The amplifier did not take: %1. The window shows what it "
-                                  "still holds.")
-                 : QStringLiteral("The amplifier did not confirm: %1. It could not be read "
-                                  "back; the window shows the values sent.");
-        StatusLine::say(QStringLiteral("Not sent: ") + what.join(QStringLiteral(", ")));
+        const QString text = held ? langText("norva.ui.theAmplifierDidNotTake1The")
+                                  : langText("norva.ui.theAmplifierDidNotConfirm1It");
+        StatusLine::say(langText("norva.ui.notSent") + what.join(QStringLiteral(", ")));
         auto *box =
             new QMessageBox(QMessageBox::Warning, QStringLiteral("NORVA"),
                             text.arg(what.join(QStringLiteral(", "))), QMessageBox::Ok, m_window);
@@ -158,8 +155,8 @@ QList<QAction *> HistoryActions::actions() const
 // full stack has dropped its oldest steps.
 QString HistoryActions::bottomLabel() const
 {
-    return m_history.trimmed() ? QStringLiteral("Before the oldest kept step (older steps dropped)")
-                               : QStringLiteral("As read from the amplifier");
+    return m_history.trimmed() ? langText("norva.ui.beforeTheOldestKeptStepOlderSteps")
+                               : langText("norva.ui.asReadFromTheAmplifier");
 }
 
 bool HistoryActions::busy() const
@@ -191,7 +188,7 @@ void HistoryActions::synced()
     m_shownIndex = m_history.stack()->index();
     updateEnabled();
     emit playingChanged(AbSlots::name(m_ab.playing()));
-    StatusLine::say(QStringLiteral("Read the amplifier: %1 outputs").arg(shownOutputs()));
+    StatusLine::say(langText("norva.ui.readTheAmplifier1Outputs").arg(shownOutputs()));
 }
 
 void HistoryActions::disconnected()
@@ -199,7 +196,7 @@ void HistoryActions::disconnected()
     m_connected = false;
     m_history.disconnected();
     updateEnabled();
-    StatusLine::say(QStringLiteral("The amplifier is gone; edits wait until it is back"));
+    StatusLine::say(langText("norva.ui.theAmplifierIsGoneEditsWaitUntil"));
 }
 
 void HistoryActions::clear()

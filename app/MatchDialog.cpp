@@ -53,7 +53,7 @@ bool MatchDialog::run(int ch)
     m_result = MatchResult();
     m_apply->setEnabled(false);
     if (!m_measurements->has(ch)) {
-        m_summary->setText(QStringLiteral("Ch %1 has no measurement.").arg(ch + 1));
+        m_summary->setText(langText("norva.ui.ch1HasNoMeasurement").arg(ch + 1));
         return false;
     }
     const ChannelMeasurement &mc = m_measurements->at(ch);
@@ -63,7 +63,7 @@ bool MatchDialog::run(int ch)
     o.level = mc.level;
     o.graphic = m_graph->curve(ch).fixedFreq;
     if (!parseBandList(m_protect->text(), &o.protect)) {
-        m_summary->setText(QStringLiteral("Bands kept: numbers 1 to 31, as 1,4-6."));
+        m_summary->setText(langText("norva.ui.bandsKeptNumbers1To31As"));
         return false;
     }
     const gcsx_chn &channel = working().chn[ch];
@@ -81,19 +81,17 @@ bool MatchDialog::run(int ch)
                             .arg(double(f.G), 0, 'f', 1)
                             .arg(double(f.Q), 0, 'f', 2));
     }
-    QString summary =
-        QStringLiteral("Ch %1, %2-%3 Hz, target %4 at %5 dB: the predicted result is within %6 dB "
-                       "of the target (%7 dB RMS; %8 dB RMS before). %9 bands used, %10 change.")
-            .arg(ch + 1)
-            .arg(m_result.lo, 0, 'f', 0)
-            .arg(m_result.hi, 0, 'f', 0)
-            .arg(mc.targetName.section(QLatin1Char('/'), -1))
-            .arg(m_result.level, 0, 'f', 1)
-            .arg(m_result.maxDeviation, 0, 'f', 2)
-            .arg(m_result.rmsDeviation, 0, 'f', 2)
-            .arg(m_result.rmsBefore, 0, 'f', 2)
-            .arg(m_result.bandsUsed)
-            .arg(m_result.changed.size());
+    QString summary = langText("norva.ui.ch123HzTarget4")
+                          .arg(ch + 1)
+                          .arg(m_result.lo, 0, 'f', 0)
+                          .arg(m_result.hi, 0, 'f', 0)
+                          .arg(mc.targetName.section(QLatin1Char('/'), -1))
+                          .arg(m_result.level, 0, 'f', 1)
+                          .arg(m_result.maxDeviation, 0, 'f', 2)
+                          .arg(m_result.rmsDeviation, 0, 'f', 2)
+                          .arg(m_result.rmsBefore, 0, 'f', 2)
+                          .arg(m_result.bandsUsed)
+                          .arg(m_result.changed.size());
     for (const QString &note : mc.notes + m_result.dipNotes())
         summary += QLatin1Char('\n') + note[0].toUpper() + note.mid(1) + QLatin1Char('.');
     m_summary->setText(summary);

@@ -56,7 +56,7 @@ QMenu *MeasureActions::menu()
 
     m_menu->addAction(langText("norva.loadMeasurement").arg(ch + 1), this, [this, warn] {
         const QString path = filedialogs::openFile(
-            m_window, QStringLiteral("measurement"), QStringLiteral("Measurement"),
+            m_window, QStringLiteral("measurement"), langText("norva.ui.measurement"),
             QStringLiteral("Measurements (*.txt *.frd *.csv *.cal);;All files (*)"));
         QString error;
         if (!path.isEmpty() && !loadMeasurement(path, &error))
@@ -71,9 +71,9 @@ QMenu *MeasureActions::menu()
     auto *group = new QActionGroup(smoothing);
     for (int n : {1, 2, 3, 6, 12, 24, 48, int(Smoothing::kVariable)}) {
         const Smoothing s{n};
-        QAction *a =
-            smoothing->addAction(n == Smoothing::kVariable ? QStringLiteral("Variable")
-                                                           : s.name() + QStringLiteral(" octave"));
+        QAction *a = smoothing->addAction(n == Smoothing::kVariable
+                                              ? langText("norva.ui.variable")
+                                              : langText("norva.ui.octaveOf").arg(s.name()));
         a->setCheckable(true);
         a->setChecked(mc.smoothing.n == n);
         group->addAction(a);
@@ -91,32 +91,29 @@ QMenu *MeasureActions::menu()
         });
     }
     target->addSeparator();
-    target->addAction(QStringLiteral("From file..."), this, [this, ch, warn] {
+    target->addAction(langText("norva.ui.fromFile"), this, [this, ch, warn] {
         const QString path = filedialogs::openFile(m_window, QStringLiteral("target"),
-                                                   QStringLiteral("Target curve"));
+                                                   langText("norva.ui.targetCurve"));
         QString error;
         if (!path.isEmpty() && !m_measurements.setTarget(ch, path, &error))
             warn(error);
     });
     m_menu
-        ->addAction(
-            QStringLiteral("Target level..."), this,
-            [this, ch] {
-                MatchRange r;
-                m_measurements.range(ch, working().chn[ch], &r);
-                const double level = r.level;
-                bool ok = false;
-                const double v = QInputDialog::getDouble(
-                    m_window, QStringLiteral("Target level"),
-                    QStringLiteral(
-                        "Level of the target's 0 dB (clear the measurement's own with Auto):"),
-                    level, -200, 200, 1, &ok);
-                if (ok)
-                    m_measurements.setLevel(ch, v);
-            })
+        ->addAction(langText("norva.ui.targetLevel"), this,
+                    [this, ch] {
+                        MatchRange r;
+                        m_measurements.range(ch, working().chn[ch], &r);
+                        const double level = r.level;
+                        bool ok = false;
+                        const double v = QInputDialog::getDouble(
+                            m_window, langText("norva.ui.targetLevel2"),
+                            langText("norva.ui.levelOfTheTargetS0Db"), level, -200, 200, 1, &ok);
+                        if (ok)
+                            m_measurements.setLevel(ch, v);
+                    })
         ->setEnabled(has);
     m_menu
-        ->addAction(QStringLiteral("Target level: auto"), this,
+        ->addAction(langText("norva.ui.targetLevelAuto"), this,
                     [this, ch] { m_measurements.setLevel(ch, std::nan("")); })
         ->setEnabled(has && std::isfinite(mc.level));
     m_menu->addAction(langText("norva.matchTarget"), this, &MeasureActions::openMatch)
@@ -126,7 +123,7 @@ QMenu *MeasureActions::menu()
     m_menu->addSeparator();
     m_menu->addAction(langText("norva.importFilters"), this, [this, warn] {
         const QString path = filedialogs::openFile(
-            m_window, QStringLiteral("filters"), QStringLiteral("Filters (REW or Equalizer APO)"),
+            m_window, QStringLiteral("filters"), langText("norva.ui.filtersRewOrEqualizerApo"),
             QStringLiteral("Filter text (*.txt *.cfg);;All files (*)"));
         if (path.isEmpty())
             return;
@@ -134,16 +131,15 @@ QMenu *MeasureActions::menu()
         const bool ok = importFilters(
             path, &error,
             [this](const QStringList &channels) {
-                return QInputDialog::getItem(m_window, QStringLiteral("Import filters"),
-                                             QStringLiteral("The file has filters for several "
-                                                            "channels. Which one?"),
-                                             channels, 0, false);
+                return QInputDialog::getItem(
+                    m_window, langText("norva.ui.importFilters"),
+                    langText("norva.ui.theFileHasFiltersForSeveralChannels"), channels, 0, false);
             },
             [this](const QStringList &skipped) {
-                return QMessageBox::question(
-                           m_window, QStringLiteral("Import filters"),
-                           QStringLiteral("These lines cannot be placed:\n%1\n\nPlace the rest?")
-                               .arg(skipped.join(QLatin1Char('\n')))) == QMessageBox::Yes;
+                return QMessageBox::question(m_window, langText("norva.ui.importFilters"),
+                                             langText("norva.ui.theseLinesCannotBePlacedN1")
+                                                 .arg(skipped.join(QLatin1Char('\n')))) ==
+                       QMessageBox::Yes;
             });
         if (!ok && !error.isEmpty())
             warn(error);
@@ -153,7 +149,7 @@ QMenu *MeasureActions::menu()
         const QString rew = QStringLiteral("REW filter settings (*.txt)"),
                       apo = QStringLiteral("Equalizer APO (*.txt)");
         const QString path = filedialogs::saveFile(m_window, QStringLiteral("filters"),
-                                                   QStringLiteral("Export filters"), QString(),
+                                                   langText("norva.ui.exportFilters"), QString(),
                                                    rew + QStringLiteral(";;") + apo, &chosen);
         QString error;
         if (!path.isEmpty() && !exportFilters(path, chosen == apo, &error))
@@ -313,6 +309,6 @@ bool MeasureActions::exportFilters(const QString &path, bool apo, QString *error
     const QString text = apo ? FilterText::toApo(c, ch + 1) : FilterText::toRew(c, ch + 1);
     if (!writeWholeFile(path, text.toUtf8(), error))
         return false;
-    StatusLine::say(QStringLiteral("Export written: ") + QFileInfo(path).fileName());
+    StatusLine::say(langText("norva.ui.exportWritten") + QFileInfo(path).fileName());
     return true;
 }

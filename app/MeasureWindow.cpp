@@ -37,16 +37,14 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     m_calButton = new QPushButton(langText("norva.ui.none"), this);
-    m_calButton->setToolTip(QStringLiteral("The microphone's calibration file: its response, "
-                                           "taken out of every measurement"));
+    m_calButton->setToolTip(langText("norva.ui.theMicrophoneSCalibrationFileItsResponse"));
     m_sensitivity = new QDoubleSpinBox(this);
     m_sensitivity->setRange(-81.0, 0.0);
     m_sensitivity->setDecimals(1);
     m_sensitivity->setSpecialValueText(langText("norva.ui.notSet"));
     m_sensitivity->setValue(-81.0);
     m_sensitivity->setSuffix(QStringLiteral(" dBFS at 94 dB SPL"));
-    m_sensitivity->setToolTip(QStringLiteral("When set, the levels read as dB SPL for a "
-                                             "full-scale sweep"));
+    m_sensitivity->setToolTip(langText("norva.ui.whenSetTheLevelsReadAsDb"));
     connect(m_calButton, &QPushButton::clicked, this, [this] {
         const QString path = filedialogs::openFile(
             this, QStringLiteral("calibration"), langText("norva.ui.microphoneCalibration"),
@@ -161,7 +159,7 @@ void MeasureWindow::refresh()
     for (int ci = 0; ci < shownOutputs(); ++ci) {
         const char *name = speakerPositionText(working().chn[ci].name_type);
         m_sweep.timing->addItem(
-            QStringLiteral("Acoustic reference: Ch %1 %2")
+            langText("norva.ui.acousticReferenceCh12")
                 .arg(ci + 1)
                 .arg(name && working().chn[ci].name_type ? QLatin1String(name) : QLatin1String("")),
             -(ci + 1));
@@ -173,7 +171,7 @@ void MeasureWindow::refresh()
         m_status->setText(error + QLatin1Char('.'));
         return;
     }
-    m_status->setText(QStringLiteral("Audio through %1.").arg(m_audio->name()));
+    m_status->setText(langText("norva.ui.audioThrough1").arg(m_audio->name()));
 }
 
 bool MeasureWindow::start()
@@ -206,7 +204,7 @@ bool MeasureWindow::start()
         m_run = std::make_unique<MeasureRun>(*m_service, shownOutputs());
         connect(m_run.get(), &MeasureRun::measuring, this, [this](int ci, double level) {
             m_status->setText(
-                QStringLiteral("Measuring Ch %1 at %2 dBFS...").arg(ci + 1).arg(level, 0, 'f', 1));
+                langText("norva.ui.measuringCh1At2Dbfs").arg(ci + 1).arg(level, 0, 'f', 1));
         });
         connect(m_run.get(), &MeasureRun::taken, this, &MeasureWindow::taken);
         connect(m_run.get(), &MeasureRun::finished, this, &MeasureWindow::finished);

@@ -14,12 +14,9 @@ SweepFields::SweepFields(QWidget *parent)
       input(new QSpinBox(parent)), seconds(new QDoubleSpinBox(parent)),
       level(new QDoubleSpinBox(parent)), ceiling(new QDoubleSpinBox(parent))
 {
-    timing->addItem(QStringLiteral("Loopback on recording channel 2"), 2);
-    timing->addItem(QStringLiteral("Loopback on recording channel 1"), 1);
-    timing->setToolTip(QStringLiteral("A loopback: the recording channel wired to the playback, "
-                                      "the microphone on the other. An acoustic reference: that "
-                                      "output plays a short sweep first, and arrivals are "
-                                      "relative to it"));
+    timing->addItem(langText("norva.ui.loopbackOnRecordingChannel2"), 2);
+    timing->addItem(langText("norva.ui.loopbackOnRecordingChannel1"), 1);
+    timing->setToolTip(langText("norva.ui.aLoopbackTheRecordingChannelWiredTo"));
     input->setRange(1, kAnalogInputs);
     input->setPrefix(QStringLiteral("input "));
     seconds->setRange(SweepSettings::kMinSeconds, SweepSettings::kMaxSeconds);
@@ -30,8 +27,7 @@ SweepFields::SweepFields(QWidget *parent)
         box->setSuffix(QStringLiteral(" dBFS"));
     }
     level->setValue(SweepSettings().levelDbfs);
-    level->setToolTip(QStringLiteral("Every output starts this quiet; a take the microphone "
-                                     "barely hears is played again louder"));
+    level->setToolTip(langText("norva.ui.everyOutputStartsThisQuietATake"));
     ceiling->setValue(MeasureRunSettings::kDefaultCeilingDbfs);
     ceiling->setToolTip(langText("norva.ui.theSweepIsNeverPlayedLouder"));
     QDoubleSpinBox *l = level, *c = ceiling;

@@ -175,7 +175,7 @@ bool mScenesManager::backUpBeforeRisk(QString *savedTo)
     QString error;
     if (backup.make(&error)) {
         *savedTo = backup.folder();
-        StatusLine::say(QStringLiteral("Saved backup to ") + backup.folder());
+        StatusLine::say(langText("norva.ui.savedBackupTo") + backup.folder());
         return true;
     }
     qCDebug(lcService, "backup failed: %s", qPrintable(error));
@@ -303,7 +303,7 @@ void mScenesManager::saveOne(int idx)
         message(QMessageBox::Warning, langText("Warning"), langText("writeError"), false);
         return;
     }
-    StatusLine::say(QStringLiteral("Scene written: ") + name);
+    StatusLine::say(langText("norva.ui.sceneWritten") + name);
     message(QMessageBox::Information, langText("Tips"), doneText("scene.saveSceneToFileNote"),
             false);
 }
@@ -371,7 +371,7 @@ void mScenesManager::saveAll()
         message(QMessageBox::Warning, langText("Warning"), langText("writeError"), false);
         return;
     }
-    StatusLine::say(QStringLiteral("Scenes written: ") + name);
+    StatusLine::say(langText("norva.ui.scenesWritten") + name);
     message(QMessageBox::Information, langText("Tips"),
             doneText("scene.saveAllSceneToFileFinishedNote"), false);
 }
@@ -532,7 +532,7 @@ void mScenesManager::showNames()
         if (m_selectMark[i]->isVisibleTo(m_slots[i]))
             said << QStringLiteral("selected");
         m_slots[i]->setAccessibleName(said.join(QStringLiteral(", ")));
-        m_slots[i]->setToolTip(connected ? QStringLiteral("Right-click to name this slot")
+        m_slots[i]->setToolTip(connected ? langText("norva.ui.rightClickToNameThisSlot")
                                          : QString());
     }
 }
@@ -548,12 +548,10 @@ void mScenesManager::nameSlot(int i, const QString &name)
 void mScenesManager::askSlotName(int i)
 {
     bool ok = false;
-    const QString name = QInputDialog::getText(
-        this, QStringLiteral("Name slot %1").arg(i + 1),
-        QStringLiteral("A name for slot %1 on this amplifier (kept on this computer; empty "
-                       "removes it):")
-            .arg(i + 1),
-        QLineEdit::Normal, scenenames::name(m_service->unitKey(), i), &ok);
+    const QString name =
+        QInputDialog::getText(this, langText("norva.ui.nameSlot1").arg(i + 1),
+                              langText("norva.ui.aNameForSlot1OnThis").arg(i + 1),
+                              QLineEdit::Normal, scenenames::name(m_service->unitKey(), i), &ok);
     if (ok)
         nameSlot(i, name);
 }
