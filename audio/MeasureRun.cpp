@@ -27,6 +27,10 @@ void MeasureRun::join()
 {
     if (m_worker.joinable())
         m_worker.join();
+    for (std::thread &t : m_analyses)
+        if (t.joinable())
+            t.join();
+    m_analyses.clear();
 }
 
 bool MeasureRun::restore()
@@ -87,7 +91,11 @@ bool MeasureRun::start(const QList<int> &outputs, const MeasureRunSettings &sett
     m_audio = &audio;
     if (!m_solo)
         m_solo = std::make_unique<OutputSolo>(*m_service, m_outputs, settings.input);
-    m_queue = outputs;
+    m_queue.clear();
+    for (int ci : outputs)
+        m_queue << Pending{ci, settings.sweep.levelDbfs};
+    m_outcomes.clear();
+    m_sweep.reset();
     m_cancelled = false;
     m_running = true;
     // Later, so that whoever started the run hears its first signal.
@@ -105,20 +113,45 @@ void MeasureRun::cancel()
         m_audio->cancel();
 }
 
+struct MeasureRun::Take {
+    int ci;
+    double levelDbfs;
+    std::shared_ptr<const Sweep> sweep;
+    std::shared_ptr<const AcousticPlan> plan;
+    PassBand band, referenceBand;
+    int reference, loopback;
+    bool ok = false;
+    QString error;
+    std::vector<std::vector<float>> recorded;
+};
+
+const Sweep &MeasureRun::sweepAt(double levelDbfs)
+{
+    if (!m_sweep || m_sweep->settings.levelDbfs != levelDbfs) {
+        SweepSettings s = m_settings.sweep;
+        s.levelDbfs = levelDbfs;
+        m_sweep = std::make_shared<const Sweep>(Sweep::make(s));
+    }
+    return *m_sweep;
+}
+
 void MeasureRun::next()
 {
+    if (m_playing)
+        return;
     if (m_cancelled || m_queue.isEmpty()) {
-        finish();
+        // Done once the last analysis is in too.
+        if (!m_analysing)
+            finish();
         return;
     }
-    m_takes = 0;
-    m_best = TakeResult();
-    play(m_queue.takeFirst(), m_settings.sweep.levelDbfs);
+    const Pending p = m_queue.takeFirst();
+    play(p.ci, p.levelDbfs);
 }
 
 void MeasureRun::play(int ci, double levelDbfs)
 {
-    ++m_takes;
+    ++m_outcomes[ci].takes;
     emit measuring(ci, levelDbfs);
     const int reference = m_settings.reference;
     // With an acoustic reference the reference output plays first and the solo moves to the
@@ -132,93 +165,125 @@ void MeasureRun::play(int ci, double levelDbfs)
         played(ci, levelDbfs, failed, std::nan(""));
         return;
     }
-    SweepSettings sweepSettings = m_settings.sweep;
-    sweepSettings.levelDbfs = levelDbfs;
-    auto sweep = std::make_shared<const Sweep>(Sweep::make(sweepSettings));
-    auto plan = std::make_shared<const AcousticPlan>(AcousticPlan::make(*sweep));
+    auto take = std::make_shared<Take>();
+    take->ci = ci;
+    take->levelDbfs = levelDbfs;
+    sweepAt(levelDbfs);
+    take->sweep = m_sweep;
+    take->plan = std::make_shared<const AcousticPlan>(AcousticPlan::make(*take->sweep));
+    take->reference = reference;
+    take->loopback = m_settings.loopbackChannel;
     PlayRecord request;
     request.playback = m_settings.playback;
     request.record = m_settings.record;
-    request.sampleRate = sweepSettings.sampleRate;
-    request.signal = reference >= 0 ? plan->signal : sweep->signal;
+    request.sampleRate = take->sweep->settings.sampleRate;
+    request.signal = reference >= 0 ? take->plan->signal : take->sweep->signal;
     request.recordChannels = reference >= 0 ? 1 : 2;
-    const PassBand whole{sweepSettings.f1, sweepSettings.f2};
-    const PassBand band = ci == kAllOutputs ? whole : passBand(working().chn[ci]);
-    const PassBand referenceBand = reference >= 0 ? passBand(working().chn[reference]) : whole;
-    join();
+    const PassBand whole{take->sweep->settings.f1, take->sweep->settings.f2};
+    take->band = ci == kAllOutputs ? whole : passBand(working().chn[ci]);
+    take->referenceBand = reference >= 0 ? passBand(working().chn[reference]) : whole;
+    if (m_worker.joinable())
+        m_worker.join();
     m_switched = reference < 0;
     if (reference >= 0)
         QTimer::singleShot(int(AcousticPlan::kSwitchSeconds * 1000), this, [this, ci, soloFor] {
             m_switched = m_running && m_service && m_solo && soloFor(ci);
         });
-    const int loopback = m_settings.loopbackChannel;
+    m_playing = true;
+    // The take off this thread: a window answers meanwhile.
+    m_worker = std::thread([this, take, request] {
+        take->ok = m_audio->playAndRecord(request, &take->recorded, &take->error);
+        if (take->ok && !m_switched) {
+            take->ok = false;
+            take->error = QStringLiteral("the amplifier did not take the solo");
+        }
+        QMetaObject::invokeMethod(
+            this, [this, take] { recorded(take); }, Qt::QueuedConnection);
+    });
+}
+
+void MeasureRun::recorded(const std::shared_ptr<Take> &take)
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    m_playing = false;
+    if (!take->ok || m_cancelled) {
+        TakeResult failed;
+        failed.error = take->error;
+        played(take->ci, take->levelDbfs, failed, std::nan(""));
+        return;
+    }
+    // The analysis runs while the next output plays.
+    ++m_analysing;
     const Microphone *mic = &m_settings.microphone;
-    // The take and its analysis off this thread: a window answers meanwhile.
-    m_worker = std::thread([=] {
-        std::vector<std::vector<float>> recorded;
-        QString error;
+    m_analyses.emplace_back([this, take, mic] {
+        const int number = take->ci == kAllOutputs ? 0 : take->ci + 1;
+        const int reference = take->reference, loopback = take->loopback;
+        const std::vector<std::vector<float>> &recorded = take->recorded;
         TakeResult result;
-        const bool ok = m_audio->playAndRecord(request, &recorded, &error);
         double peak = 0;
-        const int number = ci == kAllOutputs ? 0 : ci + 1;
-        if (!ok) {
-            result.error = error;
-        } else if (!m_switched) {
-            result.error = QStringLiteral("the amplifier did not take the solo");
-        } else if (!m_cancelled) {
-            const size_t micChannel = reference >= 0 || loopback == 2 ? 0 : 1;
-            if (recorded.size() <= micChannel ||
-                (reference < 0 && recorded.size() <= size_t(loopback - 1))) {
-                result.error = QStringLiteral("the recording has no loopback channel");
-            } else {
-                for (float v : recorded[micChannel])
-                    peak = std::max(peak, double(std::fabs(v)));
-                result = reference >= 0
-                             ? TakeAnalysis::analyseAcoustic(*sweep, *plan, recorded[0], band,
-                                                             referenceBand, number, mic)
-                             : TakeAnalysis::analyse(*sweep, recorded[micChannel],
-                                                     recorded[size_t(loopback - 1)], 0, band,
-                                                     number, mic);
-            }
+        const size_t micChannel = reference >= 0 || loopback == 2 ? 0 : 1;
+        if (recorded.size() <= micChannel ||
+            (reference < 0 && recorded.size() <= size_t(loopback - 1))) {
+            result.error = QStringLiteral("the recording has no loopback channel");
+        } else {
+            for (float v : recorded[micChannel])
+                peak = std::max(peak, double(std::fabs(v)));
+            result =
+                reference >= 0
+                    ? TakeAnalysis::analyseAcoustic(*take->sweep, *take->plan, recorded[0],
+                                                    take->band, take->referenceBand, number, mic)
+                    : TakeAnalysis::analyse(*take->sweep, recorded[micChannel],
+                                            recorded[size_t(loopback - 1)], 0, take->band, number,
+                                            mic);
         }
         const double peakDbfs = peak > 0 ? 20.0 * std::log10(peak) : -200.0;
         QMetaObject::invokeMethod(
-            this, [=] { played(ci, levelDbfs, result, peakDbfs); }, Qt::QueuedConnection);
+            this,
+            [this, take, result, peakDbfs] {
+                --m_analysing;
+                played(take->ci, take->levelDbfs, result, peakDbfs);
+            },
+            Qt::QueuedConnection);
     });
+    next();
 }
 
 void MeasureRun::played(int ci, double levelDbfs, const TakeResult &result, double peakDbfs)
 {
-    join();
-    if (result.ok && (!m_best.ok || result.snrDb > m_best.snrDb)) {
-        m_best = result;
-        m_bestLevel = levelDbfs;
-    } else if (!m_best.ok && m_takes == 1) {
-        m_best = result;
-        m_bestLevel = levelDbfs;
+    Outcome &o = m_outcomes[ci];
+    if (result.ok && (!o.best.ok || result.snrDb > o.best.snrDb)) {
+        o.best = result;
+        o.bestLevel = levelDbfs;
+    } else if (!o.best.ok && o.takes == 1) {
+        o.best = result;
+        o.bestLevel = levelDbfs;
     }
     // A take heard too little is taken again louder: by what its signal-to-noise ratio lacks,
-    // as far as the ceiling allows and the microphone keeps its headroom.
+    // as far as the ceiling allows and the microphone keeps its headroom. It plays next.
     const MeasureRunSettings &s = m_settings;
     const bool heard = result.ok || result.snrDb > 0;
     if (!m_cancelled && heard && !result.clipped && std::isfinite(peakDbfs) &&
         result.snrDb < MeasureRunSettings::kWantedSnrDb &&
-        m_takes < MeasureRunSettings::kMaxTakes) {
+        o.takes < MeasureRunSettings::kMaxTakes) {
         const double raise =
             std::min({MeasureRunSettings::kWantedSnrDb - result.snrDb + 3.0,
                       s.ceilingDbfs - levelDbfs, MeasureRunSettings::kPeakDbfs - peakDbfs});
         if (raise >= 1.0) {
-            play(ci, levelDbfs + raise);
+            m_queue.prepend(Pending{ci, levelDbfs + raise});
+            QMetaObject::invokeMethod(this, &MeasureRun::next, Qt::QueuedConnection);
             return;
         }
     }
     if (!m_cancelled)
-        emit taken(ci, m_best, m_bestLevel);
+        emit taken(ci, o.best, o.bestLevel);
     QMetaObject::invokeMethod(this, &MeasureRun::next, Qt::QueuedConnection);
 }
 
 void MeasureRun::finish()
 {
+    if (!m_running)
+        return;
     join();
     m_running = false;
     const bool cancelled = m_cancelled;

@@ -1,9 +1,10 @@
 // Measuring outputs through the amplifier, one after another: each output soloed, the sweep
 // played into the amplifier's input and recorded at the microphone on a worker thread, the take
-// analysed. A sweep starts quiet and is raised for a take the microphone barely heard, never
-// above the ceiling and never so far that the microphone would clip. Both the Measure window
-// and norva-ctl drive this, the car tune too; it answers through signals on the thread that
-// made it, where the solo is sent (norva-ctl runs an event loop for it).
+// analysed on another while the next output already plays (a take the analysis finds heard too
+// little is played again after it). A sweep starts quiet and is raised for a take the microphone
+// barely heard, never above the ceiling and never so far that the microphone would clip. Both the
+// Measure window and norva-ctl drive this, the car tune too; it answers through signals on the
+// thread that made it, where the solo is sent (norva-ctl runs an event loop for it).
 #pragma once
 
 #include "AudioBackend.h"
@@ -11,12 +12,14 @@
 #include "Sweep.h"
 #include "TakeAnalysis.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class dspctrlservice;
 
@@ -70,22 +73,40 @@ signals:
     void finished(bool cancelled);
 
 private:
+    struct Pending {
+        int ci;
+        double levelDbfs;
+    };
+    // What one output's takes gave so far.
+    struct Outcome {
+        int takes = 0;
+        TakeResult best; // the clearest take
+        double bestLevel = 0;
+    };
+    // What a take needs analysed, made on this thread.
+    struct Take;
+
     void next();
     void play(int ci, double levelDbfs);
+    void recorded(const std::shared_ptr<Take> &take);
     void played(int ci, double levelDbfs, const TakeResult &result, double peakDbfs);
     void finish();
     void join();
+    const Sweep &sweepAt(double levelDbfs);
 
     QPointer<dspctrlservice> m_service;
     AudioBackend *m_audio = nullptr;
     int m_outputs;
     MeasureRunSettings m_settings;
     std::unique_ptr<OutputSolo> m_solo;
-    std::thread m_worker;
+    std::thread m_worker;                // the take playing
+    std::vector<std::thread> m_analyses; // of the takes recorded, joined when the run ends
     std::atomic<bool> m_cancelled{false}, m_switched{false};
     bool m_running = false;
-    QList<int> m_queue;
-    int m_takes = 0;   // of the current output
-    TakeResult m_best; // of the current output, the clearest take so far
-    double m_bestLevel = 0;
+    bool m_playing = false;
+    int m_analysing = 0; // analyses not reported yet
+    QList<Pending> m_queue;
+    QHash<int, Outcome> m_outcomes;
+    // The sweep of the last level played: every output's first take shares it.
+    std::shared_ptr<const Sweep> m_sweep;
 };
