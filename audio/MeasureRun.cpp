@@ -125,14 +125,14 @@ struct MeasureRun::Take {
     std::vector<std::vector<float>> recorded;
 };
 
-const Sweep &MeasureRun::sweepAt(double levelDbfs)
+std::shared_ptr<const Sweep> MeasureRun::sweepAt(double levelDbfs)
 {
     if (!m_sweep || m_sweep->settings.levelDbfs != levelDbfs) {
         SweepSettings s = m_settings.sweep;
         s.levelDbfs = levelDbfs;
         m_sweep = std::make_shared<const Sweep>(Sweep::make(s));
     }
-    return *m_sweep;
+    return m_sweep;
 }
 
 void MeasureRun::next()
@@ -168,8 +168,7 @@ void MeasureRun::play(int ci, double levelDbfs)
     auto take = std::make_shared<Take>();
     take->ci = ci;
     take->levelDbfs = levelDbfs;
-    sweepAt(levelDbfs);
-    take->sweep = m_sweep;
+    take->sweep = sweepAt(levelDbfs);
     take->plan = std::make_shared<const AcousticPlan>(AcousticPlan::make(*take->sweep));
     take->reference = reference;
     take->loopback = m_settings.loopbackChannel;

@@ -92,7 +92,7 @@ private:
     void played(int ci, double levelDbfs, const TakeResult &result, double peakDbfs);
     void finish();
     void join();
-    const Sweep &sweepAt(double levelDbfs);
+    std::shared_ptr<const Sweep> sweepAt(double levelDbfs);
 
     QPointer<dspctrlservice> m_service;
     AudioBackend *m_audio = nullptr;
