@@ -62,6 +62,9 @@ HistoryActions::HistoryActions(QWidget *window, dspctrlservice *service)
     connect(stack, &QUndoStack::indexChanged, this, [this, stack](int index) {
         const int was = m_shownIndex;
         m_shownIndex = index;
+        // A cleared history (another unit, a factory reset) undid nothing.
+        if (stack->count() == 0)
+            return;
         // A burst of wheel notches merges into the step before: the same index, a new text.
         if (index >= was && index > 0)
             StatusLine::say((m_redoing || index > was + 1 ? langText("norva.ui.redone")

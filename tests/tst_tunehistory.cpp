@@ -150,6 +150,8 @@ private slots:
         QVERIFY2(said().startsWith(QStringLiteral("Undone: ")), qPrintable(said()));
         win.key(Qt::Key_Y);
         QVERIFY2(said().startsWith(QStringLiteral("Redone: ")), qPrintable(said()));
+        win.h()->clear(); // a cleared history undid nothing
+        QVERIFY2(said().startsWith(QStringLiteral("Redone: ")), qPrintable(said()));
         QVERIFY(line->isVisible() && line->width() > 100);
         QVERIFY(line->fontMetrics().horizontalAdvance(line->text()) <= line->width());
     }
