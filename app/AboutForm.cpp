@@ -59,7 +59,7 @@ QString AboutForm::logHint()
     const QString file = Logging::currentFile();
     if (!file.isEmpty())
         return QStringLiteral("Log: %1").arg(file);
-    return QStringLiteral("Log for a problem report: start norva --log FILE");
+    return langText("norva.ui.logHint");
 }
 
 QString AboutForm::shownText() const

@@ -57,7 +57,7 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
             return;
         const QString path =
             filedialogs::openFile(this, QStringLiteral("target"), langText("norva.ui.targetCurve"),
-                                  QStringLiteral("Target (*.txt *.frd *.csv);;All files (*)"));
+                                  langText("norva.file.target"));
         if (path.isEmpty()) {
             m_target->setCurrentIndex(0);
             return;
@@ -130,9 +130,9 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
     connect(m_discard, &QPushButton::clicked, this, &CarTuneWindow::discard);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     connect(m_save, &QPushButton::clicked, this, [this] {
-        const QString path = filedialogs::saveFile(
-            this, QStringLiteral("report"), QStringLiteral("Car tune report"),
-            QStringLiteral("car-tune.md"), QStringLiteral("Markdown (*.md);;All files (*)"));
+        const QString path =
+            filedialogs::saveFile(this, QStringLiteral("report"), langText("norva.file.report"),
+                                  QStringLiteral("car-tune.md"), langText("norva.file.markdown"));
         QString why;
         if (!path.isEmpty() && report() &&
             !writeWholeFile(path, report()->toMarkdown().toUtf8(), &why))
@@ -175,11 +175,9 @@ void CarTuneWindow::refresh()
     m_outputs->clear();
     for (int ci = 0; ci < shownOutputs(); ++ci) {
         const int code = working().chn[ci].name_type;
-        const char *name = speakerPositionText(code);
-        auto *item = new QListWidgetItem(
-            code > 0 && name ? QStringLiteral("Ch %1  %2").arg(ci + 1).arg(QLatin1String(name))
-                             : QStringLiteral("Ch %1  not used").arg(ci + 1),
-            m_outputs);
+        auto *item = new QListWidgetItem(code > 0 ? outputLabel(ci, code)
+                                                  : langText("norva.ui.chNotUsed").arg(ci + 1),
+                                         m_outputs);
         item->setData(Qt::UserRole, ci);
         item->setCheckState(code > 0 ? Qt::Checked : Qt::Unchecked);
         // An output marked not used is left alone: give it a position in the router first.
@@ -207,15 +205,15 @@ bool CarTuneWindow::start()
         return false;
     };
     if (!m_audio)
-        return refuse(QStringLiteral("no audio device found"));
+        return refuse(langText("norva.audio.noDevice"));
     if (!m_service || !m_service->isOpen())
-        return refuse(QStringLiteral("no amplifier: connect one to tune it"));
+        return refuse(langText("norva.tune.noAmplifier"));
     CarTuneOptions options;
     for (int i = 0; i < m_outputs->count(); ++i)
         if (m_outputs->item(i)->checkState() == Qt::Checked)
             options.outputs << m_outputs->item(i)->data(Qt::UserRole).toInt();
     if (options.outputs.isEmpty())
-        return refuse(QStringLiteral("choose the outputs to tune"));
+        return refuse(langText("norva.tune.chooseOutputs"));
     options.align = m_align->isChecked();
     options.levels = m_levels->isChecked();
     options.eq = m_eq->isChecked();
@@ -267,10 +265,7 @@ void CarTuneWindow::finished(bool ok)
         m_showBefore(m_tune->before().param.chn);
     if (ok) {
         m_progress->setValue(m_progress->maximum());
-        m_status->setText(QStringLiteral("%1 outputs tuned: the amplifier plays the proposal. "
-                                         "Apply keeps it as one undo step, Discard gives back "
-                                         "what it had.")
-                              .arg(r.outputs.size()));
+        m_status->setText(langText("norva.tune.proposal").arg(r.outputs.size()));
     } else {
         if (m_history)
             m_history->setPaused(false);
@@ -309,10 +304,7 @@ void CarTuneWindow::showReport()
             QString why;
             if (writeWholeFile(path,
                                MeasurementReader::toText(
-                                   o.speaker, QStringLiteral("output %1 through the amplifier, "
-                                                             "its EQ, crossovers and volume "
-                                                             "taken out")
-                                                  .arg(o.ci + 1)),
+                                   o.speaker, langText("norva.ui.measurementSource").arg(o.ci + 1)),
                                &why))
                 m_measurements->load(o.ci, path, &why);
         }

@@ -20,10 +20,9 @@ namespace
 QString outputName(int ci)
 {
     const int code = working().chn[ci].name_type;
-    const char *position = speakerPositionText(code);
-    return code > 0 && position
-               ? QStringLiteral("Ch %1 (%2)").arg(ci + 1).arg(QString::fromLatin1(position))
-               : QStringLiteral("Ch %1").arg(ci + 1);
+    return code > 0 ? QStringLiteral("%1 (%2)").arg(langText("norva.ch").arg(ci + 1),
+                                                    speakerPositionName(code))
+                    : langText("norva.ch").arg(ci + 1);
 }
 
 // Onto `to` and what shares its settings: bands to its Link EQ group and bridge partner,
@@ -87,7 +86,7 @@ ChannelCopyActions::ChannelCopyActions(QWidget *window, std::function<int()> cur
         // The clipboard is pasted as it was copied, not as its output is now.
         copyOnto(t, *m_clipboard, c, parts);
         if (t != before)
-            m_apply(t, QStringLiteral("Paste Ch %1's %2 onto Ch %3")
+            m_apply(t, langText("norva.step.paste")
                            .arg(m_clipboardFrom + 1)
                            .arg(channelcopy::partsText(parts))
                            .arg(c + 1));
@@ -141,7 +140,7 @@ bool ChannelCopyActions::copy(int from, const QList<int> &to, unsigned parts)
     }
     if (t == before)
         return false;
-    m_apply(t, QStringLiteral("Copy Ch %1's %2 to Ch %3")
+    m_apply(t, langText("norva.step.copy")
                    .arg(from + 1)
                    .arg(channelcopy::partsText(parts))
                    .arg(names.join(QStringLiteral(", "))));
@@ -156,12 +155,11 @@ bool ChannelCopyActions::mirror()
     for (const auto &pair : channelcopy::mirrorPairs(t.param, shownOutputs())) {
         const gcsx_chn left = t.param.chn[pair.first];
         copyOnto(t, left, pair.second, channelcopy::EqAndCrossovers);
-        names << QStringLiteral("%1 to %2").arg(pair.first + 1).arg(pair.second + 1);
+        names << langText("norva.step.mirrorPair").arg(pair.first + 1).arg(pair.second + 1);
     }
     if (t == before)
         return false;
-    m_apply(t,
-            QStringLiteral("Mirror left to right (Ch %1)").arg(names.join(QStringLiteral(", "))));
+    m_apply(t, langText("norva.step.mirror").arg(names.join(QStringLiteral(", "))));
     return true;
 }
 

@@ -55,8 +55,7 @@ bool CompareDialog::compare()
         m_list->addItem(c.line(QStringLiteral("screen"), QStringLiteral("amplifier")));
     m_summary->setText(m_changes.empty()
                            ? langText("norva.ui.theAmplifierHoldsWhatTheScreen")
-                           : QStringLiteral("%1 differences between the screen and the amplifier:")
-                                 .arg(m_changes.size()));
+                           : langText("norva.compare.differences").arg(m_changes.size()));
     m_send->setEnabled(!m_changes.empty());
     m_take->setEnabled(!m_changes.empty());
     return true;
@@ -78,6 +77,6 @@ void CompareDialog::sendScreen()
 
 void CompareDialog::takeAmplifier()
 {
-    m_history->applyAsStep(m_amplifier, QStringLiteral("Take the amplifier's values"), false);
+    m_history->applyAsStep(m_amplifier, langText("norva.step.takeAmplifier"), false);
     compare();
 }

@@ -51,11 +51,7 @@ DistanceDialog::DistanceDialog(dspctrlservice *service,
         box->setValue(kNone);
         m_distance[size_t(ci)] = box;
         const int code = working().chn[ci].name_type;
-        const char *name = speakerPositionText(code);
-        const QString label = code > 0 && name
-                                  ? QStringLiteral("Ch %1  %2").arg(ci + 1).arg(QLatin1String(name))
-                                  : QStringLiteral("Ch %1").arg(ci + 1);
-        form->addRow(label, box);
+        form->addRow(outputLabel(ci, code), box);
         box->setVisible(ci < shownOutputs());
         form->labelForField(box)->setVisible(ci < shownOutputs());
     }
@@ -161,7 +157,7 @@ bool DistanceDialog::setDelays()
     if (!d.ok) {
         QString why = d.error;
         why[0] = why[0].toUpper();
-        m_status->setText(why + QStringLiteral(": nothing was sent."));
+        m_status->setText(why + langText("norva.ui.nothingSent"));
         return false;
     }
     TuneState t = TuneState::fromStore();

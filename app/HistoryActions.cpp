@@ -226,8 +226,8 @@ void HistoryActions::compareAb()
         return;
     const QString text =
         from == AbSlots::None
-            ? QStringLiteral("Play %1").arg(AbSlots::name(to))
-            : QStringLiteral("Compare: %1 \u2192 %2").arg(AbSlots::name(from), AbSlots::name(to));
+            ? langText("norva.step.play").arg(AbSlots::name(to))
+            : langText("norva.step.compare").arg(AbSlots::name(from), AbSlots::name(to));
     m_history.applyAsStep(m_ab.tune(to), text);
     m_ab.setPlaying(to);
     emit playingChanged(AbSlots::name(to));

@@ -75,7 +75,7 @@ bool MatchDialog::run(int ch)
     }
     for (int b : m_result.changed) {
         const paramfilter &f = m_result.bands[size_t(b)];
-        m_list->addItem(QStringLiteral("Band %1: %2 Hz %3 dB Q %4")
+        m_list->addItem(langText("norva.ui.bandLine")
                             .arg(b + 1)
                             .arg(double(f.freq), 0, 'f', f.freq < 100 ? 1 : 0)
                             .arg(double(f.G), 0, 'f', 1)

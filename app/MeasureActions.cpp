@@ -55,9 +55,9 @@ QMenu *MeasureActions::menu()
     };
 
     m_menu->addAction(langText("norva.loadMeasurement").arg(ch + 1), this, [this, warn] {
-        const QString path = filedialogs::openFile(
-            m_window, QStringLiteral("measurement"), langText("norva.ui.measurement"),
-            QStringLiteral("Measurements (*.txt *.frd *.csv *.cal);;All files (*)"));
+        const QString path = filedialogs::openFile(m_window, QStringLiteral("measurement"),
+                                                   langText("norva.ui.measurement"),
+                                                   langText("norva.file.measurements"));
         QString error;
         if (!path.isEmpty() && !loadMeasurement(path, &error))
             warn(error);
@@ -122,9 +122,9 @@ QMenu *MeasureActions::menu()
         ->setEnabled(m_service != nullptr);
     m_menu->addSeparator();
     m_menu->addAction(langText("norva.importFilters"), this, [this, warn] {
-        const QString path = filedialogs::openFile(
-            m_window, QStringLiteral("filters"), langText("norva.ui.filtersRewOrEqualizerApo"),
-            QStringLiteral("Filter text (*.txt *.cfg);;All files (*)"));
+        const QString path = filedialogs::openFile(m_window, QStringLiteral("filters"),
+                                                   langText("norva.ui.filtersRewOrEqualizerApo"),
+                                                   langText("norva.file.filters"));
         if (path.isEmpty())
             return;
         QString error;
@@ -146,8 +146,7 @@ QMenu *MeasureActions::menu()
     });
     m_menu->addAction(langText("norva.exportFilters"), this, [this, warn] {
         QString chosen;
-        const QString rew = QStringLiteral("REW filter settings (*.txt)"),
-                      apo = QStringLiteral("Equalizer APO (*.txt)");
+        const QString rew = langText("norva.file.rew"), apo = langText("norva.file.apo");
         const QString path = filedialogs::saveFile(m_window, QStringLiteral("filters"),
                                                    langText("norva.ui.exportFilters"), QString(),
                                                    rew + QStringLiteral(";;") + apo, &chosen);
@@ -172,7 +171,7 @@ void MeasureActions::openMatch()
             for (int b = 0; b < kEqBands; ++b)
                 t.param.chn[ch].filter[b] = bands[size_t(b)];
             copyBandsToLinked(t, ch);
-            m_applyTune(t, QStringLiteral("Match target: Ch %1").arg(ch + 1));
+            m_applyTune(t, langText("norva.step.match").arg(ch + 1));
         };
     }
     m_match->run(m_graph->currentChannel());
@@ -206,7 +205,7 @@ bool MeasureActions::importFilters(const QString &path, QString *error,
     if (!FilterText::apply(set, apoChannel, &t.param.chn[ch], error))
         return false;
     copyBandsToLinked(t, ch);
-    m_applyTune(t, QStringLiteral("Import filters: Ch %1").arg(ch + 1));
+    m_applyTune(t, langText("norva.step.importFilters").arg(ch + 1));
     return true;
 }
 

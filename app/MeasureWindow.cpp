@@ -46,9 +46,9 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
     m_sensitivity->setSuffix(QStringLiteral(" dBFS at 94 dB SPL"));
     m_sensitivity->setToolTip(langText("norva.ui.whenSetTheLevelsReadAsDb"));
     connect(m_calButton, &QPushButton::clicked, this, [this] {
-        const QString path = filedialogs::openFile(
-            this, QStringLiteral("calibration"), langText("norva.ui.microphoneCalibration"),
-            QStringLiteral("Calibration (*.txt *.cal *.frd);;All files (*)"));
+        const QString path = filedialogs::openFile(this, QStringLiteral("calibration"),
+                                                   langText("norva.ui.microphoneCalibration"),
+                                                   langText("norva.file.calibration"));
         if (!path.isEmpty())
             setCalibration(path);
     });
@@ -143,12 +143,7 @@ void MeasureWindow::refresh()
         return;
     m_outputs->clear();
     for (int ci = 0; ci < shownOutputs(); ++ci) {
-        const char *name = speakerPositionText(working().chn[ci].name_type);
-        auto *item = new QListWidgetItem(
-            name && working().chn[ci].name_type != 0
-                ? QStringLiteral("Ch %1  %2").arg(ci + 1).arg(QLatin1String(name))
-                : QStringLiteral("Ch %1").arg(ci + 1),
-            m_outputs);
+        auto *item = new QListWidgetItem(outputLabel(ci, working().chn[ci].name_type), m_outputs);
         item->setData(Qt::UserRole, ci);
         // Outputs marked not used are left out unless chosen.
         item->setCheckState(working().chn[ci].name_type != 0 ? Qt::Checked : Qt::Unchecked);
@@ -157,12 +152,11 @@ void MeasureWindow::refresh()
     while (m_sweep.timing->count() > 2)
         m_sweep.timing->removeItem(2);
     for (int ci = 0; ci < shownOutputs(); ++ci) {
-        const char *name = speakerPositionText(working().chn[ci].name_type);
-        m_sweep.timing->addItem(
-            langText("norva.ui.acousticReferenceCh12")
-                .arg(ci + 1)
-                .arg(name && working().chn[ci].name_type ? QLatin1String(name) : QLatin1String("")),
-            -(ci + 1));
+        const int code = working().chn[ci].name_type;
+        m_sweep.timing->addItem(langText("norva.ui.acousticReferenceCh12")
+                                    .arg(ci + 1)
+                                    .arg(code > 0 ? speakerPositionName(code) : QString()),
+                                -(ci + 1));
     }
     m_audio = m_makeAudio ? m_makeAudio() : nullptr;
     QString error;
@@ -239,15 +233,8 @@ void MeasureWindow::taken(int ci, const TakeResult &r, double levelDbfs)
     m_progress->setValue(m_done);
     const int row = m_table->rowCount();
     m_table->insertRow(row);
-    const char *name = speakerPositionText(working().chn[ci].name_type);
-    m_table->setItem(
-        row, 0,
-        new QTableWidgetItem(QStringLiteral("Ch %1 %2")
-                                 .arg(ci + 1)
-                                 .arg(name && working().chn[ci].name_type ? QLatin1String(name)
-                                                                          : QLatin1String(""))));
-    QString result =
-        r.ok ? QStringLiteral("measured at %1 dBFS").arg(levelDbfs, 0, 'f', 1) : r.error;
+    m_table->setItem(row, 0, new QTableWidgetItem(outputLabel(ci, working().chn[ci].name_type)));
+    QString result = r.ok ? langText("norva.ui.measuredAt").arg(levelDbfs, 0, 'f', 1) : r.error;
     if (r.ok) {
         QString why;
         const QString path = resultPath(ci + 1);
@@ -258,9 +245,7 @@ void MeasureWindow::taken(int ci, const TakeResult &r, double levelDbfs)
         const Measurement speaker = EqMatch::unprocessed(r.response, channel, channel.volOut);
         if (writeWholeFile(path,
                            MeasurementReader::toText(
-                               speaker, QStringLiteral("output %1 through the amplifier, its EQ, "
-                                                       "crossovers and volume taken out")
-                                            .arg(ci + 1)),
+                               speaker, langText("norva.ui.measurementSource").arg(ci + 1)),
                            &why) &&
             m_measurements->load(ci, path, &why)) {
             ++m_measured;
@@ -286,17 +271,14 @@ void MeasureWindow::showImpulse(int row)
 
 void MeasureWindow::finished(bool cancelled)
 {
-    QString said = cancelled
-                       ? langText("norva.ui.cancelled")
-                       : QStringLiteral("%1 of %2 outputs measured.").arg(m_measured).arg(m_total);
+    QString said = cancelled ? langText("norva.ui.cancelled")
+                             : langText("norva.ui.outputsMeasured").arg(m_measured).arg(m_total);
     const QList<int> owedOutputs = m_run ? m_run->owed() : QList<int>();
     if (!owedOutputs.isEmpty()) {
         QStringList owed;
         for (int ci : owedOutputs)
             owed << QString::number(ci + 1);
-        said += QStringLiteral(" The amplifier did not take the mutes back: outputs %1 may still "
-                               "be muted; they are given back when it answers again.")
-                    .arg(owed.join(QStringLiteral(", ")));
+        said += langText("norva.ui.mutesOwed").arg(owed.join(QStringLiteral(", ")));
     }
     if (m_history)
         m_history->setPaused(false);

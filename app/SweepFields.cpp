@@ -18,7 +18,7 @@ SweepFields::SweepFields(QWidget *parent)
     timing->addItem(langText("norva.ui.loopbackOnRecordingChannel1"), 1);
     timing->setToolTip(langText("norva.ui.aLoopbackTheRecordingChannelWiredTo"));
     input->setRange(1, kAnalogInputs);
-    input->setPrefix(QStringLiteral("input "));
+    input->setPrefix(langText("norva.ui.inputPrefix"));
     seconds->setRange(SweepSettings::kMinSeconds, SweepSettings::kMaxSeconds);
     seconds->setValue(2.0);
     seconds->setSuffix(QStringLiteral(" s"));
@@ -55,7 +55,7 @@ bool SweepFields::listDevices(AudioBackend *audio, QString *error) const
     std::vector<AudioDeviceInfo> devices;
     if (!audio || !audio->devices(&devices, error)) {
         if (error->isEmpty())
-            *error = QStringLiteral("no audio device found");
+            *error = langText("norva.audio.noDevice");
         return false;
     }
     for (const AudioDeviceInfo &d : devices) {

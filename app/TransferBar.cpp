@@ -1,5 +1,6 @@
 #include "TransferBar.h"
 
+#include "LanguageManager.h"
 #include "dspctrlservice.h"
 
 #include <QPainter>
@@ -8,8 +9,7 @@
 TransferBar::TransferBar(dspctrlservice *service, QWidget *parent)
     : QWidget(parent), m_fraction(service->barFraction())
 {
-    setToolTip(QStringLiteral("How far the transfer with the amplifier has come (reading or "
-                              "writing every setting, scenes, firmware)"));
+    setToolTip(langText("norva.tip.transfer"));
     connect(service, &dspctrlservice::transferProgress, this, &TransferBar::setFraction);
 }
 

@@ -524,13 +524,13 @@ void mScenesManager::showNames()
         QLabel *l = m_names[i];
         l->setText(l->fontMetrics().elidedText(name, Qt::ElideRight, l->width()));
         l->setToolTip(name);
-        QStringList said{QStringLiteral("Slot %1").arg(i + 1)};
+        QStringList said{langText("norva.ui.slot").arg(i + 1)};
         if (!name.isEmpty())
             said << name;
         if (m_playMark[i]->isVisibleTo(m_slots[i]))
-            said << QStringLiteral("playing");
+            said << langText("norva.ui.slotPlaying");
         if (m_selectMark[i]->isVisibleTo(m_slots[i]))
-            said << QStringLiteral("selected");
+            said << langText("norva.ui.slotSelected");
         m_slots[i]->setAccessibleName(said.join(QStringLiteral(", ")));
         m_slots[i]->setToolTip(connected ? langText("norva.ui.rightClickToNameThisSlot")
                                          : QString());

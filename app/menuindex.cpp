@@ -363,7 +363,7 @@ void menuindex::retranslate()
         m_mixCaption->setVisible(mix);
         m_subSource->setVisible(mix);
         m_subGain->setVisible(mix);
-        placeStatus();
+        placeRow();
         if (mix) {
             m_mixCaption->setText(langText("Mix Source"));
             slot_updateSubInfo();
@@ -431,6 +431,7 @@ void menuindex::slot_device_info_changed()
 void menuindex::showPlaying(const QString &slot)
 {
     m_playing->setText(slot.isEmpty() ? QString() : QStringLiteral("A/B: ") + slot);
+    placeStatus();
 }
 
 // ---- remote time ------------------------------------------------------------------------
@@ -469,7 +470,7 @@ void menuindex::slot_tryConnect()
     // The button says "disconnected"; why, where it is not simply unplugged.
     m_connect->setToolTip(m_service->isOpen() || !m_service->usb.heldElsewhere()
                               ? QString()
-                              : QStringLiteral("the amplifier is in use by another program"));
+                              : langText("norva.ui.inUse"));
 }
 
 void menuindex::slot_keepAlive()
@@ -582,6 +583,28 @@ void menuindex::fitTexts()
         fitComboFont(c, 22);
 }
 
+void menuindex::placeRow()
+{
+    // The source row after the four menu buttons. The mix selectors of karaoke models would
+    // fill it to the "playing" label, so with them it packs tighter and the status line keeps
+    // a place.
+    const bool mix = !m_mixCaption->isHidden();
+    const int width = mix ? 118 : 145, gap = mix ? 10 : 19;
+    int x = (m_menuTitles.isEmpty() ? 83 : 64) + 4 * 114 + 19;
+    m_sourceCaption->setGeometry(scaleRect(x, 5, 90, 36));
+    x += 90 + gap;
+    const QFont font = barFont();
+    for (QWidget *w : {static_cast<QWidget *>(m_source), static_cast<QWidget *>(m_mixCaption),
+                       static_cast<QWidget *>(m_subSource), static_cast<QWidget *>(m_subGain),
+                       static_cast<QWidget *>(m_debug)}) {
+        w->setGeometry(scaleRect(x, 5, w == m_debug ? 139 : width, 33));
+        w->setFont(font);
+        x += width + gap;
+    }
+    fitTexts();
+    placeStatus();
+}
+
 void menuindex::placeStatus()
 {
     int left = 0;
@@ -591,7 +614,10 @@ void menuindex::placeStatus()
         if (!w->isHidden() && (w != m_debug || !m_debug->text().isEmpty()))
             left = std::max(left, w->geometry().right());
     left += int(scaleX(19));
-    const int right = int(scaleX(kEqGraphRight - 160 - 139 - 90)) - int(scaleX(10));
+    // Up to the A/B label, or while nothing is compared, up to the transfer bar.
+    const int right = int(scaleX(m_playing->text().isEmpty() ? kEqGraphRight - 160 - 139
+                                                             : kEqGraphRight - 160 - 139 - 90)) -
+                      int(scaleX(10));
     const QString text = StatusLine::instance()->text();
     m_status->setFont(barFont());
     m_status->setGeometry(left, int(scaleY(5)), std::max(0, right - left), int(scaleY(33)));
@@ -611,17 +637,7 @@ void menuindex::resizeEvent(QResizeEvent *)
         m_menuButtons[i]->setFont(font);
         x += 114;
     }
-    x += 19; // the running cursor: 19 after the last menu button
-    m_sourceCaption->setGeometry(scaleRect(x, 5, 90, 36));
-    x += 90 + 19;
-    QWidget *row[] = {m_source, m_mixCaption, m_subSource, m_subGain, m_debug};
-    for (QWidget *w : row) {
-        w->setGeometry(scaleRect(x, 5, w == m_debug ? 139 : 145, 33));
-        w->setFont(font);
-        x += 145 + 19;
-    }
-    fitTexts();
-    placeStatus();
+    placeRow();
     m_transferBar->setGeometry(scaleRect(kEqGraphRight - 160 - 139, 8, 150, 27));
     m_playing->setGeometry(scaleRect(kEqGraphRight - 160 - 139 - 90, 5, 80, 33));
     m_playing->setFont(font);

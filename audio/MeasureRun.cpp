@@ -1,5 +1,6 @@
 #include "MeasureRun.h"
 
+#include "LanguageManager.h"
 #include "ParamStore.h"
 #include "dspctrlservice.h"
 
@@ -67,26 +68,25 @@ bool MeasureRun::start(const QList<int> &outputs, const MeasureRunSettings &sett
         return false;
     };
     if (m_running)
-        return refuse(QStringLiteral("a measurement is running"));
+        return refuse(sharedText("norva.run.running"));
     if (outputs.isEmpty())
-        return refuse(QStringLiteral("no output to measure"));
+        return refuse(sharedText("norva.run.noOutput"));
     if (!m_service || !m_service->isOpen())
-        return refuse(QStringLiteral("no amplifier: connect one to measure through it"));
+        return refuse(sharedText("norva.run.noAmplifier"));
     if (*settings.sweep.problem())
         return refuse(
-            QStringLiteral("the sweep needs %1").arg(QLatin1String(settings.sweep.problem())));
+            sharedText("norva.run.sweepNeeds").arg(QLatin1String(settings.sweep.problem())));
     if (settings.sweep.levelDbfs > settings.ceilingDbfs + 1e-9)
-        return refuse(QStringLiteral("the sweep starts at %1 dBFS, above its ceiling of %2 dBFS")
+        return refuse(sharedText("norva.run.aboveCeiling")
                           .arg(settings.sweep.levelDbfs)
                           .arg(settings.ceilingDbfs));
     if (!OutputSolo::analogSource(working()))
-        return refuse(QStringLiteral("the amplifier plays a digital source: choose the high or "
-                                     "low level input to measure"));
+        return refuse(sharedText("norva.run.digitalSource"));
     // A solo kept from the last run stays (it still knows each output as the installer left it);
     // one that is owed goes back first, so a new solo starts from the installer's own mutes.
     const bool keep = m_solo && m_settings.keepSolo && m_settings.input == settings.input;
     if (m_solo && !keep && !restore())
-        return refuse(QStringLiteral("the amplifier has not taken the last run's mutes back yet"));
+        return refuse(sharedText("norva.run.mutesOwed"));
     m_settings = settings;
     m_audio = &audio;
     if (!m_solo)
@@ -161,7 +161,7 @@ void MeasureRun::play(int ci, double levelDbfs)
     };
     if (!m_service || !soloFor(reference >= 0 ? reference : ci)) {
         TakeResult failed;
-        failed.error = QStringLiteral("the amplifier did not take the solo");
+        failed.error = sharedText("norva.run.soloRefused");
         played(ci, levelDbfs, failed, std::nan(""));
         return;
     }
@@ -194,7 +194,7 @@ void MeasureRun::play(int ci, double levelDbfs)
         take->ok = m_audio->playAndRecord(request, &take->recorded, &take->error);
         if (take->ok && !m_switched) {
             take->ok = false;
-            take->error = QStringLiteral("the amplifier did not take the solo");
+            take->error = sharedText("norva.run.soloRefused");
         }
         QMetaObject::invokeMethod(
             this, [this, take] { recorded(take); }, Qt::QueuedConnection);
@@ -224,7 +224,7 @@ void MeasureRun::recorded(const std::shared_ptr<Take> &take)
         const size_t micChannel = reference >= 0 || loopback == 2 ? 0 : 1;
         if (recorded.size() <= micChannel ||
             (reference < 0 && recorded.size() <= size_t(loopback - 1))) {
-            result.error = QStringLiteral("the recording has no loopback channel");
+            result.error = sharedText("norva.run.noLoopback");
         } else {
             for (float v : recorded[micChannel])
                 peak = std::max(peak, double(std::fabs(v)));

@@ -3,6 +3,7 @@
 // by its own callback: the recording starts first and runs until the playback has ended and
 // the tail is in.
 #include "AudioBackend.h"
+#include "LanguageManager.h"
 
 #include <QtGlobal>
 #include <portaudio.h>
@@ -116,7 +117,7 @@ public:
     {
         out->clear();
         if (!m_library.ok) {
-            *error = QStringLiteral("the audio system could not be started");
+            *error = sharedText("norva.audio.noSystem");
             return false;
         }
         const PaDeviceIndex in = Pa_GetDefaultInputDevice(), outDev = Pa_GetDefaultOutputDevice();
@@ -128,7 +129,7 @@ public:
                             d->defaultSampleRate, i == in, i == outDev});
         }
         if (out->empty()) {
-            *error = QStringLiteral("no audio device found");
+            *error = sharedText("norva.audio.noDevice");
             return false;
         }
         return true;
@@ -139,28 +140,25 @@ public:
     {
         m_cancel = false;
         if (!m_library.ok) {
-            *error = QStringLiteral("the audio system could not be started");
+            *error = sharedText("norva.audio.noSystem");
             return false;
         }
         const PaDeviceIndex play = find(r.playback, false), rec = find(r.record, true);
         if (play == paNoDevice || rec == paNoDevice) {
             *error = play == paNoDevice && r.playback.isEmpty() && rec == paNoDevice
-                         ? QStringLiteral("no audio device found")
-                         : QStringLiteral("no audio device '%1'")
+                         ? sharedText("norva.audio.noDevice")
+                         : sharedText("norva.audio.noSuchDevice")
                                .arg(play == paNoDevice ? r.playback : r.record);
             return false;
         }
         const PaDeviceInfo *pi = Pa_GetDeviceInfo(play), *ri = Pa_GetDeviceInfo(rec);
         if (r.playChannel < 1 || r.playChannel > pi->maxOutputChannels) {
-            *error = QStringLiteral("%1 has no output channel %2")
-                         .arg(deviceName(play))
-                         .arg(r.playChannel);
+            *error = sharedText("norva.audio.noChannel").arg(deviceName(play)).arg(r.playChannel);
             return false;
         }
         if (r.recordChannels < 1 || r.recordChannels > ri->maxInputChannels) {
-            *error = QStringLiteral("%1 cannot record %2 channels")
-                         .arg(deviceName(rec))
-                         .arg(r.recordChannels);
+            *error =
+                sharedText("norva.audio.cannotRecord").arg(deviceName(rec)).arg(r.recordChannels);
             return false;
         }
         const size_t length = r.signal.size() + size_t(r.tailSeconds * r.sampleRate);
@@ -173,8 +171,7 @@ public:
                                           ri->defaultLowInputLatency, nullptr};
         PaStream *in = nullptr, *out = nullptr;
         auto fail = [&](PaError e) {
-            *error = QStringLiteral("the audio device refused: %1")
-                         .arg(QString::fromUtf8(Pa_GetErrorText(e)));
+            *error = sharedText("norva.audio.refused").arg(QString::fromUtf8(Pa_GetErrorText(e)));
             if (out)
                 Pa_CloseStream(out);
             if (in)
@@ -209,7 +206,7 @@ public:
             return false;
         }
         if (!complete) {
-            *error = QStringLiteral("the recording device stopped delivering");
+            *error = sharedText("norva.audio.stopped");
             return false;
         }
         return true;

@@ -1,5 +1,7 @@
 #include "TakeAnalysis.h"
 
+#include "LanguageManager.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,8 +14,7 @@ TakeResult TakeAnalysis::analyse(const Sweep &sweep, const std::vector<float> &m
     r.sampleRate = fs;
     for (float v : microphone)
         if (!std::isfinite(v) || std::fabs(v) >= kClip) {
-            r.error = QStringLiteral("the microphone clipped on output %1: lower the sweep level")
-                          .arg(outputNumber);
+            r.error = sharedText("norva.take.clipped").arg(outputNumber);
             r.clipped = true;
             return r;
         }
@@ -27,10 +28,7 @@ TakeResult TakeAnalysis::analyse(const Sweep &sweep, const std::vector<float> &m
     const double arrival = ImpulseAnalysis::arrivalSeconds(ir, fs, band);
     r.snrDb = ImpulseAnalysis::snrDb(ir, fs, arrival * fs);
     if (r.snrDb < kMinSnrDb) {
-        r.error = QStringLiteral("output %1 was not heard: is a speaker connected? "
-                                 "(signal-to-noise %2 dB)")
-                      .arg(outputNumber)
-                      .arg(r.snrDb, 0, 'f', 1);
+        r.error = sharedText("norva.take.notHeard").arg(outputNumber).arg(r.snrDb, 0, 'f', 1);
         return r;
     }
     r.arrivalMs = (arrival - start) * 1000.0;
@@ -72,15 +70,14 @@ TakeResult TakeAnalysis::analyseAcoustic(const Sweep &sweep, const AcousticPlan 
 {
     if (microphone.size() <= plan.sweepStart) {
         TakeResult r;
-        r.error = QStringLiteral("the recording of output %1 is too short").arg(outputNumber);
+        r.error = sharedText("norva.take.tooShort").arg(outputNumber);
         return r;
     }
     const double fs = sweep.settings.sampleRate;
     for (size_t i = 0; i < plan.sweepStart; ++i)
         if (!std::isfinite(microphone[i]) || std::fabs(microphone[i]) >= kClip) {
             TakeResult r;
-            r.error = QStringLiteral("the microphone clipped on output %1: lower the sweep level")
-                          .arg(outputNumber);
+            r.error = sharedText("norva.take.clipped").arg(outputNumber);
             r.clipped = true;
             return r;
         }

@@ -1,5 +1,7 @@
 #include "VirtualAudio.h"
 
+#include "LanguageManager.h"
+
 #include <QElapsedTimer>
 #include <chrono>
 #include <cstring>
@@ -25,16 +27,15 @@ bool VirtualAudio::playAndRecord(const PlayRecord &r, std::vector<std::vector<fl
     const bool playbackOk = r.playback.isEmpty() || r.playback == QLatin1String(kPlayback);
     const bool recordOk = r.record.isEmpty() || r.record == QLatin1String(kRecord);
     if (!playbackOk || !recordOk) {
-        *error = QStringLiteral("no audio device '%1' in the virtual car")
-                     .arg(playbackOk ? r.record : r.playback);
+        *error = sharedText("norva.audio.noVirtualDevice").arg(playbackOk ? r.record : r.playback);
         return false;
     }
     if (r.sampleRate != m_car.model().sampleRate) {
-        *error = QStringLiteral("the virtual car runs at %1 Hz").arg(m_car.model().sampleRate);
+        *error = sharedText("norva.audio.virtualRate").arg(m_car.model().sampleRate);
         return false;
     }
     if (r.playChannel < 1 || r.playChannel > 2 || r.recordChannels < 1 || r.recordChannels > 2) {
-        *error = QStringLiteral("the virtual car plays on channel 1 or 2 and records 1 or 2");
+        *error = sharedText("norva.audio.virtualChannels");
         return false;
     }
     m_cancel = false;

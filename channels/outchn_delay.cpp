@@ -29,8 +29,7 @@ outchn_delay::outchn_delay()
       m_panel(new QWidget(this)), m_header(new outchn_delay_title(this))
 {
     m_distances->setObjectName(QStringLiteral("phaseBtn")); // the window's own button look
-    m_distances->setToolTip(QStringLiteral("Set the delays from each speaker's distance to the "
-                                           "listening position"));
+    m_distances->setToolTip(langText("norva.tip.distances"));
     m_distances->setCursor(Qt::PointingHandCursor);
     connect(m_distances, &QPushButton::clicked, this, &outchn_delay::distancesRequested);
     setUpTitleStrip(m_topBar, m_close);

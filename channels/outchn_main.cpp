@@ -124,22 +124,18 @@ outchn_main::outchn_main(QWidget *parent)
     connect(m_linkXCheck, &QToolButton::clicked, this, &outchn_main::doLinkCheckBoxClicked);
     connect(m_linkEQCheck, &QToolButton::clicked, this, &outchn_main::doLinkCheckBoxClicked);
     // What the short labels do, for the installer who has not used the program before.
-    m_phaseBtn->setToolTip(QStringLiteral("Phase: invert this output's polarity (0° or 180°)"));
-    m_muteBtn->setToolTip(QStringLiteral("Mute this output"));
-    m_linkXCheck->setToolTip(QStringLiteral("Link X: join this output to a group whose volume, "
-                                            "mute and phase move together"));
-    m_linkXBtn->setToolTip(QStringLiteral("The Link X group this output belongs to"));
-    m_linkEQCheck->setToolTip(QStringLiteral("Link EQ: join this output to a group whose EQ "
-                                             "bands move together"));
-    m_linkEQBtn->setToolTip(QStringLiteral("The Link EQ group this output belongs to"));
-    m_delay->setToolTip(QStringLiteral("Delay in ms (0 to 10; wheel or arrow keys step 0.01)"));
-    m_channelBtn->setToolTip(QStringLiteral("Show this output's EQ and crossovers"));
+    m_phaseBtn->setToolTip(langText("norva.tip.phase"));
+    m_muteBtn->setToolTip(langText("norva.tip.mute"));
+    m_linkXCheck->setToolTip(langText("norva.tip.linkX"));
+    m_linkXBtn->setToolTip(langText("norva.tip.linkXGroup"));
+    m_linkEQCheck->setToolTip(langText("norva.tip.linkEq"));
+    m_linkEQBtn->setToolTip(langText("norva.tip.linkEqGroup"));
+    m_delay->setToolTip(langText("norva.tip.delay"));
+    m_channelBtn->setToolTip(langText("norva.tip.showEq"));
     for (mCheckBox *b : m_low)
-        b->setToolTip(QStringLiteral("Which inputs this output hears (the router sets their "
-                                     "levels)"));
+        b->setToolTip(langText("norva.tip.inputs"));
     for (mCheckBox *b : m_high)
-        b->setToolTip(QStringLiteral("Which inputs this output hears (the router sets their "
-                                     "levels)"));
+        b->setToolTip(langText("norva.tip.inputs"));
     applyLinkStyles();
     retranslate();
 }

@@ -1,5 +1,7 @@
 #include "ChannelCopy.h"
 
+#include "LanguageManager.h"
+
 #include <QStringList>
 
 namespace channelcopy
@@ -35,17 +37,17 @@ QString partsText(unsigned parts)
 {
     QStringList names;
     if (parts & EqBands)
-        names << QStringLiteral("EQ bands");
+        names << sharedText("norva.copy.eqBands");
     if (parts & Crossovers)
-        names << QStringLiteral("crossovers");
+        names << sharedText("norva.copy.crossovers");
     if (parts & Delay)
-        names << QStringLiteral("delay");
+        names << sharedText("norva.diff.delay");
     if (parts & Volume)
-        names << QStringLiteral("volume");
+        names << sharedText("norva.diff.volume");
     if (names.size() < 2)
         return names.join(QString());
     const QString last = names.takeLast();
-    return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    return sharedText("norva.copy.and").arg(names.join(QStringLiteral(", ")), last);
 }
 
 std::vector<std::pair<int, int>> mirrorPairs(const gcsx_param &p, int outputs)

@@ -5,6 +5,8 @@
 #include "gcsx_param.h"
 
 #include <QDebug>
+#include <QHash>
+#include <atomic>
 
 namespace
 {
@@ -473,6 +475,427 @@ const AddedText kAddedTexts[] = {
     {"norva.ui.copy1To", {"Copy %1 to", "将 %1 复制到", "Копировать %1 в", "將 %1 複製到"}},
     {"norva.ui.history", {"History", "历史记录", "История", "歷史記錄"}},
 
+    {"norva.ch", {"Ch %1", "通道 %1", "Канал %1", "通道 %1"}},
+    {"norva.copy.eqBands", {"EQ bands", "EQ 频段", "полосы EQ", "EQ 頻段"}},
+    {"norva.copy.crossovers", {"crossovers", "分频", "кроссоверы", "分頻"}},
+    {"norva.copy.and", {"%1 and %2", "%1 和 %2", "%1 и %2", "%1 和 %2"}},
+    {"norva.diff.on", {"on", "开", "вкл", "開"}},
+    {"norva.diff.off", {"off", "关", "выкл", "關"}},
+    {"norva.diff.highLevel", {"high level", "高电平", "высокий уровень", "高電平"}},
+    {"norva.diff.lowLevel", {"low level", "低电平", "низкий уровень", "低電平"}},
+    {"norva.diff.bluetooth", {"Bluetooth", "蓝牙", "Bluetooth", "藍牙"}},
+    {"norva.diff.optical", {"optical", "光纤", "оптический", "光纖"}},
+    {"norva.diff.player", {"player", "播放器", "плеер", "播放器"}},
+    {"norva.diff.source", {"source %1", "音源 %1", "источник %1", "音源 %1"}},
+    {"norva.diff.bandOff", {"(off)", "（关）", "(выкл)", "（關）"}},
+    {"norva.diff.crossoverOff", {"off (%1)", "关（%1）", "выкл (%1)", "關（%1）"}},
+    {"norva.diff.none", {"none", "无", "нет", "無"}},
+    {"norva.diff.volume", {"volume", "音量", "громкость", "音量"}},
+    {"norva.diff.mute", {"mute", "静音", "без звука", "靜音"}},
+    {"norva.diff.delay", {"delay", "延时", "задержка", "延時"}},
+    {"norva.diff.phase", {"phase", "相位", "фаза", "相位"}},
+    {"norva.diff.eqBypass", {"EQ bypass", "EQ 旁通", "обход EQ", "EQ 旁通"}},
+    {"norva.diff.input", {"%1 %2 input %3", "%1 %2 输入 %3", "%1 %2 вход %3", "%1 %2 輸入 %3"}},
+    {"norva.diff.level", {"%1 level", "%1 电平", "%1 уровень", "%1 電平"}},
+    {"norva.diff.left", {"L", "左", "Л", "左"}},
+    {"norva.diff.right", {"R", "右", "П", "右"}},
+    {"norva.diff.speakerPosition",
+     {"%1 speaker position", "%1 喇叭位置", "%1 положение динамика", "%1 喇叭位置"}},
+    {"norva.diff.band", {"%1 band %2", "%1 频段 %2", "%1 полоса %2", "%1 頻段 %2"}},
+    {"norva.diff.highPass", {"%1 high-pass", "%1 高通", "%1 ФВЧ", "%1 高通"}},
+    {"norva.diff.lowPass", {"%1 low-pass", "%1 低通", "%1 ФНЧ", "%1 低通"}},
+    {"norva.diff.masterVolume", {"Master volume", "总音量", "Общая громкость", "總音量"}},
+    {"norva.diff.masterMute", {"Master mute", "总静音", "Общее отключение звука", "總靜音"}},
+    {"norva.diff.inputVolume", {"Input volume", "输入音量", "Громкость входа", "輸入音量"}},
+    {"norva.diff.inputMute", {"Input mute", "输入静音", "Отключение входа", "輸入靜音"}},
+    {"norva.diff.sourceSet", {"Source", "音源", "Источник", "音源"}},
+    {"norva.diff.remoteTime", {"Remote time", "遥控时间", "Время пульта", "遙控時間"}},
+    {"norva.diff.sub", {"Sub", "低音", "Сабвуфер", "低音"}},
+    {"norva.diff.subSource", {"Sub source", "低音音源", "Источник сабвуфера", "低音音源"}},
+    {"norva.diff.subGain", {"Sub gain", "低音增益", "Усиление сабвуфера", "低音增益"}},
+    {"norva.diff.microphone", {"Microphone", "话筒", "Микрофон", "話筒"}},
+    {"norva.diff.micVolume", {"Microphone volume", "话筒音量", "Громкость микрофона", "話筒音量"}},
+    {"norva.diff.micEcho", {"Microphone echo", "话筒混响", "Эхо микрофона", "話筒混響"}},
+    {"norva.diff.micTreble", {"Microphone treble", "话筒高音", "Высокие микрофона", "話筒高音"}},
+    {"norva.diff.micBass", {"Microphone bass", "话筒低音", "Низкие микрофона", "話筒低音"}},
+    {"norva.diff.micBand",
+     {"Microphone band %1", "话筒频段 %1", "Полоса микрофона %1", "話筒頻段 %1"}},
+    {"norva.diff.linkX", {"%1 Link X group", "%1 Link X 组", "%1 группа Link X", "%1 Link X 組"}},
+    {"norva.diff.linkEq",
+     {"%1 Link EQ group", "%1 Link EQ 组", "%1 группа Link EQ", "%1 Link EQ 組"}},
+    {"norva.diff.bridge", {"%1 bridge", "%1 桥接", "%1 мост", "%1 橋接"}},
+    {"norva.diff.noChange", {"No change", "无更改", "Без изменений", "無更改"}},
+    {"norva.diff.changes",
+     {"%1 changes: %2", "%1 项更改：%2", "Изменений: %1: %2", "%1 項更改：%2"}},
+    {"norva.step.paste",
+     {"Paste Ch %1's %2 onto Ch %3", "将通道 %1 的%2粘贴到通道 %3",
+      "Вставить %2 канала %1 в канал %3", "將通道 %1 的%2貼上到通道 %3"}},
+    {"norva.step.copy",
+     {"Copy Ch %1's %2 to Ch %3", "将通道 %1 的%2复制到通道 %3",
+      "Копировать %2 канала %1 в канал %3", "將通道 %1 的%2複製到通道 %3"}},
+    {"norva.step.mirrorPair", {"%1 to %2", "%1 到 %2", "%1 в %2", "%1 到 %2"}},
+    {"norva.step.mirror",
+     {"Mirror left to right (Ch %1)", "左声道镜像到右声道（通道 %1）",
+      "Зеркально слева направо (каналы %1)", "左聲道鏡像到右聲道（通道 %1）"}},
+    {"norva.tune.output", {"output %1", "输出 %1", "выход %1", "輸出 %1"}},
+    {"norva.ui.chNotUsed",
+     {"Ch %1  not used", "通道 %1  未使用", "Канал %1  не используется", "通道 %1  未使用"}},
+    {"norva.ui.measuredAt",
+     {"measured at %1 dBFS", "以 %1 dBFS 测量", "измерено при %1 dBFS", "以 %1 dBFS 測量"}},
+    {"norva.run.running", {"a measurement is running", "正在测量", "идёт измерение", "正在測量"}},
+    {"norva.run.noOutput",
+     {"no output to measure", "没有要测量的输出", "нет выхода для измерения", "沒有要測量的輸出"}},
+    {"norva.run.noAmplifier",
+     {"no amplifier: connect one to measure through it", "没有功放：请连接功放以通过它测量",
+      "нет усилителя: подключите его, чтобы измерять через него",
+      "沒有功放：請連接功放以透過它測量"}},
+    {"norva.run.sweepNeeds",
+     {"the sweep needs %1", "扫频需要 %1", "для свипа нужно: %1", "掃頻需要 %1"}},
+    {"norva.run.aboveCeiling",
+     {"the sweep starts at %1 dBFS, above its ceiling of %2 dBFS",
+      "扫频起始电平 %1 dBFS 高于上限 %2 dBFS",
+      "свип начинается с %1 dBFS, выше своего предела %2 dBFS",
+      "掃頻起始電平 %1 dBFS 高於上限 %2 dBFS"}},
+    {"norva.run.digitalSource",
+     {"the amplifier plays a digital source: choose the high or low level input to measure",
+      "功放正在播放数字音源：请选择高电平或低电平输入进行测量",
+      "усилитель играет цифровой источник: для измерения выберите вход высокого или низкого уровня",
+      "功放正在播放數位音源：請選擇高電平或低電平輸入進行測量"}},
+    {"norva.run.mutesOwed",
+     {"the amplifier has not taken the last run's mutes back yet",
+      "功放还没有恢复上次测量的静音设置",
+      "усилитель ещё не вернул отключения звука прошлого измерения",
+      "功放還沒有恢復上次測量的靜音設定"}},
+    {"norva.run.soloRefused",
+     {"the amplifier did not take the solo", "功放没有接受独奏设置", "усилитель не принял соло",
+      "功放沒有接受獨奏設定"}},
+    {"norva.run.noLoopback",
+     {"the recording has no loopback channel", "录音中没有回环声道", "в записи нет канала петли",
+      "錄音中沒有迴環聲道"}},
+    {"norva.take.clipped",
+     {"the microphone clipped on output %1: lower the sweep level",
+      "输出 %1 测量时话筒削波：请降低扫频电平",
+      "микрофон перегружен на выходе %1: уменьшите уровень свипа",
+      "輸出 %1 測量時話筒削波：請降低掃頻電平"}},
+    {"norva.take.notHeard",
+     {"output %1 was not heard: is a speaker connected? (signal-to-noise %2 dB)",
+      "没有听到输出 %1：是否连接了喇叭？（信噪比 %2 dB）",
+      "выход %1 не слышен: подключён ли динамик? (сигнал/шум %2 дБ)",
+      "沒有聽到輸出 %1：是否連接了喇叭？（訊噪比 %2 dB）"}},
+    {"norva.take.tooShort",
+     {"the recording of output %1 is too short", "输出 %1 的录音太短",
+      "запись выхода %1 слишком короткая", "輸出 %1 的錄音太短"}},
+    {"norva.audio.noSystem",
+     {"the audio system could not be started", "无法启动音频系统",
+      "не удалось запустить звуковую систему", "無法啟動音訊系統"}},
+    {"norva.audio.noDevice",
+     {"no audio device found", "未找到音频设备", "звуковое устройство не найдено",
+      "未找到音訊裝置"}},
+    {"norva.audio.noSuchDevice",
+     {"no audio device '%1'", "没有音频设备“%1”", "нет звукового устройства «%1»",
+      "沒有音訊裝置「%1」"}},
+    {"norva.audio.noChannel",
+     {"%1 has no output channel %2", "%1 没有输出声道 %2", "у %1 нет выходного канала %2",
+      "%1 沒有輸出聲道 %2"}},
+    {"norva.audio.cannotRecord",
+     {"%1 cannot record %2 channels", "%1 无法录制 %2 个声道", "%1 не может записывать %2 канала",
+      "%1 無法錄製 %2 個聲道"}},
+    {"norva.audio.refused",
+     {"the audio device refused: %1", "音频设备拒绝：%1", "звуковое устройство отказало: %1",
+      "音訊裝置拒絕：%1"}},
+    {"norva.audio.stopped",
+     {"the recording device stopped delivering", "录音设备停止了数据传输",
+      "устройство записи перестало передавать данные", "錄音裝置停止了資料傳輸"}},
+    {"norva.audio.noVirtualDevice",
+     {"no audio device '%1' in the virtual car", "虚拟汽车中没有音频设备“%1”",
+      "в виртуальном автомобиле нет звукового устройства «%1»", "虛擬汽車中沒有音訊裝置「%1」"}},
+    {"norva.audio.virtualRate",
+     {"the virtual car runs at %1 Hz", "虚拟汽车以 %1 Hz 运行",
+      "виртуальный автомобиль работает на %1 Гц", "虛擬汽車以 %1 Hz 執行"}},
+    {"norva.audio.virtualChannels",
+     {"the virtual car plays on channel 1 or 2 and records 1 or 2",
+      "虚拟汽车在声道 1 或 2 上播放，录制 1 或 2 个声道",
+      "виртуальный автомобиль играет в канал 1 или 2 и записывает 1 или 2 канала",
+      "虛擬汽車在聲道 1 或 2 上播放，錄製 1 或 2 個聲道"}},
+    {"norva.align.noOutput",
+     {"no output to align", "没有要对齐的输出", "нет выходов для выравнивания",
+      "沒有要對齊的輸出"}},
+    {"norva.align.tooFar",
+     {"%1 %2 ms apart, more than the %3 ms the amplifier can delay",
+      "%1相差 %2 ms，超过功放可延时的 %3 ms",
+      "%1 различаются на %2 мс, больше, чем %3 мс задержки усилителя",
+      "%1相差 %2 ms，超過功放可延時的 %3 ms"}},
+    {"norva.align.temperature",
+     {"the temperature must lie between %1 and %2 °C", "温度必须在 %1 到 %2 °C 之间",
+      "температура должна быть от %1 до %2 °C", "溫度必須在 %1 到 %2 °C 之間"}},
+    {"norva.align.distance",
+     {"output %1: a distance from 0 to %2 m", "输出 %1：距离应为 0 到 %2 m",
+      "выход %1: расстояние от 0 до %2 м", "輸出 %1：距離應為 0 到 %2 m"}},
+    {"norva.align.distances",
+     {"the speakers' distances are", "喇叭的距离", "расстояния до динамиков", "喇叭的距離"}},
+    {"norva.align.arrivals",
+     {"the speakers' arrivals are", "喇叭的到达时间", "времена прихода звука динамиков",
+      "喇叭的到達時間"}},
+    {"norva.tune.dip", {"dip at %1 Hz", "%1 Hz 处的凹陷", "провал на %1 Гц", "%1 Hz 處的凹陷"}},
+    {"norva.tune.dips",
+     {"dips at %1 and %2 Hz", "%1 和 %2 Hz 处的凹陷", "провалы на %1 и %2 Гц",
+      "%1 和 %2 Hz 處的凹陷"}},
+    {"norva.tune.measuringAll",
+     {"Measuring every output together at %1 dBFS...", "正在以 %1 dBFS 同时测量所有输出...",
+      "Измерение всех выходов вместе при %1 dBFS...", "正在以 %1 dBFS 同時測量所有輸出..."}},
+    {"norva.tune.measuring",
+     {"Measuring %1 at %2 dBFS...", "正在以 %2 dBFS 测量%1...", "Измерение: %1 при %2 dBFS...",
+      "正在以 %2 dBFS 測量%1..."}},
+    {"norva.tune.noPositions",
+     {"no output has a speaker position: assign them in the router first",
+      "没有输出设置了喇叭位置：请先在路由中设置",
+      "ни у одного выхода нет положения динамика: сначала задайте их в маршрутизации",
+      "沒有輸出設定了喇叭位置：請先在路由中設定"}},
+    {"norva.tune.samePosition",
+     {"outputs %1 and %2 are both %3: give each speaker its own position",
+      "输出 %1 和 %2 都是 %3：请给每个喇叭设置各自的位置",
+      "выходы %1 и %2 оба %3: задайте каждому динамику своё положение",
+      "輸出 %1 和 %2 都是 %3：請給每個喇叭設定各自的位置"}},
+    {"norva.tune.tweeterNoHpf",
+     {"output %1 is a tweeter without a high-pass filter: set one before measuring",
+      "输出 %1 是没有高通滤波的高音喇叭：测量前请先设置高通",
+      "выход %1 — твитер без ФВЧ: задайте его перед измерением",
+      "輸出 %1 是沒有高通濾波的高音喇叭：測量前請先設定高通"}},
+    {"norva.tune.running", {"a tune is running", "正在调音", "идёт настройка", "正在調音"}},
+    {"norva.tune.wholeNotMeasured",
+     {"the whole system was not measured: %1", "没有测量整个系统：%1",
+      "вся система не измерена: %1", "沒有測量整個系統：%1"}},
+    {"norva.tune.measured", {"Measured %1.", "已测量%1。", "Измерено: %1.", "已測量%1。"}},
+    {"norva.tune.notMeasured",
+     {"output %1 was not measured", "输出 %1 没有被测量", "выход %1 не измерен",
+      "輸出 %1 沒有被測量"}},
+    {"norva.tune.sending",
+     {"Sending the tune...", "正在发送调音...", "Отправка настройки...", "正在傳送調音..."}},
+    {"norva.tune.delayLimit",
+     {"delay limit: it arrives %1 ms after the others, more than the amplifier's %2 ms of delay "
+      "make up for",
+      "延时限制：它比其他喇叭晚到 %1 ms，超过功放 %2 ms 延时所能补偿的范围",
+      "предел задержки: звук приходит на %1 мс позже остальных, больше, чем покрывают %2 мс "
+      "задержки усилителя",
+      "延時限制：它比其他喇叭晚到 %1 ms，超過功放 %2 ms 延時所能補償的範圍"}},
+    {"norva.tune.eqKept",
+     {"EQ left as it was: %1", "EQ 保持不变：%1", "EQ оставлен как был: %1", "EQ 保持不變：%1"}},
+    {"norva.tune.dipsLeft",
+     {" left alone: cancellations", "未处理：声波抵消", " не тронуты: взаимное гашение",
+      "未處理：聲波抵消"}},
+    {"norva.tune.eqLinked",
+     {"EQ fitted once for its Link EQ group (outputs %1)",
+      "EQ 按其 Link EQ 组统一拟合一次（输出 %1）",
+      "EQ подобран один раз для его группы Link EQ (выходы %1)",
+      "EQ 按其 Link EQ 組統一擬合一次（輸出 %1）"}},
+    {"norva.tune.levelNan",
+     {"output %1: its level is not a number", "输出 %1：电平不是数值",
+      "выход %1: уровень не является числом", "輸出 %1：電平不是數值"}},
+    {"norva.tune.levelLimit",
+     {"level limit: it would need %1 dB", "电平限制：需要 %1 dB",
+      "предел уровня: нужно было бы %1 дБ", "電平限制：需要 %1 dB"}},
+    {"norva.tune.targetLimit",
+     {"limit: left off the target where the bands may not follow (a reflection's notch, a "
+      "roll-off): %1",
+      "限制：频段无法跟随之处（反射造成的陷波、滚降）未按目标调整：%1",
+      "предел: там, где полосы не могут следовать цели (провал от отражения, спад), цель не "
+      "выдержана: %1",
+      "限制：頻段無法跟隨之處（反射造成的陷波、滾降）未按目標調整：%1"}},
+    {"norva.tune.gone",
+     {"the amplifier is gone", "功放已断开", "усилитель отключён", "功放已斷開"}},
+    {"norva.tune.notTaken",
+     {"the amplifier did not take %1 of the changes", "功放没有接受其中 %1 项更改",
+      "усилитель не принял изменений: %1", "功放沒有接受其中 %1 項更改"}},
+    {"norva.tune.allCancel",
+     {"with every output playing, %1: the speakers cancel each other there; left alone",
+      "所有输出同时播放时，%1：喇叭在那里相互抵消；未处理",
+      "при игре всех выходов — %1: там динамики гасят друг друга; не тронуто",
+      "所有輸出同時播放時，%1：喇叭在那裡相互抵消；未處理"}},
+    {"norva.tune.notAllBack",
+     {"the tune could not all be taken back: %1", "调音未能全部撤回：%1",
+      "настройку не удалось вернуть полностью: %1", "調音未能全部撤回：%1"}},
+    {"norva.tune.mutesOwed",
+     {"the amplifier did not take the mutes back: outputs %1 may still be muted",
+      "功放没有恢复静音设置：输出 %1 可能仍被静音",
+      "усилитель не вернул отключения звука: выходы %1 могут оставаться без звука",
+      "功放沒有恢復靜音設定：輸出 %1 可能仍被靜音"}},
+    {"norva.tune.step",
+     {"Car tune: %1 outputs", "汽车调音：%1 个输出", "Настройка автомобиля: выходов %1",
+      "汽車調音：%1 個輸出"}},
+    {"norva.file.target",
+     {"Target (*.txt *.frd *.csv);;All files (*)", "目标 (*.txt *.frd *.csv);;所有文件 (*)",
+      "Цель (*.txt *.frd *.csv);;Все файлы (*)", "目標 (*.txt *.frd *.csv);;所有檔案 (*)"}},
+    {"norva.file.report",
+     {"Car tune report", "汽车调音报告", "Отчёт о настройке автомобиля", "汽車調音報告"}},
+    {"norva.file.markdown",
+     {"Markdown (*.md);;All files (*)", "Markdown (*.md);;所有文件 (*)",
+      "Markdown (*.md);;Все файлы (*)", "Markdown (*.md);;所有檔案 (*)"}},
+    {"norva.tune.noAmplifier",
+     {"no amplifier: connect one to tune it", "没有功放：请连接功放以进行调音",
+      "нет усилителя: подключите его, чтобы настроить", "沒有功放：請連接功放以進行調音"}},
+    {"norva.tune.chooseOutputs",
+     {"choose the outputs to tune", "请选择要调音的输出", "выберите выходы для настройки",
+      "請選擇要調音的輸出"}},
+    {"norva.tune.proposal",
+     {"%1 outputs tuned: the amplifier plays the proposal. Apply keeps it as one undo step, "
+      "Discard gives back what it had.",
+      "已调音 %1 个输出：功放正在播放建议值。“应用”将其保存为一个撤销步骤，“放弃”恢复原来的设置。",
+      "Настроено выходов: %1. Усилитель играет предложение. «Применить» сохраняет его одним шагом "
+      "отмены, «Отклонить» возвращает прежнее.",
+      "已調音 %1 "
+      "個輸出：功放正在播放建議值。「套用」將其儲存為一個復原步驟，「捨棄」恢復原來的設定。"}},
+    {"norva.ui.measurementSource",
+     {"output %1 through the amplifier, its EQ, crossovers and volume taken out",
+      "经过功放的输出 %1，已去除其 EQ、分频和音量",
+      "выход %1 через усилитель, без его EQ, кроссоверов и громкости",
+      "經過功放的輸出 %1，已去除其 EQ、分頻和音量"}},
+    {"norva.compare.differences",
+     {"%1 differences between the screen and the amplifier:", "屏幕与功放之间有 %1 处不同：",
+      "Различий между экраном и усилителем: %1:", "螢幕與功放之間有 %1 處不同："}},
+    {"norva.step.takeAmplifier",
+     {"Take the amplifier's values", "采用功放的数值", "Взять значения усилителя",
+      "採用功放的數值"}},
+    {"norva.step.play", {"Play %1", "播放 %1", "Играть %1", "播放 %1"}},
+    {"norva.step.compare",
+     {"Compare: %1 \u2192 %2", "比较：%1 \u2192 %2", "Сравнение: %1 \u2192 %2",
+      "比較：%1 \u2192 %2"}},
+    {"norva.ui.bandLine",
+     {"Band %1: %2 Hz %3 dB Q %4", "频段 %1：%2 Hz %3 dB Q %4", "Полоса %1: %2 Гц %3 дБ Q %4",
+      "頻段 %1：%2 Hz %3 dB Q %4"}},
+    {"norva.file.measurements",
+     {"Measurements (*.txt *.frd *.csv *.cal);;All files (*)",
+      "测量文件 (*.txt *.frd *.csv *.cal);;所有文件 (*)",
+      "Измерения (*.txt *.frd *.csv *.cal);;Все файлы (*)",
+      "測量檔案 (*.txt *.frd *.csv *.cal);;所有檔案 (*)"}},
+    {"norva.file.filters",
+     {"Filter text (*.txt *.cfg);;All files (*)", "滤波器文本 (*.txt *.cfg);;所有文件 (*)",
+      "Текст фильтров (*.txt *.cfg);;Все файлы (*)", "濾波器文字 (*.txt *.cfg);;所有檔案 (*)"}},
+    {"norva.file.rew",
+     {"REW filter settings (*.txt)", "REW 滤波器设置 (*.txt)", "Настройки фильтров REW (*.txt)",
+      "REW 濾波器設定 (*.txt)"}},
+    {"norva.file.apo",
+     {"Equalizer APO (*.txt)", "Equalizer APO (*.txt)", "Equalizer APO (*.txt)",
+      "Equalizer APO (*.txt)"}},
+    {"norva.step.match",
+     {"Match target: Ch %1", "匹配目标：通道 %1", "Подгонка к цели: канал %1",
+      "匹配目標：通道 %1"}},
+    {"norva.step.importFilters",
+     {"Import filters: Ch %1", "导入滤波器：通道 %1", "Импорт фильтров: канал %1",
+      "匯入濾波器：通道 %1"}},
+    {"norva.file.calibration",
+     {"Calibration (*.txt *.cal *.frd);;All files (*)",
+      "校准文件 (*.txt *.cal *.frd);;所有文件 (*)", "Калибровка (*.txt *.cal *.frd);;Все файлы (*)",
+      "校準檔案 (*.txt *.cal *.frd);;所有檔案 (*)"}},
+    {"norva.ui.outputsMeasured",
+     {"%1 of %2 outputs measured.", "已测量 %1 / %2 个输出。", "Измерено выходов: %1 из %2.",
+      "已測量 %1 / %2 個輸出。"}},
+    {"norva.ui.mutesOwed",
+     {" The amplifier did not take the mutes back: outputs %1 may still be muted; they are given "
+      "back when it answers again.",
+      " 功放没有恢复静音设置：输出 %1 可能仍被静音；功放再次应答时会恢复。",
+      " Усилитель не вернул отключения звука: выходы %1 могут оставаться без звука; их вернут, "
+      "когда он снова ответит.",
+      " 功放沒有恢復靜音設定：輸出 %1 可能仍被靜音；功放再次應答時會恢復。"}},
+    {"norva.ui.nothingSent",
+     {": nothing was sent.", "：未发送任何内容。", ": ничего не отправлено.",
+      "：未傳送任何內容。"}},
+    {"norva.ui.logHint",
+     {"Log for a problem report: start norva --log FILE", "问题报告日志：用 norva --log 文件 启动",
+      "Журнал для отчёта о проблеме: запустите norva --log ФАЙЛ",
+      "問題報告日誌：用 norva --log 檔案 啟動"}},
+    {"norva.ui.slot", {"Slot %1", "位置 %1", "Ячейка %1", "位置 %1"}},
+    {"norva.ui.slotPlaying", {"playing", "正在播放", "играет", "正在播放"}},
+    {"norva.ui.slotSelected", {"selected", "已选中", "выбрана", "已選中"}},
+    {"norva.legend.measurement",
+     {"measurement (%1)", "测量（%1）", "измерение (%1)", "測量（%1）"}},
+    {"norva.legend.target",
+     {"target: %1, %2 dB", "目标：%1，%2 dB", "цель: %1, %2 дБ", "目標：%1，%2 dB"}},
+    {"norva.legend.proposal", {"match proposal", "匹配建议", "предложение подгонки", "匹配建議"}},
+    {"norva.legend.beforeTune",
+     {"before the car tune", "汽车调音之前", "до настройки автомобиля", "汽車調音之前"}},
+    {"norva.tip.eqMode",
+     {"Switch between the parametric EQ (frequency, gain and Q per band) and the graphic EQ (fixed "
+      "frequencies, gain only)",
+      "在参量 EQ（每个频段的频率、增益和 Q）与图示 EQ（固定频率，仅增益）之间切换",
+      "Переключение между параметрическим EQ (частота, усиление и Q каждой полосы) и графическим "
+      "EQ (фиксированные частоты, только усиление)",
+      "在參量 EQ（每個頻段的頻率、增益和 Q）與圖示 EQ（固定頻率，僅增益）之間切換"}},
+    {"norva.tip.eqFlat",
+     {"Set every band of this output flat", "将此输出的所有频段设为平直",
+      "Сделать все полосы этого выхода ровными", "將此輸出的所有頻段設為平直"}},
+    {"norva.tip.eqBypass",
+     {"Bypass: hear this output without its EQ bands (the crossovers stay)",
+      "旁通：不经 EQ 频段收听此输出（分频保留）",
+      "Обход: слушать этот выход без полос EQ (кроссоверы остаются)",
+      "旁通：不經 EQ 頻段收聽此輸出（分頻保留）"}},
+    {"norva.tip.distances",
+     {"Set the delays from each speaker's distance to the listening position",
+      "根据每个喇叭到聆听位置的距离设置延时",
+      "Задать задержки по расстоянию от каждого динамика до места слушателя",
+      "根據每個喇叭到聆聽位置的距離設定延時"}},
+    {"norva.tip.phase",
+     {"Phase: invert this output's polarity (0° or 180°)", "相位：反转此输出的极性（0° 或 180°）",
+      "Фаза: инвертировать полярность этого выхода (0° или 180°)",
+      "相位：反轉此輸出的極性（0° 或 180°）"}},
+    {"norva.tip.mute",
+     {"Mute this output", "将此输出静音", "Отключить звук этого выхода", "將此輸出靜音"}},
+    {"norva.tip.linkX",
+     {"Link X: join this output to a group whose volume, mute and phase move together",
+      "Link X：将此输出加入一个音量、静音和相位联动的组",
+      "Link X: включить этот выход в группу с общими громкостью, отключением звука и фазой",
+      "Link X：將此輸出加入一個音量、靜音和相位連動的組"}},
+    {"norva.tip.linkXGroup",
+     {"The Link X group this output belongs to", "此输出所属的 Link X 组",
+      "Группа Link X, к которой относится этот выход", "此輸出所屬的 Link X 組"}},
+    {"norva.tip.linkEq",
+     {"Link EQ: join this output to a group whose EQ bands move together",
+      "Link EQ：将此输出加入一个 EQ 频段联动的组",
+      "Link EQ: включить этот выход в группу с общими полосами EQ",
+      "Link EQ：將此輸出加入一個 EQ 頻段連動的組"}},
+    {"norva.tip.linkEqGroup",
+     {"The Link EQ group this output belongs to", "此输出所属的 Link EQ 组",
+      "Группа Link EQ, к которой относится этот выход", "此輸出所屬的 Link EQ 組"}},
+    {"norva.tip.delay",
+     {"Delay in ms (0 to 10; wheel or arrow keys step 0.01)",
+      "延时，单位 ms（0 到 10；滚轮或方向键步进 0.01）",
+      "Задержка в мс (от 0 до 10; колесо или стрелки — шаг 0,01)",
+      "延時，單位 ms（0 到 10；滾輪或方向鍵步進 0.01）"}},
+    {"norva.tip.showEq",
+     {"Show this output's EQ and crossovers", "显示此输出的 EQ 和分频",
+      "Показать EQ и кроссоверы этого выхода", "顯示此輸出的 EQ 和分頻"}},
+    {"norva.tip.inputs",
+     {"Which inputs this output hears (the router sets their levels)",
+      "此输出接收哪些输入（电平在路由中设置）",
+      "Какие входы слышит этот выход (уровни задаются в маршрутизации)",
+      "此輸出接收哪些輸入（電平在路由中設定）"}},
+    {"norva.tip.impulse",
+     {"The impulse response of the chosen output: its level against time from the timing "
+      "reference, the arrival marked",
+      "所选输出的脉冲响应：相对于计时基准的电平随时间变化，并标出到达时间",
+      "Импульсная характеристика выбранного выхода: уровень во времени от опорного сигнала, "
+      "отмечен приход звука",
+      "所選輸出的脈衝響應：相對於計時基準的電平隨時間變化，並標出到達時間"}},
+    {"norva.ui.impulseEmpty",
+     {"Measure an output to see its impulse response.", "测量一个输出以查看其脉冲响应。",
+      "Измерьте выход, чтобы увидеть его импульсную характеристику.",
+      "測量一個輸出以查看其脈衝響應。"}},
+    {"norva.ui.arrival",
+     {"%1   arrival %2 ms", "%1   到达 %2 ms", "%1   приход %2 мс", "%1   到達 %2 ms"}},
+    {"norva.tip.btl",
+     {"BTL: bridge this pair of outputs into one, for a speaker that needs both channels' power",
+      "BTL：将这对输出桥接为一路，供需要两个声道功率的喇叭使用",
+      "BTL: объединить эту пару выходов мостом для динамика, которому нужна мощность обоих каналов",
+      "BTL：將這對輸出橋接為一路，供需要兩個聲道功率的喇叭使用"}},
+    {"norva.ui.inUse",
+     {"the amplifier is in use by another program", "功放正被另一个程序使用",
+      "усилитель занят другой программой", "功放正被另一個程式使用"}},
+    {"norva.tip.transfer",
+     {"How far the transfer with the amplifier has come (reading or writing every setting, scenes, "
+      "firmware)",
+      "与功放传输的进度（读取或写入全部设置、场景、固件）",
+      "Ход обмена с усилителем (чтение или запись всех настроек, сценариев, прошивки)",
+      "與功放傳輸的進度（讀取或寫入全部設定、場景、韌體）"}},
+    {"norva.ui.inputPrefix", {"input ", "输入 ", "вход ", "輸入 "}},
     // Keys the Russian table lacks.
     {"spdifupgrade", {nullptr, nullptr, "Обновление прошивки пульта", nullptr}},
     {"Remout", {nullptr, nullptr, "Пульт", nullptr}},
@@ -547,12 +970,36 @@ const AddedText kAddedTexts[] = {
     {"Bass Volume", {nullptr, nullptr, nullptr, "低音音量"}},
 };
 
+// The added texts by key, built once (the first look-up may come from a measuring thread).
+const AddedText *addedText(const QString &key)
+{
+    static const QHash<QString, const AddedText *> index = [] {
+        QHash<QString, const AddedText *> h;
+        for (const AddedText &e : kAddedTexts)
+            h.insert(QString::fromUtf8(e.key), &e);
+        return h;
+    }();
+    return index.value(key, nullptr);
+}
+
+std::atomic<bool> g_windowLanguage{false};
+
 } // namespace
 
 LanguageManager *LanguageManager::instance()
 {
     static LanguageManager manager;
     return &manager;
+}
+
+QString sharedText(const char *key)
+{
+    if (g_windowLanguage.load(std::memory_order_acquire))
+        return LanguageManager::instance()->text(QString::fromUtf8(key));
+    const AddedText *e = addedText(QString::fromUtf8(key));
+    return e && e->text[LanguageManager::English]
+               ? QString::fromUtf8(e->text[LanguageManager::English])
+               : QString::fromUtf8(key);
 }
 
 LanguageManager::LanguageManager()
@@ -564,6 +1011,7 @@ LanguageManager::LanguageManager()
     fill(m_russian, russianTable());
     fill(m_traditional, traditionalChineseTable());
     setLangMap(savedLanguage());
+    g_windowLanguage.store(true, std::memory_order_release);
 }
 
 int LanguageManager::savedLanguage() const
@@ -596,14 +1044,11 @@ QString LanguageManager::text(const QString &key) const
     const auto it = m_current->constFind(key);
     if (it != m_current->constEnd())
         return it.value();
-    for (const AddedText &e : kAddedTexts) {
-        if (key != QLatin1String(e.key))
-            continue;
-        if (const char *t = e.text[m_index])
+    if (const AddedText *e = addedText(key)) {
+        if (const char *t = e->text[m_index])
             return QString::fromUtf8(t);
-        if (e.text[English])
-            return QString::fromUtf8(e.text[English]);
-        break;
+        if (e->text[English])
+            return QString::fromUtf8(e->text[English]);
     }
     // A key only the English table holds reads in English rather than as a key.
     const auto english = m_english.constFind(key);
@@ -627,6 +1072,33 @@ int LanguageManager::tableSize(int index) const
         return m_traditional.size();
     }
     return 0;
+}
+
+QStringList programTextKeys()
+{
+    QStringList keys;
+    for (const AddedText &e : kAddedTexts)
+        if (qstrncmp(e.key, "norva.", 6) == 0)
+            keys << QString::fromUtf8(e.key);
+    return keys;
+}
+
+QString speakerPositionName(int code)
+{
+    const char *key = speakerPositionKey(code);
+    if (!key)
+        return QString();
+    if (g_windowLanguage.load(std::memory_order_acquire))
+        return LanguageManager::instance()->text(QString::fromUtf8(key));
+    return QString::fromLatin1(speakerPositionText(code));
+}
+
+QString outputLabel(int ci, int nameType)
+{
+    const QString ch = sharedText("norva.ch").arg(ci + 1);
+    return nameType > 0 && nameType < kSpeakerPositions
+               ? ch + QStringLiteral("  ") + speakerPositionName(nameType)
+               : ch;
 }
 
 QStringList speakerPositionNames()

@@ -39,5 +39,19 @@ inline QString langText(const char *key)
     return LanguageManager::instance()->text(QString::fromUtf8(key));
 }
 
+// A speaker position's name (name_type 0-24) as sharedText gives it; empty for another code.
+QString speakerPositionName(int code);
+
+// "Ch 3  FL TW": an output (from 0) and its speaker position, or "Ch 3" when it has none.
+QString outputLabel(int ci, int nameType);
+
 // The 25 speaker positions (name_type 0-24) in the current language.
 QStringList speakerPositionNames();
+
+// The text for key in code the command line shares with the window (measuring, tuning, the
+// history's step names): in the window's language once the window has started its languages,
+// in English otherwise, so norva-ctl speaks English whatever language the window was left in.
+QString sharedText(const char *key);
+
+// The keys of the program's own texts (those beyond the amplifier tool's tables).
+QStringList programTextKeys();

@@ -22,12 +22,9 @@ eqSet::eqSet(QWidget *parent) : QWidget(parent)
         b->setCheckable(i != 1);
         connect(b, &eqBtn::onclicked, this, &eqSet::onclicked_slot);
     }
-    m_buttons[0]->setToolTip(QStringLiteral("Switch between the parametric EQ (frequency, gain "
-                                            "and Q per band) and the graphic EQ (fixed "
-                                            "frequencies, gain only)"));
-    m_buttons[1]->setToolTip(QStringLiteral("Set every band of this output flat"));
-    m_buttons[2]->setToolTip(QStringLiteral("Bypass: hear this output without its EQ bands "
-                                            "(the crossovers stay)"));
+    m_buttons[0]->setToolTip(langText("norva.tip.eqMode"));
+    m_buttons[1]->setToolTip(langText("norva.tip.eqFlat"));
+    m_buttons[2]->setToolTip(langText("norva.tip.eqBypass"));
     retranslate();
 }
 

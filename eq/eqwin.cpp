@@ -3,6 +3,7 @@
 #include "ChannelMeasurements.h"
 #include "ChannelResponse.h"
 #include "DesignScale.h"
+#include "LanguageManager.h"
 #include "Logging.h"
 #include "ParamStore.h"
 #include "ResourceImages.h"
@@ -279,14 +280,14 @@ void eqwin::drawMeasurement(QPainter &p)
         QString text;
     } items[] = {
         {QColor(170, 170, 170), Qt::SolidLine,
-         QStringLiteral("measurement (%1)").arg(mc.smoothing.name())},
+         langText("norva.legend.measurement").arg(mc.smoothing.name())},
         {QColor(60, 200, 90), Qt::DashLine,
-         QStringLiteral("target: %1, %2 dB")
+         langText("norva.legend.target")
              .arg(mc.targetName.section(QLatin1Char('/'), -1))
              .arg(level, 0, 'f', 1)},
         {QColor(255, 176, 40), Qt::SolidLine, QStringLiteral("predicted")},
-        {QColor(255, 235, 120), Qt::DashDotLine, QStringLiteral("match proposal")},
-        {QColor(190, 140, 255), Qt::DotLine, QStringLiteral("before the car tune")},
+        {QColor(255, 235, 120), Qt::DashDotLine, langText("norva.legend.proposal")},
+        {QColor(190, 140, 255), Qt::DotLine, langText("norva.legend.beforeTune")},
     };
     std::vector<int> shown = {0, 1, 2};
     if (m_preview)

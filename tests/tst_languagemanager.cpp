@@ -2,6 +2,7 @@
 #include "LanguageManager.h"
 #include "LanguageTables.h"
 
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -36,6 +37,11 @@ private slots:
     {
         // The settings land in a folder of the test's own.
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        // Until a window starts its languages (norva-ctl never does), the shared texts are
+        // English whatever language was stored.
+        storedChoice().setValue(QStringLiteral("Start/Language"), 2);
+        QCOMPARE(sharedText("norva.diff.noChange"), QStringLiteral("No change"));
+        QCOMPARE(outputLabel(2, 1), QStringLiteral("Ch 3  FL FULL"));
     }
     void init() { storedChoice().clear(); }
 
@@ -192,6 +198,46 @@ private slots:
             QCOMPARE(m.text(QLatin1String(key)).count(QLatin1Char('%')),
                      english.count(QLatin1Char('%')));
         }
+    }
+
+    // Every text of the program's own is in all four languages with the same placeholders, so
+    // no .arg() in another language drops a value or leaves a raw %2.
+    void everyProgramTextIsComplete()
+    {
+        LanguageManager m;
+        const QRegularExpression placeholder(QStringLiteral("%\\d"));
+        const auto placeholders = [&](const QString &t) {
+            QStringList found;
+            for (auto it = placeholder.globalMatch(t); it.hasNext();)
+                found << it.next().captured();
+            found.sort();
+            return found;
+        };
+        const QStringList keys = programTextKeys();
+        QVERIFY(keys.contains(QStringLiteral("norva.diff.changes")));
+        for (const QString &key : keys) {
+            m.setLangMap(LanguageManager::English);
+            const QString english = m.text(key);
+            QVERIFY2(!english.isEmpty() && english != key, qPrintable(key));
+            for (int language : {1, 2, 3}) {
+                m.setLangMap(language);
+                const QString t = m.text(key);
+                QVERIFY2(!t.isEmpty(), qPrintable(key));
+                QCOMPARE(placeholders(t), placeholders(english));
+            }
+        }
+    }
+
+    // Once the window has started its languages, the texts it shares with the command line
+    // (the history's step names, measuring and tuning messages) follow the window's language.
+    void sharedTextsFollowTheWindow()
+    {
+        storedChoice().setValue(QStringLiteral("Start/Language"), 2);
+        LanguageManager::instance()->setLangMap(2);
+        QCOMPARE(sharedText("norva.diff.noChange"), QStringLiteral("Без изменений"));
+        QCOMPARE(outputLabel(0, 0), QStringLiteral("Канал 1"));
+        LanguageManager::instance()->setLangMap(LanguageManager::English);
+        QCOMPARE(sharedText("norva.diff.noChange"), QStringLiteral("No change"));
     }
 
     void outOfRangeChoiceFallsBackToEnglish_data()

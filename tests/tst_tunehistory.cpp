@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QLabel>
 #include <QMouseEvent>
@@ -154,6 +155,21 @@ private slots:
         QVERIFY2(said().startsWith(QStringLiteral("Redone: ")), qPrintable(said()));
         QVERIFY(line->isVisible() && line->width() > 100);
         QVERIFY(line->fontMetrics().horizontalAdvance(line->text()) <= line->width());
+
+        // A karaoke model's mix selectors share the bar and leave the line its room.
+        SimConfig karaoke;
+        karaoke.modelCode = 0x8C00AA02;
+        Editor mix(karaoke);
+        QVERIFY(mix.sync());
+        idle();
+        menuindex *bar = mix.w->topBar();
+        QVERIFY(bar->subGainSelector()->isVisible());
+        QLabel *mixLine = bar->statusLabel();
+        QVERIFY2(mixLine->toolTip().startsWith(QStringLiteral("Read the amplifier: ")),
+                 qPrintable(mixLine->toolTip()));
+        QVERIFY(mixLine->geometry().left() > bar->subGainSelector()->geometry().right());
+        QVERIFY2(mixLine->width() > line->width() / 3,
+                 qPrintable(QStringLiteral("%1 of %2").arg(mixLine->width()).arg(line->width())));
     }
 
     // The "Copy to..." dialog a strip's context menu opens: its choices become the copy.

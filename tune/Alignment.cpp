@@ -1,5 +1,6 @@
 #include "Alignment.h"
 
+#include "LanguageManager.h"
 #include "ParamLimits.h"
 
 #include <algorithm>
@@ -36,7 +37,7 @@ Delays fromFlightTimes(const std::vector<double> &flightMs, const QString &sprea
             earliest = std::min(earliest, t);
         }
     if (latest < earliest) {
-        d.error = QStringLiteral("no output to align");
+        d.error = sharedText("norva.align.noOutput");
         return d;
     }
     // What the editor can hold, with the rounding to its 0.01 ms allowed for.
@@ -48,7 +49,7 @@ Delays fromFlightTimes(const std::vector<double> &flightMs, const QString &sprea
                 d.lateMs[i] = flightMs[i] - latest;
     }
     if (latest - earliest > most + 0.005) {
-        d.error = QStringLiteral("%1 %2 ms apart, more than the %3 ms the amplifier can delay")
+        d.error = sharedText("norva.align.tooFar")
                       .arg(spreadText)
                       .arg(latest - earliest, 0, 'f', 2)
                       .arg(double(limits::kDelay.max), 0, 'f', 0);
@@ -67,9 +68,7 @@ Delays fromDistances(const std::vector<double> &metres, double celsius)
 {
     if (!(celsius >= kMinCelsius && celsius <= kMaxCelsius)) {
         Delays d;
-        d.error = QStringLiteral("the temperature must lie between %1 and %2 °C")
-                      .arg(kMinCelsius)
-                      .arg(kMaxCelsius);
+        d.error = sharedText("norva.align.temperature").arg(kMinCelsius).arg(kMaxCelsius);
         return d;
     }
     const double c = speedOfSound(celsius);
@@ -79,14 +78,12 @@ Delays fromDistances(const std::vector<double> &metres, double celsius)
             continue;
         if (!(metres[i] >= 0 && metres[i] <= kMaxDistanceM)) {
             Delays d;
-            d.error = QStringLiteral("output %1: a distance from 0 to %2 m")
-                          .arg(i + 1)
-                          .arg(kMaxDistanceM);
+            d.error = sharedText("norva.align.distance").arg(i + 1).arg(kMaxDistanceM);
             return d;
         }
         flight[i] = metres[i] / c * 1000.0;
     }
-    return fromFlightTimes(flight, QStringLiteral("the speakers' distances are"), false);
+    return fromFlightTimes(flight, sharedText("norva.align.distances"), false);
 }
 
 Delays fromArrivals(const std::vector<double> &arrivalMs, const std::vector<double> &delayMs,
@@ -96,7 +93,7 @@ Delays fromArrivals(const std::vector<double> &arrivalMs, const std::vector<doub
     for (size_t i = 0; i < arrivalMs.size(); ++i)
         if (std::isfinite(arrivalMs[i]))
             flight[i] = arrivalMs[i] - (i < delayMs.size() ? delayMs[i] : 0.0);
-    return fromFlightTimes(flight, QStringLiteral("the speakers' arrivals are"), bestEffort);
+    return fromFlightTimes(flight, sharedText("norva.align.arrivals"), bestEffort);
 }
 
 } // namespace Alignment

@@ -2,6 +2,7 @@
 
 #include "Alignment.h"
 #include "ChannelResponse.h"
+#include "LanguageManager.h"
 #include "ParamLimits.h"
 #include "ParamStore.h"
 #include "Smoothing.h"
@@ -19,9 +20,10 @@ namespace
 QString outputName(const gcsx_param &p, int ci)
 {
     const int code = p.chn[ci].name_type;
-    const char *name = speakerPositionText(code);
-    return code > 0 && name ? QStringLiteral("output %1 (%2)").arg(ci + 1).arg(QLatin1String(name))
-                            : QStringLiteral("output %1").arg(ci + 1);
+    const QString output = sharedText("norva.tune.output").arg(ci + 1);
+    return code > 0 && code < kSpeakerPositions
+               ? QStringLiteral("%1 (%2)").arg(output, speakerPositionName(code))
+               : output;
 }
 
 // "dips at 176, 420 and 5210 Hz"
@@ -31,9 +33,9 @@ QString dipList(const std::vector<double> &hz)
     for (double x : hz)
         f << QString::number(x, 'f', 0);
     if (f.size() == 1)
-        return QStringLiteral("dip at %1 Hz").arg(f.first());
+        return sharedText("norva.tune.dip").arg(f.first());
     const QString last = f.takeLast();
-    return QStringLiteral("dips at %1 and %2 Hz").arg(f.join(QStringLiteral(", ")), last);
+    return sharedText("norva.tune.dips").arg(f.join(QStringLiteral(", ")), last);
 }
 
 // "3, 4"
@@ -53,14 +55,12 @@ double roundTo(double v, double step)
 } // namespace
 
 CarTune::CarTune(dspctrlservice &service, int outputs, QObject *parent)
-    : QObject(parent), m_service(&service),
-      m_run(std::make_unique<MeasureRun>(service, outputs))
+    : QObject(parent), m_service(&service), m_run(std::make_unique<MeasureRun>(service, outputs))
 {
     connect(m_run.get(), &MeasureRun::measuring, this, [this](int ci, double level) {
         emit progress(ci == MeasureRun::kAllOutputs
-                          ? QStringLiteral("Measuring every output together at %1 dBFS...")
-                                .arg(level, 0, 'f', 1)
-                          : QStringLiteral("Measuring %1 at %2 dBFS...")
+                          ? sharedText("norva.tune.measuringAll").arg(level, 0, 'f', 1)
+                          : sharedText("norva.tune.measuring")
                                 .arg(outputName(working(), ci))
                                 .arg(level, 0, 'f', 1),
                       m_done, m_total);
@@ -101,23 +101,20 @@ QString CarTune::problem(const gcsx_param &p, const QList<int> &outputs)
         if (speakerKind(p.chn[ci].name_type) != SpeakerKind::NotUsed)
             used << ci;
     if (used.isEmpty())
-        return QStringLiteral("no output has a speaker position: assign them in the router first");
+        return sharedText("norva.tune.noPositions");
     for (int a = 0; a < used.size(); ++a)
         for (int b = a + 1; b < used.size(); ++b)
             if (p.chn[used[a]].name_type == p.chn[used[b]].name_type)
-                return QStringLiteral("outputs %1 and %2 are both %3: give each speaker its own "
-                                      "position")
+                return sharedText("norva.tune.samePosition")
                     .arg(used[a] + 1)
                     .arg(used[b] + 1)
-                    .arg(QLatin1String(speakerPositionText(p.chn[used[a]].name_type)));
+                    .arg(speakerPositionName(p.chn[used[a]].name_type));
     // A tweeter played below its range can be destroyed by the sweep's bass.
     for (int ci : used) {
         const paramfilter &hpf = p.chn[ci].filter[kHpfIndex];
         if (speakerKind(p.chn[ci].name_type) == SpeakerKind::Tweeter &&
             (hpf.enable == 0 || !(hpf.freq >= kMinTweeterHighPassHz)))
-            return QStringLiteral("output %1 is a tweeter without a high-pass filter: set one "
-                                  "before measuring")
-                .arg(ci + 1);
+            return sharedText("norva.tune.tweeterNoHpf").arg(ci + 1);
     }
     return QString();
 }
@@ -125,7 +122,7 @@ QString CarTune::problem(const gcsx_param &p, const QList<int> &outputs)
 bool CarTune::start(const CarTuneOptions &options, AudioBackend &audio, QString *error)
 {
     if (m_running) {
-        *error = QStringLiteral("a tune is running");
+        *error = sharedText("norva.tune.running");
         return false;
     }
     m_options = options;
@@ -147,7 +144,7 @@ bool CarTune::start(const CarTuneOptions &options, AudioBackend &audio, QString 
     for (int ci : outputs) {
         OutputTune o;
         o.ci = ci;
-        o.position = QLatin1String(speakerPositionText(working().chn[ci].name_type));
+        o.position = speakerPositionName(working().chn[ci].name_type);
         o.delayBefore = o.delaySet = working().chn[ci].delay;
         o.volumeBefore = o.volumeSet = working().chn[ci].volOut;
         m_report.outputs.push_back(o);
@@ -180,7 +177,7 @@ void CarTune::measured(int ci, const TakeResult &r)
         if (r.ok)
             m_report.system = r.response;
         else
-            m_report.notes << QStringLiteral("the whole system was not measured: %1").arg(r.error);
+            m_report.notes << sharedText("norva.tune.wholeNotMeasured").arg(r.error);
         return;
     }
     for (OutputTune &o : m_report.outputs)
@@ -194,7 +191,8 @@ void CarTune::measured(int ci, const TakeResult &r)
                                                  m_before.param.chn[ci].volOut);
             }
         }
-    emit progress(QStringLiteral("Measured %1.").arg(outputName(working(), ci)), m_done, m_total);
+    emit progress(sharedText("norva.tune.measured").arg(outputName(working(), ci)), m_done,
+                  m_total);
 }
 
 void CarTune::measuringDone(bool cancelled)
@@ -205,9 +203,8 @@ void CarTune::measuringDone(bool cancelled)
     }
     for (const OutputTune &o : m_report.outputs)
         if (!o.measured) {
-            end(false, o.error.isEmpty()
-                           ? QStringLiteral("output %1 was not measured").arg(o.ci + 1)
-                           : o.error);
+            end(false,
+                o.error.isEmpty() ? sharedText("norva.tune.notMeasured").arg(o.ci + 1) : o.error);
             return;
         }
     QString error;
@@ -219,7 +216,7 @@ void CarTune::measuringDone(bool cancelled)
         end(true);
         return;
     }
-    emit progress(QStringLiteral("Sending the tune..."), m_done, m_total);
+    emit progress(sharedText("norva.tune.sending"), m_done, m_total);
     if (!send(m_after, &error)) {
         end(false, error);
         return;
@@ -254,8 +251,7 @@ bool CarTune::compute(QString *error)
             after.chn[o.ci].delay = float(o.delaySet);
             o.lateMs = d.lateMs[size_t(o.ci)];
             if (o.lateMs > 0)
-                o.notes << QStringLiteral("delay limit: it arrives %1 ms after the others, more "
-                                          "than the amplifier's %2 ms of delay make up for")
+                o.notes << sharedText("norva.tune.delayLimit")
                                .arg(d.lateMs[size_t(o.ci)], 0, 'f', 2)
                                .arg(double(limits::kDelay.max), 0, 'f', 0);
         }
@@ -291,7 +287,7 @@ bool CarTune::compute(QString *error)
                 OutputTune &o = outs[g];
                 fitted[g] = true;
                 if (!r.ok) {
-                    o.notes << QStringLiteral("EQ left as it was: %1").arg(r.error);
+                    o.notes << sharedText("norva.tune.eqKept").arg(r.error);
                     continue;
                 }
                 o.bandsUsed = r.bandsUsed;
@@ -299,10 +295,9 @@ bool CarTune::compute(QString *error)
                 o.rmsAfter = r.rmsDeviation;
                 o.dips = r.dips;
                 if (!r.dips.empty())
-                    o.notes << dipList(r.dips) + QStringLiteral(" left alone: cancellations");
+                    o.notes << dipList(r.dips) + sharedText("norva.tune.dipsLeft");
                 if (group.size() > 1)
-                    o.notes << QStringLiteral("EQ fitted once for its Link EQ group (outputs %1)")
-                                   .arg(groupList(outs, group));
+                    o.notes << sharedText("norva.tune.eqLinked").arg(groupList(outs, group));
                 for (int b = 0; b < kEqBands; ++b) {
                     paramfilter &dst = after.chn[o.ci].filter[b];
                     const paramfilter &src = r.bands[size_t(b)];
@@ -329,7 +324,7 @@ bool CarTune::compute(QString *error)
                                         band.lo, band.hi) -
                      EqMatch::meanLevel(m_options.target, band.lo, band.hi);
             if (!std::isfinite(own[i])) {
-                *error = QStringLiteral("output %1: its level is not a number").arg(o.ci + 1);
+                *error = sharedText("norva.tune.levelNan").arg(o.ci + 1);
                 return false;
             }
             reference = std::min(reference, own[i]);
@@ -342,7 +337,7 @@ bool CarTune::compute(QString *error)
                                              double(limits::kChannelVolume.max)),
                                   0.1);
             if (want < limits::kChannelVolume.min)
-                o.notes << QStringLiteral("level limit: it would need %1 dB").arg(want, 0, 'f', 1);
+                o.notes << sharedText("norva.tune.levelLimit").arg(want, 0, 'f', 1);
             after.chn[o.ci].volOut = float(o.volumeSet);
         }
     }
@@ -360,9 +355,7 @@ bool CarTune::compute(QString *error)
                            .arg(l.lo, 0, 'f', 0)
                            .arg(l.hi, 0, 'f', 0);
             if (!off.isEmpty())
-                o.notes << QStringLiteral("limit: left off the target where the bands may not "
-                                          "follow (a reflection's notch, a roll-off): %1")
-                               .arg(off.join(QStringLiteral(", ")));
+                o.notes << sharedText("norva.tune.targetLimit").arg(off.join(QStringLiteral(", ")));
         }
     return true;
 }
@@ -420,7 +413,7 @@ bool CarTune::send(const TuneState &to, QString *error)
 {
     if (!m_service) {
         if (error)
-            *error = QStringLiteral("the amplifier is gone");
+            *error = sharedText("norva.tune.gone");
         return false;
     }
     const TuneState from = TuneState::fromStore();
@@ -434,7 +427,7 @@ bool CarTune::send(const TuneState &to, QString *error)
         TuneSender::revert(c, from, held);
     held.toStore();
     if (error)
-        *error = QStringLiteral("the amplifier did not take %1 of the changes").arg(r.failed);
+        *error = sharedText("norva.tune.notTaken").arg(r.failed);
     return false;
 }
 
@@ -449,9 +442,7 @@ void CarTune::systemDone(bool cancelled)
         for (const EqMatch::Dip &d : EqMatch::dips(m_report.system, 30.0, 16000.0))
             at.push_back(d.deepest);
         if (!at.empty())
-            m_report.notes << QStringLiteral("with every output playing, %1: the speakers "
-                                             "cancel each other there; left alone")
-                                  .arg(dipList(at));
+            m_report.notes << sharedText("norva.tune.allCancel").arg(dipList(at));
     }
     end(true);
 }
@@ -461,7 +452,7 @@ void CarTune::end(bool ok, const QString &error)
     if (!ok && m_sent) {
         QString why;
         if (!send(m_before, &why))
-            m_report.notes << QStringLiteral("the tune could not all be taken back: %1").arg(why);
+            m_report.notes << sharedText("norva.tune.notAllBack").arg(why);
         m_sent = false;
     }
     if (!ok)
@@ -470,9 +461,7 @@ void CarTune::end(bool ok, const QString &error)
         QStringList owed;
         for (int ci : m_run->owed())
             owed << QString::number(ci + 1);
-        m_report.notes << QStringLiteral("the amplifier did not take the mutes back: outputs %1 "
-                                         "may still be muted")
-                              .arg(owed.join(QStringLiteral(", ")));
+        m_report.notes << sharedText("norva.tune.mutesOwed").arg(owed.join(QStringLiteral(", ")));
     }
     m_report.ok = ok;
     m_report.cancelled = m_cancelled;
@@ -483,7 +472,7 @@ void CarTune::end(bool ok, const QString &error)
 
 QString CarTuneReport::stepText() const
 {
-    return QStringLiteral("Car tune: %1 outputs").arg(outputs.size());
+    return sharedText("norva.tune.step").arg(outputs.size());
 }
 
 QString CarTuneReport::toMarkdown() const

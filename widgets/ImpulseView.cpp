@@ -1,5 +1,7 @@
 #include "ImpulseView.h"
 
+#include "LanguageManager.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -14,8 +16,7 @@ constexpr double kBeforeMs = 2.0, kAfterMs = 30.0; // shown around the arrival
 ImpulseView::ImpulseView(QWidget *parent) : QWidget(parent)
 {
     setMinimumHeight(120);
-    setToolTip(QStringLiteral("The impulse response of the chosen output: its level against time "
-                              "from the timing reference, the arrival marked"));
+    setToolTip(langText("norva.tip.impulse"));
 }
 
 void ImpulseView::setImpulse(const std::vector<float> &impulse, double sampleRate, double arrivalMs,
@@ -46,9 +47,7 @@ void ImpulseView::paintEvent(QPaintEvent *)
     const QRectF plot = QRectF(rect()).adjusted(40, 8, -8, -20);
     p.setPen(QColor(200, 200, 200));
     if (m_db.empty()) {
-        p.drawText(rect(), Qt::AlignCenter,
-                   QStringLiteral("Measure an output to see its impulse "
-                                  "response."));
+        p.drawText(rect(), Qt::AlignCenter, langText("norva.ui.impulseEmpty"));
         return;
     }
     const double t0 = std::max(0.0, m_arrivalMs - kBeforeMs);
@@ -93,7 +92,7 @@ void ImpulseView::paintEvent(QPaintEvent *)
     p.drawLine(QPointF(x(m_arrivalMs), plot.top()), QPointF(x(m_arrivalMs), plot.bottom()));
     p.setPen(QColor(230, 230, 230));
     p.drawText(plot.adjusted(6, 0, 0, 0), Qt::AlignTop | Qt::AlignLeft,
-               QStringLiteral("%1   arrival %2 ms").arg(m_title).arg(m_arrivalMs, 0, 'f', 3));
+               langText("norva.ui.arrival").arg(m_title).arg(m_arrivalMs, 0, 'f', 3));
     p.drawText(QRectF(plot.right() - 40, plot.bottom() + 2, 40, 16), Qt::AlignRight,
                QStringLiteral("ms"));
 }

@@ -1,5 +1,6 @@
 #include "mBTL.h"
 
+#include "LanguageManager.h"
 #include "WhiteText.h"
 
 mBTL::mBTL(QWidget *parent) : QToolButton(parent)
@@ -7,8 +8,7 @@ mBTL::mBTL(QWidget *parent) : QToolButton(parent)
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setWhiteText(this);
-    setToolTip(QStringLiteral("BTL: bridge this pair of outputs into one, for a speaker that "
-                              "needs both channels' power"));
+    setToolTip(langText("norva.tip.btl"));
     connect(this, &QToolButton::clicked, this, &mBTL::_doOnClicked);
 }
 
