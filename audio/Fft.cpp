@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <kiss_fft.h>
 #include <kiss_fftr.h>
+#include <mutex>
 #include <stdexcept>
 
+// Each plan made on its first use: most transforms need one or two of the three, and making a
+// plan costs about as much as a transform.
 struct RealFft::Plans {
     kiss_fftr_cfg forward = nullptr, inverse = nullptr;
     kiss_fft_cfg complexInverse = nullptr;
+    std::once_flag forwardMade, inverseMade, complexInverseMade;
     ~Plans()
     {
         kiss_fftr_free(forward);
@@ -16,14 +20,20 @@ struct RealFft::Plans {
     }
 };
 
-RealFft::RealFft(int n) : m_n(std::max(2, n + (n & 1))), m_plans(std::make_unique<Plans>())
+RealFft::RealFft(int n) : m_n(std::max(2, n + (n & 1))), m_plans(std::make_unique<Plans>()) {}
+
+namespace
 {
-    m_plans->forward = kiss_fftr_alloc(m_n, 0, nullptr, nullptr);
-    m_plans->inverse = kiss_fftr_alloc(m_n, 1, nullptr, nullptr);
-    m_plans->complexInverse = kiss_fft_alloc(m_n, 1, nullptr, nullptr);
-    if (!m_plans->forward || !m_plans->inverse || !m_plans->complexInverse)
-        throw std::bad_alloc();
+template <typename Plan, typename Make> Plan made(Plan &plan, std::once_flag &once, Make make)
+{
+    std::call_once(once, [&] {
+        plan = make();
+        if (!plan)
+            throw std::bad_alloc();
+    });
+    return plan;
 }
+} // namespace
 
 RealFft::~RealFft() = default;
 
@@ -32,7 +42,9 @@ std::vector<std::complex<float>> RealFft::forward(const std::vector<float> &in) 
     std::vector<float> x(static_cast<size_t>(m_n), 0.0f);
     std::copy_n(in.begin(), std::min(in.size(), x.size()), x.begin());
     std::vector<kiss_fft_cpx> out(static_cast<size_t>(m_n / 2 + 1));
-    kiss_fftr(m_plans->forward, x.data(), out.data());
+    kiss_fftr(made(m_plans->forward, m_plans->forwardMade,
+                   [this] { return kiss_fftr_alloc(m_n, 0, nullptr, nullptr); }),
+              x.data(), out.data());
     std::vector<std::complex<float>> bins(out.size());
     for (size_t k = 0; k < out.size(); ++k)
         bins[k] = {out[k].r, out[k].i};
@@ -45,7 +57,9 @@ std::vector<float> RealFft::inverse(const std::vector<std::complex<float>> &bins
     for (size_t k = 0; k < std::min(in.size(), bins.size()); ++k)
         in[k] = {bins[k].real(), bins[k].imag()};
     std::vector<float> out(static_cast<size_t>(m_n));
-    kiss_fftri(m_plans->inverse, in.data(), out.data());
+    kiss_fftri(made(m_plans->inverse, m_plans->inverseMade,
+                    [this] { return kiss_fftr_alloc(m_n, 1, nullptr, nullptr); }),
+               in.data(), out.data());
     const float scale = 1.0f / float(m_n);
     for (float &v : out)
         v *= scale;
@@ -61,7 +75,9 @@ std::vector<float> RealFft::envelope(const std::vector<std::complex<float>> &bin
         in[k] = {w * bins[k].real(), w * bins[k].imag()};
     }
     std::vector<kiss_fft_cpx> out(static_cast<size_t>(m_n));
-    kiss_fft(m_plans->complexInverse, in.data(), out.data());
+    kiss_fft(made(m_plans->complexInverse, m_plans->complexInverseMade,
+                  [this] { return kiss_fft_alloc(m_n, 1, nullptr, nullptr); }),
+             in.data(), out.data());
     std::vector<float> env(static_cast<size_t>(m_n));
     const float scale = 1.0f / float(m_n);
     for (size_t i = 0; i < env.size(); ++i)

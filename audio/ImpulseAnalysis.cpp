@@ -11,8 +11,9 @@ namespace
 {
 constexpr double kMinWindowSeconds = 0.010;
 constexpr double kPreSeconds = 0.005;
-constexpr double kPreShare = 0.25;      // of the window after the arrival
-constexpr double kMaxPreSeconds = 0.05; // short of a 1 s sweep's distortion, 100 ms earlier
+constexpr double kPreShare = 0.25;        // of the window after the arrival
+constexpr double kMaxPreSeconds = 0.05;   // short of a 1 s sweep's distortion, 100 ms earlier
+constexpr double kSnrWindowSeconds = 0.1; // long enough to resolve a subwoofer's band
 } // namespace
 
 PassBand passBand(const gcsx_chn &channel, double withinDb)
@@ -110,20 +111,40 @@ Measurement ImpulseAnalysis::response(const std::vector<float> &ir, double sampl
     return m;
 }
 
-double ImpulseAnalysis::snrDb(const std::vector<float> &ir, double sampleRate, double centre)
+double ImpulseAnalysis::snrDb(const std::vector<float> &ir, double sampleRate, double centre,
+                              PassBand band)
 {
-    if (ir.size() < 16)
+    if (ir.size() < 16 || !(sampleRate > 0))
         return 0.0;
-    const long span = std::max(8L, long(0.005 * sampleRate));
-    const long a = std::max(0L, long(centre) - span / 5), b = std::min(long(ir.size()), a + span);
-    double signal = 0.0;
-    for (long n = a; n < b; ++n)
-        signal += double(ir[size_t(n)]) * ir[size_t(n)];
-    const size_t tail = ir.size() * 3 / 4;
-    double noise = 0.0;
-    for (size_t n = tail; n < ir.size(); ++n)
-        noise += double(ir[n]) * ir[n];
-    noise *= double(b - a) / double(ir.size() - tail);
+    // The energy in the pass band, measured on two stretches of equal length: from just before
+    // the arrival (the direct sound and what follows it) and the response's end (noise). In the
+    // band because noise the output does not play in cannot spoil its measurement: a subwoofer
+    // heard loud and clear is not taken again louder for the hiss above it.
+    const size_t length =
+        std::min(size_t(kSnrWindowSeconds * sampleRate), std::max<size_t>(ir.size() / 4, 8));
+    const RealFft fft(RealFft::fastSize(int(length)));
+    auto bandEnergy = [&](size_t from) {
+        std::vector<float> part(size_t(fft.size()), 0.0f);
+        const size_t taper = std::max<size_t>(1, length / 10);
+        for (size_t n = 0; n < length && from + n < ir.size(); ++n) {
+            // A Tukey window: flat but for a tenth at each end.
+            const size_t edge = std::min(n, length - 1 - n);
+            const double w =
+                edge >= taper ? 1.0 : 0.5 - 0.5 * std::cos(kPi * double(edge) / double(taper));
+            part[n] = float(w * ir[from + n]);
+        }
+        double e = 0.0;
+        const std::vector<std::complex<float>> bins = fft.forward(part);
+        for (size_t k = 0; k < bins.size(); ++k) {
+            const double f = double(k) * sampleRate / fft.size();
+            if (f >= band.lo && f <= band.hi)
+                e += std::norm(std::complex<double>(bins[k]));
+        }
+        return e;
+    };
+    const size_t from =
+        size_t(std::clamp(centre - double(length) / 5.0, 0.0, double(ir.size() - length)));
+    const double signal = bandEnergy(from), noise = bandEnergy(ir.size() - length);
     if (noise <= 0)
         return 140.0;
     return std::min(140.0, 10.0 * std::log10(std::max(signal, 1e-300) / noise));

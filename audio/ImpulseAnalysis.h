@@ -33,7 +33,9 @@ public:
     static Measurement response(const std::vector<float> &ir, double sampleRate, double centre,
                                 double f1, double f2, int perOctave = 48, double cycles = 15.0);
 
-    // The energy around the arrival against the energy of the same length in the response's
-    // last quarter (noise), in dB, at most 140.
-    static double snrDb(const std::vector<float> &ir, double sampleRate, double centre);
+    // The energy in `band` of 100 ms from just before the arrival (`centre`, a sample index)
+    // against that of the response's last 100 ms (noise; at most its last quarter), in dB, at
+    // most 140.
+    static double snrDb(const std::vector<float> &ir, double sampleRate, double centre,
+                        PassBand band = PassBand());
 };

@@ -96,6 +96,7 @@ bool MeasureRun::start(const QList<int> &outputs, const MeasureRunSettings &sett
         m_queue << Pending{ci, settings.sweep.levelDbfs};
     m_outcomes.clear();
     m_sweep.reset();
+    m_latestLag = -1;
     m_cancelled = false;
     m_running = true;
     // Later, so that whoever started the run hears its first signal.
@@ -178,6 +179,11 @@ void MeasureRun::play(int ci, double levelDbfs)
     request.sampleRate = take->sweep->settings.sampleRate;
     request.signal = reference >= 0 ? take->plan->signal : take->sweep->signal;
     request.recordChannels = reference >= 0 ? 1 : 2;
+    request.tailSeconds = m_latestLag < 0
+                              ? MeasureRunSettings::kFirstTailSeconds
+                              : std::clamp(m_latestLag + MeasureRunSettings::kAfterArrivalSeconds,
+                                           MeasureRunSettings::kMinTailSeconds,
+                                           MeasureRunSettings::kFirstTailSeconds);
     const PassBand whole{take->sweep->settings.f1, take->sweep->settings.f2};
     take->band = ci == kAllOutputs ? whole : passBand(working().chn[ci]);
     take->referenceBand = reference >= 0 ? passBand(working().chn[reference]) : whole;
@@ -251,6 +257,8 @@ void MeasureRun::recorded(const std::shared_ptr<Take> &take)
 void MeasureRun::played(int ci, double levelDbfs, const TakeResult &result, double peakDbfs)
 {
     Outcome &o = m_outcomes[ci];
+    if (result.ok)
+        m_latestLag = std::max(m_latestLag, result.lagSeconds);
     if (result.ok && (!o.best.ok || result.snrDb > o.best.snrDb)) {
         o.best = result;
         o.bestLevel = levelDbfs;

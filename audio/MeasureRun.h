@@ -40,6 +40,11 @@ struct MeasureRunSettings {
     // A take this clear needs no louder sweep; the microphone's peak is kept under kPeakDbfs.
     static constexpr double kWantedSnrDb = 40.0, kPeakDbfs = -6.0;
     static constexpr int kMaxTakes = 3; // per output
+    // What a take records past the sweep: the first takes the whole response's length; once the
+    // run has seen how late the sound arrives (the devices' latency, the farthest speaker), the
+    // later ones that and enough for the bass and the room's decay after it.
+    static constexpr double kFirstTailSeconds = 0.5, kMinTailSeconds = 0.3,
+                            kAfterArrivalSeconds = 0.25;
 };
 
 class MeasureRun : public QObject
@@ -109,4 +114,5 @@ private:
     QHash<int, Outcome> m_outcomes;
     // The sweep of the last level played: every output's first take shares it.
     std::shared_ptr<const Sweep> m_sweep;
+    double m_latestLag = -1; // the latest arrival in a recording so far (s), -1 before the first
 };

@@ -80,10 +80,23 @@ Sweep Sweep::make(const SweepSettings &settings)
 std::vector<float> impulseResponse(const Sweep &sweep, const std::vector<float> &recording,
                                    int length)
 {
-    std::vector<float> full = convolved(recording, sweep.inverse);
-    const size_t start = sweep.signal.size() - 1;
     std::vector<float> ir(size_t(std::max(0, length)), 0.0f);
-    for (size_t i = 0; i < ir.size() && start + i < full.size(); ++i)
+    if (recording.empty() || sweep.inverse.empty())
+        return ir;
+    // A circular convolution only as long as the lags wanted need: what wraps around past its
+    // end lands before the sweep's own lag, where nothing is read. A full linear convolution
+    // would take half as long again.
+    const size_t start = sweep.signal.size() - 1;
+    const size_t wraps = recording.size() + sweep.inverse.size() - sweep.signal.size();
+    const RealFft fft(RealFft::fastSize(int(std::max(wraps, start + ir.size()))));
+    std::vector<std::complex<float>> x = fft.forward(recording);
+    const std::vector<std::complex<float>> y = fft.forward(sweep.inverse);
+    for (size_t k = 0; k < x.size(); ++k)
+        x[k] *= y[k];
+    const std::vector<float> full = fft.inverse(x);
+    // Lags the recording does not reach stay silent.
+    const size_t reach = recording.size() + sweep.inverse.size() - 1;
+    for (size_t i = 0; i < ir.size() && start + i < std::min(full.size(), reach); ++i)
         ir[i] = full[start + i];
     return ir;
 }

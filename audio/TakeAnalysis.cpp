@@ -18,20 +18,25 @@ TakeResult TakeAnalysis::analyse(const Sweep &sweep, const std::vector<float> &m
             r.clipped = true;
             return r;
         }
-    // Half a second of response is room for the car's reflections and any device latency.
-    const int length = int(std::min<size_t>(microphone.size(), size_t(fs * 0.5)));
+    // Half a second of response is room for the car's reflections and any device latency, as
+    // far as the recording ran on past the sweep: later lags would lack the sweep's top.
+    const size_t recordedTail =
+        microphone.size() > sweep.signal.size() ? microphone.size() - sweep.signal.size() : 0;
+    const int length = int(std::min({microphone.size(), size_t(fs * kResponseSeconds),
+                                     std::max(recordedTail, size_t(fs * 0.1))}));
     double start = referenceSeconds;
     if (!reference.empty())
         start = ImpulseAnalysis::arrivalSeconds(impulseResponse(sweep, reference, length), fs,
                                                 PassBand{sweep.settings.f1, sweep.settings.f2});
     const std::vector<float> ir = impulseResponse(sweep, microphone, length);
     const double arrival = ImpulseAnalysis::arrivalSeconds(ir, fs, band);
-    r.snrDb = ImpulseAnalysis::snrDb(ir, fs, arrival * fs);
+    r.snrDb = ImpulseAnalysis::snrDb(ir, fs, arrival * fs, band);
     if (r.snrDb < kMinSnrDb) {
         r.error = sharedText("norva.take.notHeard").arg(outputNumber).arg(r.snrDb, 0, 'f', 1);
         return r;
     }
     r.arrivalMs = (arrival - start) * 1000.0;
+    r.lagSeconds = arrival;
     r.response = ImpulseAnalysis::response(ir, fs, arrival * fs, sweep.settings.f1,
                                            sweep.settings.f2, kPointsPerOctave);
     if (mic) {

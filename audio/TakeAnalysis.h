@@ -26,6 +26,8 @@ struct TakeResult {
     Measurement response; // dB against a system that passes the sweep unchanged
     double arrivalMs = 0; // after the timing reference
     double snrDb = 0;
+    double lagSeconds =
+        0; // the arrival in the recording, from the sweep's start (latency included)
     std::vector<float> impulse; // the microphone's impulse response, from the reference
     double sampleRate = 0;
 };
@@ -50,6 +52,7 @@ public:
     static constexpr double kMinSnrDb = 15.0;
     static constexpr float kClip = 0.999f;
     static constexpr int kPointsPerOctave = 48;
+    static constexpr double kResponseSeconds = 0.5; // of impulse response, at most
 
     // `reference`: the loopback channel (or the acoustic reference's impulse already found, as
     // its arrival in seconds through `referenceSeconds` when `reference` is empty). `band`: the

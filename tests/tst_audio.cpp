@@ -352,6 +352,33 @@ private slots:
                  QStringLiteral("the microphone clipped on output 3: lower the sweep level"));
     }
 
+    // The signal-to-noise ratio is the one in the output's own band: a subwoofer heard clearly
+    // reads clear, however much hiss lies above it, while the hiss still counts against an
+    // output that plays where it is.
+    void snrInTheOutputsBand()
+    {
+        CarModel model = CarModel::demo();
+        model.noiseDbfs = -60;
+        VirtualCar car(model);
+        const gcsx_param p = tuned();
+        const Sweep sweep = Sweep::make(SweepSettings());
+        const int length = int(kRate / 2);
+        double snr[2][2]; // [sub, tweeter][in its band, across the whole range]
+        int row = 0;
+        for (int output : {7, 1}) {
+            const gcsx_param solo = soloed(p, output);
+            const VirtualCar::Take take = car.record(sweep.signal, solo);
+            const PassBand band = passBand(solo.chn[output - 1]);
+            const std::vector<float> ir = impulseResponse(sweep, take.microphone, length);
+            const double at = ImpulseAnalysis::arrivalSeconds(ir, kRate, band) * kRate;
+            snr[row][0] = ImpulseAnalysis::snrDb(ir, kRate, at, band);
+            snr[row][1] = ImpulseAnalysis::snrDb(ir, kRate, at);
+            ++row;
+        }
+        QVERIFY2(snr[0][0] > snr[0][1] + 10, qPrintable(QString::number(snr[0][0])));
+        QVERIFY2(std::fabs(snr[1][0] - snr[1][1]) < 3, qPrintable(QString::number(snr[1][0])));
+    }
+
     void sweepSpecsRefused()
     {
         for (const SweepSettings &s :

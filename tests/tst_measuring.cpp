@@ -2,6 +2,7 @@
 // the sweep's input alone, while its sweep plays (as the amplifier holds it, not as the program
 // believes); every mute, input switch and level is given back exactly as it was, also when a
 // take fails.
+#include "MeasureRun.h"
 #include "OutputSolo.h"
 #include "ServiceBench.h"
 #include "TakeAnalysis.h"
@@ -17,8 +18,8 @@ namespace
 class WatchingAudio : public AudioBackend
 {
 public:
-    WatchingAudio(VirtualAmp &amp, int failOn)
-        : m_car(CarModel::demo(), [&amp] { return amp.heldParam(); }), m_amp(amp), m_failOn(failOn)
+    WatchingAudio(VirtualAmp &amp, int failOn, const CarModel &car = CarModel::demo())
+        : m_car(car, [&amp] { return amp.heldParam(); }), m_amp(amp), m_failOn(failOn)
     {
     }
     QString name() const override { return m_car.name(); }
@@ -30,6 +31,7 @@ public:
                        QString *error) override
     {
         heard.push_back(m_amp.heldParam());
+        tails.push_back(r.tailSeconds);
         if (int(heard.size()) == m_failOn) {
             *error = QStringLiteral("the recording device stopped delivering");
             return false;
@@ -39,6 +41,7 @@ public:
     void cancel() override {}
 
     std::vector<gcsx_param> heard; // what the amplifier held, per take
+    std::vector<double> tails;     // how long each take recorded past its signal
 
 private:
     VirtualAudio m_car;
@@ -106,6 +109,63 @@ private slots:
                 QCOMPARE(c->enable, before.chn[ci].enable);
                 QVERIFY(std::memcmp(&c->in, &before.chn[ci].in, sizeof c->in) == 0);
             }
+        }
+    }
+
+    // A take records past the sweep for as long as the sound needs to arrive and decay: the
+    // first the whole response, the later ones what the run has seen of the devices' latency
+    // and the farthest speaker, so a run of twelve takes no longer than its sweeps need, yet a
+    // slow pair of devices still has its sound recorded and timed right.
+    void tailFollowsTheLatency_data()
+    {
+        QTest::addColumn<double>("latencyLow");
+        QTest::addColumn<double>("latencyHigh");
+        QTest::newRow("the demo car's devices") << 5.0 << 60.0;
+        QTest::newRow("slow devices") << 180.0 << 200.0;
+    }
+    void tailFollowsTheLatency()
+    {
+        QFETCH(double, latencyLow);
+        QFETCH(double, latencyHigh);
+        ServiceBench bench(false);
+        QVERIFY(bench.connectAndSync());
+        CarModel car = CarModel::demo();
+        car.latencyMs[0] = latencyLow;
+        car.latencyMs[1] = latencyHigh;
+        // As a real device's, each take lasts as long as it plays, so the run has analysed its
+        // first takes by the last one.
+        WatchingAudio audio(bench.amp(), 0, car);
+        MeasureRun run(*bench.service, 8);
+        QList<double> arrivals;
+        QObject::connect(&run, &MeasureRun::taken, [&](int, const TakeResult &r, double) {
+            QVERIFY2(r.ok, qPrintable(r.error));
+            arrivals << r.arrivalMs;
+        });
+        QSignalSpy finished(&run, &MeasureRun::finished);
+        QString error;
+        QVERIFY2(run.start({0, 1, 2, 3}, MeasureRunSettings(), audio, &error), qPrintable(error));
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(arrivals.size(), 4);
+        QCOMPARE(audio.tails.front(), MeasureRunSettings::kFirstTailSeconds);
+        // Never shorter than the sound needs; the last as short as the latency allows.
+        const double needs = std::min(latencyLow / 1000.0 + 0.25, 0.5);
+        for (double tail : audio.tails)
+            QVERIFY2(tail >= needs - 1e-9, qPrintable(QString::number(tail)));
+        const double last = audio.tails.back(), near = (latencyHigh + 10.0) / 1000.0;
+        QVERIFY2(last <= std::max(near + 0.25, MeasureRunSettings::kMinTailSeconds) + 1e-9,
+                 qPrintable(QString::number(last)));
+        // Timed right whatever the tail: each arrival as the car's own.
+        const gcsx_param held = bench.amp().heldParam();
+        for (int ci = 0; ci < 4; ++ci) {
+            gcsx_param solo = held;
+            for (int other = 0; other < kChannels; ++other)
+                solo.chn[other].enable = other == ci ? 1.0f : 0.0f;
+            solo.chn[ci].in[0].InEnables[0] = 1;
+            solo.chn[ci].in[0].InLevels[0] = 0;
+            VirtualCar model(car);
+            QVERIFY2(std::fabs(arrivals[ci] - model.outputArrivalSeconds(solo, ci + 1) * 1000.0) <
+                         0.05,
+                     qPrintable(QStringLiteral("output %1: %2 ms").arg(ci + 1).arg(arrivals[ci])));
         }
     }
 
