@@ -583,6 +583,12 @@ void menuindex::fitTexts()
         fitComboFont(c, 22);
 }
 
+int menuindex::menuX(int i) const
+{
+    // The menu buttons, 114 apart; past the last one (i = 4) the source row begins.
+    return (m_menuTitles.isEmpty() ? 83 : 64) + 114 * i;
+}
+
 void menuindex::placeRow()
 {
     // The source row after the four menu buttons. The mix selectors of karaoke models would
@@ -590,7 +596,7 @@ void menuindex::placeRow()
     // a place.
     const bool mix = !m_mixCaption->isHidden();
     const int width = mix ? 118 : 145, gap = mix ? 10 : 19;
-    int x = (m_menuTitles.isEmpty() ? 83 : 64) + 4 * 114 + 19;
+    int x = menuX(4) + 19;
     m_sourceCaption->setGeometry(scaleRect(x, 5, 90, 36));
     x += 90 + gap;
     const QFont font = barFont();
@@ -631,11 +637,9 @@ void menuindex::resizeEvent(QResizeEvent *)
     const QFont font = barFont();
     m_logo->setGeometry(scaleRect(9, 5, 36, 36));
     m_logo->setPixmap(resImageScaled(QStringLiteral("Common/NORVA.png"), m_logo->size()));
-    int x = m_menuTitles.isEmpty() ? 83 : 64;
     for (int i = 0; i < 4; ++i) {
-        m_menuButtons[i]->setGeometry(scaleRect(x, 5, 95, 36));
+        m_menuButtons[i]->setGeometry(scaleRect(menuX(i), 5, 95, 36));
         m_menuButtons[i]->setFont(font);
-        x += 114;
     }
     placeRow();
     m_transferBar->setGeometry(scaleRect(kEqGraphRight - 160 - 139, 8, 150, 27));

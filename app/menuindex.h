@@ -100,6 +100,7 @@ private:
     void fillSources();
     void setConnectText();
     // The status line takes the room between the source selectors shown and the A/B mark.
+    int menuX(int i) const;
     void placeRow();
     void placeStatus();
     void fitTexts();

@@ -90,18 +90,3 @@ int RealFft::fastSize(int n)
     const int fast = kiss_fftr_next_fast_size_real(std::max(2, n));
     return fast + (fast & 1);
 }
-
-std::vector<float> convolved(const std::vector<float> &a, const std::vector<float> &b)
-{
-    if (a.empty() || b.empty())
-        return {};
-    const size_t length = a.size() + b.size() - 1;
-    const RealFft fft(RealFft::fastSize(int(length)));
-    std::vector<std::complex<float>> x = fft.forward(a);
-    const std::vector<std::complex<float>> y = fft.forward(b);
-    for (size_t k = 0; k < x.size(); ++k)
-        x[k] *= y[k];
-    std::vector<float> out = fft.inverse(x);
-    out.resize(length);
-    return out;
-}

@@ -34,6 +34,3 @@ private:
     struct Plans;
     std::unique_ptr<Plans> m_plans;
 };
-
-// Linear convolution of a and b (length a + b - 1) through the FFT.
-std::vector<float> convolved(const std::vector<float> &a, const std::vector<float> &b);

@@ -43,8 +43,8 @@ struct MeasureRunSettings {
     // What a take records past the sweep: the first takes the whole response's length; once the
     // run has seen how late the sound arrives (the devices' latency, the farthest speaker), the
     // later ones that and enough for the bass and the room's decay after it.
-    static constexpr double kFirstTailSeconds = 0.5, kMinTailSeconds = 0.3,
-                            kAfterArrivalSeconds = 0.25;
+    static constexpr double kFirstTailSeconds = TakeAnalysis::kResponseSeconds,
+                            kMinTailSeconds = 0.3, kAfterArrivalSeconds = 0.25;
 };
 
 class MeasureRun : public QObject

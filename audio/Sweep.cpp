@@ -94,9 +94,7 @@ std::vector<float> impulseResponse(const Sweep &sweep, const std::vector<float> 
     for (size_t k = 0; k < x.size(); ++k)
         x[k] *= y[k];
     const std::vector<float> full = fft.inverse(x);
-    // Lags the recording does not reach stay silent.
-    const size_t reach = recording.size() + sweep.inverse.size() - 1;
-    for (size_t i = 0; i < ir.size() && start + i < std::min(full.size(), reach); ++i)
+    for (size_t i = 0; i < ir.size() && start + i < full.size(); ++i)
         ir[i] = full[start + i];
     return ir;
 }

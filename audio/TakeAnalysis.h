@@ -26,8 +26,8 @@ struct TakeResult {
     Measurement response; // dB against a system that passes the sweep unchanged
     double arrivalMs = 0; // after the timing reference
     double snrDb = 0;
-    double lagSeconds =
-        0; // the arrival in the recording, from the sweep's start (latency included)
+    // The arrival in the recording, from the sweep's start (the devices' latency included).
+    double lagSeconds = 0;
     std::vector<float> impulse; // the microphone's impulse response, from the reference
     double sampleRate = 0;
 };

@@ -989,6 +989,9 @@ std::atomic<bool> g_windowLanguage{false};
 LanguageManager *LanguageManager::instance()
 {
     static LanguageManager manager;
+    // The window's languages are started: the shared texts follow them from now on.
+    static const bool started = (g_windowLanguage.store(true, std::memory_order_release), true);
+    (void)started;
     return &manager;
 }
 
@@ -1011,7 +1014,6 @@ LanguageManager::LanguageManager()
     fill(m_russian, russianTable());
     fill(m_traditional, traditionalChineseTable());
     setLangMap(savedLanguage());
-    g_windowLanguage.store(true, std::memory_order_release);
 }
 
 int LanguageManager::savedLanguage() const
