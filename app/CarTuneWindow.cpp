@@ -272,9 +272,8 @@ void CarTuneWindow::finished(bool ok)
         // The screen shows what the amplifier holds again.
         if (m_history)
             m_history->apply(m_tune->before(), false);
-        m_status->setText(r.cancelled
-                              ? langText("norva.ui.cancelledTheAmplifierHasWhatItHad")
-                              : langText("norva.ui.notTuned1TheAmplifierHasWhat").arg(r.error));
+        m_status->setText(r.cancelled ? langText("norva.ui.cancelledHolds").arg(r.holds)
+                                      : langText("norva.ui.notTunedHolds").arg(r.error, r.holds));
     }
     setRunning(false);
     emit runFinished(ok);
@@ -286,14 +285,15 @@ void CarTuneWindow::showReport()
     m_table->setRowCount(int(r.outputs.size()));
     for (int row = 0; row < int(r.outputs.size()); ++row) {
         const OutputTune &o = r.outputs[size_t(row)];
-        const QStringList cells = {QStringLiteral("Ch %1 %2").arg(o.ci + 1).arg(o.position),
-                                   number(o.arrivalBefore, 3),
-                                   number(o.delaySet, 2),
-                                   number(o.arrivalAfter, 3),
-                                   number(o.volumeSet, 1),
-                                   QString::number(o.bandsUsed),
-                                   number(o.rmsBefore, 2),
-                                   number(o.rmsAfter, 2)};
+        const QStringList cells = {
+            QStringLiteral("Ch %1 %2").arg(o.ci + 1).arg(o.position),
+            number(o.arrivalBefore, 3),
+            number(o.delaySet, 2),
+            number(o.arrivalAfter, 3),
+            QStringLiteral("%1 → %2").arg(number(o.volumeBefore, 1), number(o.volumeSet, 1)),
+            QString::number(o.bandsUsed),
+            number(o.rmsBefore, 2),
+            number(o.rmsAfter, 2)};
         for (int c = 0; c < cells.size(); ++c)
             m_table->setItem(row, c, new QTableWidgetItem(cells[c]));
         // Each speaker's measurement onto its graph: the graph draws it through the channel as
@@ -328,6 +328,7 @@ void CarTuneWindow::apply()
         m_tune->before().toStore();
         m_history->applyAsStep(m_tune->after(), m_tune->report().stepText(), false);
     }
+    m_tune->keep();
     m_status->setText(
         langText("norva.ui.applied1UndoTakesItBack").arg(m_tune->report().stepText()));
     setRunning(false);
@@ -342,6 +343,7 @@ void CarTuneWindow::discard()
         m_history->setPaused(false);
         m_history->apply(m_tune->before(), m_service != nullptr);
     }
+    m_tune->settle();
     if (m_showBefore)
         m_showBefore(nullptr);
     m_status->setText(langText("norva.ui.discardedTheAmplifierHasWhatIt"));

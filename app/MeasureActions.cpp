@@ -5,11 +5,14 @@
 #include "FileDialogs.h"
 #include "FilterText.h"
 #include "LanguageManager.h"
+#include "Logging.h"
 #include "ParamStore.h"
+#include "RunRecovery.h"
 #include "StatusLine.h"
 #include "TargetCurve.h"
 #include "TuneState.h"
 #include "WholeFile.h"
+#include "dspctrlservice.h"
 #include "eqwin.h"
 
 #include <QActionGroup>
@@ -34,6 +37,7 @@ MeasureActions::~MeasureActions()
     if (m_graph)
         m_graph->setMeasurements(nullptr);
     delete m_match;
+    delete m_carTuneWindow;
     delete m_measureWindow;
     delete m_menu;
 }
@@ -237,6 +241,47 @@ void MeasureActions::setMeasuring(dspctrlservice *service, TuneHistory *history)
 {
     m_service = service;
     m_history = history;
+}
+
+void MeasureActions::checkInterrupted()
+{
+    if (!m_service || !m_history || !m_service->isOpen())
+        return;
+    const InterruptedRun run = InterruptedRun::find(*m_service);
+    if (!run.error.isEmpty())
+        qCWarning(lcUi) << "a journal of an interrupted measurement was set aside:" << run.error;
+    if (run.text.isEmpty())
+        return;
+    const bool yes = confirmRecovery ? confirmRecovery(run.text) : [this, &run] {
+        QMessageBox box(QMessageBox::Warning, langText("Warning"),
+                        langText("norva.recover.ask").arg(run.text),
+                        QMessageBox::Yes | QMessageBox::No, m_window);
+        box.setObjectName(QStringLiteral("recoverInterrupted"));
+        box.setDefaultButton(QMessageBox::Yes);
+        return box.exec() == QMessageBox::Yes;
+    }();
+    if (!yes)
+        return;
+    // Through the history, so the screen shows it, with no step: the soloed state was never
+    // the installer's.
+    TuneState to = TuneState::fromStore();
+    ChangeJournal::giveBackInto(run.entry, &to.param);
+    m_history->apply(to, true);
+    QString error;
+    if (!run.giveBack(*m_service, &error)) {
+        QMessageBox box(QMessageBox::Warning, langText("Warning"),
+                        langText("norva.recover.failed").arg(error), QMessageBox::Ok, m_window);
+        box.setObjectName(QStringLiteral("recoverFailed"));
+        if (!confirmRecovery)
+            box.exec();
+    }
+}
+
+void MeasureActions::endRuns()
+{
+    // Their owners give back on the way out: the proposal, the tune's sends and the solo.
+    delete m_carTuneWindow;
+    delete m_measureWindow;
 }
 
 void MeasureActions::retranslate()

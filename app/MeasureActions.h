@@ -62,6 +62,15 @@ public:
     MeasureWindow *measureWindow() const { return m_measureWindow; }
     void openCarTune();
     CarTuneWindow *carTuneWindow() const { return m_carTuneWindow; }
+    // After each read of an amplifier: what an interrupted measurement or tune left on it is
+    // named and, once the installer agrees, given back (no undo step: it was never a tune).
+    void checkInterrupted();
+    // Asks whether to give back; the text names what the amplifier was left holding (tests
+    // answer it).
+    std::function<bool(const QString &)> confirmRecovery;
+    // Ends every run and proposal, giving the amplifier back what they hold, while it can
+    // still be reached (the program is closing).
+    void endRuns();
     // The car `norva --device demo --car FILE` names (empty: the demo car).
     static void setCarFile(const QString &path);
     static std::unique_ptr<AudioBackend> defaultAudio();

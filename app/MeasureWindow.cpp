@@ -148,11 +148,14 @@ void MeasureWindow::refresh()
         // Outputs marked not used are left out unless chosen.
         item->setCheckState(working().chn[ci].name_type != 0 ? Qt::Checked : Qt::Unchecked);
     }
-    // The acoustic references: any output may play it.
+    // The acoustic references: a speaker that plays the reference's band (no tweeter, which
+    // its bass would harm, and no subwoofer, which does not play it).
     while (m_sweep.timing->count() > 2)
         m_sweep.timing->removeItem(2);
     for (int ci = 0; ci < shownOutputs(); ++ci) {
         const int code = working().chn[ci].name_type;
+        if (!MeasureRun::unsafe(working(), shownOutputs(), {}, ci).isEmpty())
+            continue;
         m_sweep.timing->addItem(langText("norva.ui.acousticReferenceCh12")
                                     .arg(ci + 1)
                                     .arg(code > 0 ? speakerPositionName(code) : QString()),

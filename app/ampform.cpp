@@ -178,6 +178,10 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
         m_tune->history()->applyAsStep(t, text);
     });
     m_measure->setMeasuring(svc, m_tune->history());
+    // After the history took up the read: what an interrupted run left is offered back.
+    connect(svc, &dspctrlservice::syncFinished, m_measure, [this] {
+        QTimer::singleShot(0, m_measure, [this] { m_measure->checkInterrupted(); });
+    });
     m_measure->setShortcuts(m_tune->actions());
     m_copy = new ChannelCopyActions(
         this, [this] { return m_currentChannel; },

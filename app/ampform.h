@@ -99,6 +99,9 @@ public:
     // Every text in the window and its floating windows in another language.
     void retranslate(int language);
 
+    // A logout, a kill or a closed terminal: every run gives the amplifier back, then the
+    // program closes as by its own button, without questions.
+    void interrupted() { shutDown(); }
     // What the program does where it would end the process (tests replace it).
     std::function<void(int)> exitProcess;
     // The parameter snapshot written on close.

@@ -3,6 +3,7 @@
 // writes the snapshot of the working copy.
 #include "LanguageManager.h"
 #include "LinkConfig.h"
+#include "MeasureActions.h"
 #include "ParamStore.h"
 #include "WholeFile.h"
 #include "ampform.h"
@@ -56,6 +57,9 @@ void ampform::shutDown()
     m_shutDown = true;
     // Edits still waiting for a slow unit are what the user heard last on the screen: they go
     // out before the device closes, within a short bound, and what could not is said.
+    // A measurement's solo and a tune's proposal go back while the amplifier is still there.
+    if (m_measure)
+        m_measure->endRuns();
     dspctrlservice *svc = service();
     if (svc->isOpen() && svc->sendQueue().waiting() > 0) {
         svc->setTimeouts(kCloseReplyMs, kCloseReplyMs);

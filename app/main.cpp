@@ -2,6 +2,7 @@
 #include "BackendFactory.h"
 #include "CarModel.h"
 #include "HidBackend.h"
+#include "Interrupts.h"
 #include "LinkConfig.h"
 #include "Logging.h"
 #include "MainLayout.h"
@@ -249,6 +250,7 @@ int main(int argc, char **argv)
     BackendFactory::setDefaultDevice(device);
 
     ampform *w = ampform::instance();
+    interrupts::setHandler([w](int) { w->interrupted(); });
     const QScreen *screen = QGuiApplication::screenAt(w->geometry().center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();

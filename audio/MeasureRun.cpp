@@ -1,5 +1,6 @@
 #include "MeasureRun.h"
 
+#include "ChangeJournal.h"
 #include "LanguageManager.h"
 #include "ParamStore.h"
 #include "dspctrlservice.h"
@@ -60,6 +61,45 @@ void MeasureRun::forget()
     m_solo.reset();
 }
 
+QString MeasureRun::unsafe(const gcsx_param &p, int count, const QList<int> &outputs, int reference)
+{
+    QList<int> played;
+    for (int ci : outputs) {
+        if (ci != kAllOutputs) {
+            played << ci;
+            continue;
+        }
+        for (int i = 0; i < std::min(count, kChannels); ++i)
+            if (p.chn[i].enable != 0.0f)
+                played << i;
+    }
+    if (reference >= 0)
+        played << reference;
+    for (int ci : played) {
+        if (ci < 0 || ci >= kChannels)
+            continue;
+        const paramfilter &hpf = p.chn[ci].filter[kHpfIndex];
+        if (speakerKind(p.chn[ci].name_type) == SpeakerKind::Tweeter &&
+            (hpf.enable == 0 || !(hpf.freq >= kMinTweeterHighPassHz)))
+            return sharedText("norva.tune.tweeterNoHpf").arg(ci + 1);
+    }
+    if (reference >= 0 && reference < kChannels) {
+        // The reference is a sweep over the speech band: a speaker that does not play it is
+        // not heard clearly enough to time by.
+        switch (speakerKind(p.chn[reference].name_type)) {
+        case SpeakerKind::Sub:
+            return sharedText("norva.run.referenceSub").arg(reference + 1);
+        case SpeakerKind::Tweeter:
+            return sharedText("norva.run.referenceTweeter").arg(reference + 1);
+        case SpeakerKind::NotUsed:
+            return sharedText("norva.run.referenceNone").arg(reference + 1);
+        default:
+            break;
+        }
+    }
+    return QString();
+}
+
 bool MeasureRun::start(const QList<int> &outputs, const MeasureRunSettings &settings,
                        AudioBackend &audio, QString *error)
 {
@@ -82,6 +122,13 @@ bool MeasureRun::start(const QList<int> &outputs, const MeasureRunSettings &sett
                           .arg(settings.ceilingDbfs));
     if (!OutputSolo::analogSource(working()))
         return refuse(sharedText("norva.run.digitalSource"));
+    if (const QString why = unsafe(working(), m_outputs, outputs, settings.reference);
+        !why.isEmpty())
+        return refuse(why);
+    // The amplifier may still hold an interrupted run's solo: that is not the state to give
+    // back after this one.
+    if (ChangeJournal::interrupted(*m_service))
+        return refuse(sharedText("norva.run.interrupted"));
     // A solo kept from the last run stays (it still knows each output as the installer left it);
     // one that is owed goes back first, so a new solo starts from the installer's own mutes.
     const bool keep = m_solo && m_settings.keepSolo && m_settings.input == settings.input;
@@ -196,8 +243,8 @@ void MeasureRun::play(int ci, double levelDbfs)
         });
     m_playing = true;
     // The take off this thread: a window answers meanwhile.
-    m_worker = std::thread([this, take, request] {
-        take->ok = m_audio->playAndRecord(request, &take->recorded, &take->error);
+    m_worker = std::thread([this, audio = m_audio, take, request] {
+        take->ok = audio->playAndRecord(request, &take->recorded, &take->error);
         if (take->ok && !m_switched) {
             take->ok = false;
             take->error = sharedText("norva.run.soloRefused");
@@ -293,6 +340,9 @@ void MeasureRun::finish()
         return;
     join();
     m_running = false;
+    // The device is the caller's and may be replaced between runs: nothing here touches it
+    // again until the next start hands one over.
+    m_audio = nullptr;
     const bool cancelled = m_cancelled;
     if (!m_settings.keepSolo || cancelled)
         restore();

@@ -54,6 +54,14 @@ public:
     // Every output of the amplifier playing together, for the whole system's response.
     static constexpr int kAllOutputs = -1;
 
+    // A tweeter plays a sweep only behind a high-pass at least this high: the sweep's bass
+    // would destroy it.
+    static constexpr double kMinTweeterHighPassHz = 1000.0;
+    // Why playing a sweep through these outputs of `p` (from 0, or kAllOutputs for every
+    // output of `count`), with output `reference` (-1 none) playing the acoustic reference,
+    // would harm a speaker or cannot work; "" when it is safe.
+    static QString unsafe(const gcsx_param &p, int count, const QList<int> &outputs, int reference);
+
     MeasureRun(dspctrlservice &service, int outputs, QObject *parent = nullptr);
     ~MeasureRun() override;
 

@@ -313,12 +313,9 @@ const AddedText kAddedTexts[] = {
       "音频经由 %1。请选择步骤和输出，然后按调音。",
       "Звук через %1. Выберите шаги и выходы, затем нажмите «Настроить».",
       "音訊經由 %1。請選擇步驟和輸出，然後按調音。"}},
-    {"norva.ui.cancelledTheAmplifierHasWhatItHad",
-     {"Cancelled: the amplifier has what it had before.", "已取消：功放恢复为之前的状态。",
-      "Отменено: в усилителе то, что было раньше.", "已取消：功放恢復為之前的狀態。"}},
-    {"norva.ui.notTuned1TheAmplifierHasWhat",
-     {"Not tuned: %1. The amplifier has what it had before.", "未调音：%1。功放恢复为之前的状态。",
-      "Не настроено: %1. В усилителе то, что было раньше.", "未調音：%1。功放恢復為之前的狀態。"}},
+    {"norva.ui.cancelledHolds", {"Cancelled. %1", "已取消。%1", "Отменено. %1", "已取消。%1"}},
+    {"norva.ui.notTunedHolds",
+     {"Not tuned: %1. %2", "未调音：%1。%2", "Не настроено: %1. %2", "未調音：%1。%2"}},
     {"norva.ui.applied1UndoTakesItBack",
      {"Applied: %1 (Undo takes it back).", "已应用：%1（可撤销）。",
       "Применено: %1 («Отменить» вернёт как было).", "已套用：%1（可復原）。"}},
@@ -569,6 +566,48 @@ const AddedText kAddedTexts[] = {
     {"norva.run.soloRefused",
      {"the amplifier did not take the solo", "功放没有接受独奏设置", "усилитель не принял соло",
       "功放沒有接受獨奏設定"}},
+    {"norva.recover.ask",
+     {"NORVA found that %1.\n\nGive it back now? The amplifier then holds what it had before "
+      "that run.",
+      "NORVA 发现：%1。\n\n现在恢复吗？功放将恢复为那次运行之前的状态。",
+      "NORVA обнаружила: %1.\n\nВернуть сейчас? Усилитель вернётся к тому, что было до того "
+      "запуска.",
+      "NORVA 發現：%1。\n\n現在恢復嗎？功放將恢復為那次執行之前的狀態。"}},
+    {"norva.recover.failed",
+     {"What the interrupted run left could not be given back: %1. NORVA asks again at the next "
+      "connection.",
+      "无法恢复中断的运行所留下的更改：%1。下次连接时 NORVA 会再次询问。",
+      "Не удалось вернуть то, что оставил прерванный запуск: %1. NORVA спросит снова при "
+      "следующем подключении.",
+      "無法恢復中斷的執行所留下的更改：%1。下次連線時 NORVA 會再次詢問。"}},
+    {"norva.run.interrupted",
+     {"the amplifier still holds what an interrupted measurement changed: give it back first "
+      "(norva-ctl recover)",
+      "功放仍保留着一次中断的测量所做的更改：请先恢复（norva-ctl recover）",
+      "усилитель всё ещё хранит изменения прерванного измерения: сначала верните их "
+      "(norva-ctl recover)",
+      "功放仍保留著一次中斷的測量所做的更改：請先恢復（norva-ctl recover）"}},
+    {"norva.run.referenceSub",
+     {"output %1 is a subwoofer and does not play the timing reference's band: choose a mid or "
+      "full-range speaker",
+      "输出 %1 是低音炮，不能播放计时参考的频段：请选择中音或全频喇叭",
+      "выход %1 — сабвуфер и не воспроизводит полосу опорного сигнала: выберите "
+      "среднечастотный или широкополосный динамик",
+      "輸出 %1 是低音砲，不能播放計時參考的頻段：請選擇中音或全頻喇叭"}},
+    {"norva.run.referenceTweeter",
+     {"output %1 is a tweeter and must not play the timing reference's low end: choose a mid or "
+      "full-range speaker",
+      "输出 %1 是高音喇叭，不能播放计时参考的低频部分：请选择中音或全频喇叭",
+      "выход %1 — твитер, ему нельзя воспроизводить низы опорного сигнала: выберите "
+      "среднечастотный или широкополосный динамик",
+      "輸出 %1 是高音喇叭，不能播放計時參考的低頻部分：請選擇中音或全頻喇叭"}},
+    {"norva.run.referenceNone",
+     {"output %1 has no speaker position: choose a mid or full-range speaker as the timing "
+      "reference",
+      "输出 %1 没有喇叭位置：请选择中音或全频喇叭作为计时参考",
+      "у выхода %1 нет позиции динамика: выберите среднечастотный или широкополосный динамик "
+      "как опорный",
+      "輸出 %1 沒有喇叭位置：請選擇中音或全頻喇叭作為計時參考"}},
     {"norva.run.noLoopback",
      {"the recording has no loopback channel", "录音中没有回环声道", "в записи нет канала петли",
       "錄音中沒有迴環聲道"}},
@@ -661,6 +700,25 @@ const AddedText kAddedTexts[] = {
       "输出 %1 是没有高通滤波的高音喇叭：测量前请先设置高通",
       "выход %1 — твитер без ФВЧ: задайте его перед измерением",
       "輸出 %1 是沒有高通濾波的高音喇叭：測量前請先設定高通"}},
+    {"norva.tune.holdsBefore",
+     {"The amplifier holds what it had before the tune (read back).",
+      "功放保持着调音前的设置（已回读确认）。",
+      "Усилитель хранит то, что было до настройки (проверено чтением).",
+      "功放保持著調音前的設定（已回讀確認）。"}},
+    {"norva.tune.holdsChanged",
+     {"The amplifier still holds changes on outputs %1 (read back): norva-ctl recover, or the "
+      "next start of NORVA, gives them back.",
+      "功放的输出 %1 仍保留着更改（已回读确认）：norva-ctl recover 或下次启动 NORVA 时会恢复。",
+      "Усилитель всё ещё хранит изменения на выходах %1 (проверено чтением): их вернёт "
+      "norva-ctl recover или следующий запуск NORVA.",
+      "功放的輸出 %1 仍保留著更改（已回讀確認）：norva-ctl recover 或下次啟動 NORVA 時會恢復。"}},
+    {"norva.tune.holdsUnknown",
+     {"The amplifier could not be read back: norva-ctl recover, or the next start of NORVA, "
+      "gives back what the tune changed.",
+      "无法回读功放：norva-ctl recover 或下次启动 NORVA 时会恢复调音所做的更改。",
+      "Усилитель не удалось прочитать: изменения настройки вернёт norva-ctl recover или "
+      "следующий запуск NORVA.",
+      "無法回讀功放：norva-ctl recover 或下次啟動 NORVA 時會恢復調音所做的更改。"}},
     {"norva.tune.running", {"a tune is running", "正在调音", "идёт настройка", "正在調音"}},
     {"norva.tune.wholeNotMeasured",
      {"the whole system was not measured: %1", "没有测量整个系统：%1",

@@ -145,3 +145,10 @@ ParamProblem checkScene(const gcsx_scene &s)
         checkChannelInto(c, s.chn[ci], ci);
     return c.problem;
 }
+
+ParamProblem checkChannel(const gcsx_chn &ch, int ci)
+{
+    Checker c;
+    checkChannelInto(c, ch, ci);
+    return c.problem;
+}

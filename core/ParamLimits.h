@@ -41,3 +41,5 @@ struct ParamProblem {
 };
 
 ParamProblem checkScene(const gcsx_scene &s);
+// One output channel (ci from 0), as a scene's are checked.
+ParamProblem checkChannel(const gcsx_chn &ch, int ci);

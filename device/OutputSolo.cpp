@@ -1,5 +1,6 @@
 #include "OutputSolo.h"
 
+#include "ChangeJournal.h"
 #include "ParamStore.h"
 #include "dspctrlservice.h"
 
@@ -24,6 +25,9 @@ bool OutputSolo::sendEnable(int ci, float enable)
 {
     if (working().chn[ci].enable == enable)
         return true;
+    // What the output had is on disk before the amplifier hears of the change.
+    if (!ChangeJournal::hold(m_service, ci, ChangeJournal::Solo, m_source, nullptr))
+        return false;
     const float was = working().chn[ci].enable;
     working().chn[ci].enable = enable;
     m_changed[size_t(ci)] = true;
@@ -38,6 +42,9 @@ bool OutputSolo::sendRouting(int ci, const gcsx_insrc &to)
 {
     gcsx_insrc &now = working().chn[ci].in[m_source];
     const gcsx_insrc was = now;
+    if (std::memcmp(&now, &to, sizeof now) != 0 &&
+        !ChangeJournal::hold(m_service, ci, ChangeJournal::Solo, m_source, nullptr))
+        return false;
     if (std::memcmp(&now.InEnables, &to.InEnables, sizeof to.InEnables) != 0) {
         std::memcpy(now.InEnables, to.InEnables, sizeof to.InEnables);
         m_changed[size_t(ci)] = true;
@@ -98,9 +105,10 @@ bool OutputSolo::restore()
         const bool done =
             same(i) || (sendEnable(i, 0.0f) && sendRouting(i, m_before[size_t(i)].inputs) &&
                         sendEnable(i, m_before[size_t(i)].enable));
-        if (done)
+        if (done) {
             m_changed[size_t(i)] = false;
-        else
+            ChangeJournal::release(m_service, i, ChangeJournal::Solo);
+        } else
             ok = false;
     }
     return ok;

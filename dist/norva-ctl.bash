@@ -37,7 +37,7 @@ _norva_ctl()
     done
 
     if ((${#words[@]} == 0)); then
-        COMPREPLY=($(compgen -W "info dump scene backup restore show curve diff match eq audio measure align tune copy set upgrade
+        COMPREPLY=($(compgen -W "info dump scene backup restore show curve diff match eq audio measure align tune copy set upgrade recover
                                  --device --version --help" -- "$cur"))
         return
     fi

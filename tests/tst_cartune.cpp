@@ -266,6 +266,34 @@ private slots:
         QVERIFY(tune.report().cancelled);
         QVERIFY(std::memcmp(&bench.amp().param(), &before, sizeof before) == 0);
     }
+
+    // The amplifier stops answering part way through the tune's send: everything sent goes
+    // back once it answers again, the amplifier holds exactly what it held before, and the
+    // report says so from reading it back rather than assuming it.
+    void aSendThatFailsHalfWay()
+    {
+        ServiceBench bench(false);
+        applyDemoTuning(bench.amp());
+        QVERIFY(bench.connectAndSync());
+        bench.service->setTimeouts(150, 150);
+        const gcsx_param before = bench.amp().param();
+        CarAudio audio(bench.amp(), CarModel::demo());
+        CarTune tune(*bench.service, 12);
+        connect(&tune, &CarTune::progress, &tune, [&bench](const QString &text) {
+            if (text == QStringLiteral("Sending the tune...")) {
+                const uint64_t n = bench.amp().requestCount();
+                bench.amp().config().faults.push_back(SimFault{SimFault::NoReply, n + 6, n + 30});
+            }
+        });
+        QString error;
+        QVERIFY2(runTune(tune, audio, CarTuneOptions(), &error), qPrintable(error));
+        QVERIFY(!tune.report().ok);
+        QVERIFY(bench.amp().faultCount() > 0);
+        QVERIFY(std::memcmp(&bench.amp().param(), &before, sizeof before) == 0);
+        QCOMPARE(tune.report().holds,
+                 QStringLiteral("The amplifier holds what it had before the tune (read back)."));
+        QVERIFY(tune.report().toMarkdown().contains(tune.report().holds));
+    }
 };
 
 QTEST_MAIN(tst_cartune)

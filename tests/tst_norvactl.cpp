@@ -17,7 +17,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
@@ -31,16 +33,26 @@ struct Result {
     QString err;
 };
 
-Result ctl(const QString &device, const QStringList &args)
+// Backups and journals go to the test's own data folder, never the user's.
+QString dataHome()
 {
-    QProcess p;
+    static QTemporaryDir data;
+    return data.path();
+}
+
+void prepare(QProcess &p, const QString &device)
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("NORVA_DEVICE"), device);
     env.remove(QStringLiteral("NORVA_DEBUG"));
-    // Backups go to the test's own data folder, never the user's.
-    static QTemporaryDir data;
-    env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
     p.setProcessEnvironment(env);
+}
+
+Result ctl(const QString &device, const QStringList &args)
+{
+    QProcess p;
+    prepare(p, device);
     p.start(QStringLiteral(NORVA_CTL_PATH), args);
     if (!p.waitForFinished(60000))
         return {-1, QString(), QStringLiteral("did not finish")};
@@ -967,14 +979,30 @@ private slots:
                      r.out.contains(QStringLiteral("\noutput 7: arrival ")),
                  qPrintable(r.out + r.err));
 
-        // An acoustic reference: output 1 plays first, output 3's arrival is after it.
+        // An acoustic reference: output 3 (a mid) plays first, output 1's arrival is after it.
         r = ctl(QStringLiteral("demo"),
-                {QStringLiteral("measure"), QStringLiteral("3"), QStringLiteral("--timing"),
-                 QStringLiteral("acoustic:1"), QStringLiteral("--out"), dir.path()});
+                {QStringLiteral("measure"), QStringLiteral("1"), QStringLiteral("--timing"),
+                 QStringLiteral("acoustic:3"), QStringLiteral("--out"), dir.path()});
         QCOMPARE(r.code, 0);
-        QVERIFY2(r.out.startsWith(QStringLiteral("timing: acoustic reference on output 1")) &&
-                     r.out.contains(QStringLiteral("\noutput 3: arrival ")),
+        QVERIFY2(r.out.startsWith(QStringLiteral("timing: acoustic reference on output 3")) &&
+                     r.out.contains(QStringLiteral("\noutput 1: arrival ")),
                  qPrintable(r.out + r.err));
+        // A tweeter or a subwoofer does not play the reference, nor does a tweeter without its
+        // high-pass play any sweep: refused before anything plays.
+        const struct {
+            QStringList args;
+            const char *why;
+        } refused[] = {
+            {{QStringLiteral("3"), QStringLiteral("--timing"), QStringLiteral("acoustic:1")},
+             "output 1 is a tweeter and must not play the timing reference"},
+            {{QStringLiteral("3"), QStringLiteral("--timing"), QStringLiteral("acoustic:7")},
+             "output 7 is a subwoofer and does not play the timing reference's band"},
+        };
+        for (const auto &c : refused) {
+            r = ctl(QStringLiteral("demo"), QStringList{QStringLiteral("measure")} + c.args);
+            QCOMPARE(r.code, 2);
+            QVERIFY2(r.err.contains(QLatin1String(c.why)), qPrintable(r.err));
+        }
 
         const QString car = tempPath(dir, "car.json");
         writeAll(car, R"({"speakers": [{"output": 1, "distance_m": 1, "wheels": 4}]})");
@@ -1051,6 +1079,148 @@ private slots:
                  qPrintable(above.err));
         for (int ci = 0; ci < kChannels; ++ci)
             QCOMPARE(unit.amp().param().chn[ci].enable, before.chn[ci].enable);
+        // A tweeter whose high-pass is off plays no sweep.
+        unit.amp().param().chn[0].name_type = 3; // FL TW
+        unit.amp().param().chn[0].filter[kHpfIndex].enable = 0;
+        const uint64_t writes = unit.writes();
+        const Result tweeter = ctl(unit.device(), {QStringLiteral("measure"), QStringLiteral("1")});
+        QCOMPARE(tweeter.code, 2);
+        QVERIFY2(tweeter.err.contains(QStringLiteral("output 1 is a tweeter without a high-pass")),
+                 qPrintable(tweeter.err));
+        QCOMPARE(unit.writes(), writes);
+    }
+
+    // Ctrl+C, a kill, a closed terminal, at the solo, mid-take or once the tune was sent: the
+    // program gives everything back before it ends. Killed outright, it leaves a journal: a
+    // command that only reads names what the amplifier was left holding, and recover (or the
+    // next command that writes) gives it back. Either way the amplifier ends as it was, byte
+    // for byte.
+    void interruptions_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<QStringList>("then"); // after a kill -9: what gives it back
+        const QStringList measure = words({"measure", "1", "2", "3", "--sweep-seconds", "1"});
+        const QStringList tune =
+            words({"tune", "--outputs", "3,4", "--sweep-seconds", "1", "--no-align"});
+        QTest::newRow("measure, SIGINT at the solo")
+            << measure << int(SIGINT) << "solo" << QStringList();
+        QTest::newRow("measure, SIGHUP mid-take")
+            << measure << int(SIGHUP) << "take" << QStringList();
+        QTest::newRow("measure, kill -9 mid-take")
+            << measure << int(SIGKILL) << "take" << words({"recover"});
+        QTest::newRow("tune, SIGTERM mid-take") << tune << int(SIGTERM) << "take" << QStringList();
+        QTest::newRow("tune, SIGINT once sent") << tune << int(SIGINT) << "sent" << QStringList();
+        QTest::newRow("tune, kill -9 once sent")
+            << tune << int(SIGKILL) << "sent" << words({"measure", "1", "--sweep-seconds", "1"});
+    }
+
+    void interruptions()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, signal);
+        QFETCH(QString, when);
+        QFETCH(QStringList, then);
+        QTemporaryDir dir;
+        Unit unit;
+        applyDemoTuning(unit.amp());
+        const gcsx_param before = unit.amp().heldParam();
+        auto same = [&before](const gcsx_param &p) {
+            return std::memcmp(&p, &before, sizeof before) == 0;
+        };
+        auto soloed = [&before](const gcsx_param &p) {
+            for (int ci = 0; ci < kChannels; ++ci)
+                if (p.chn[ci].enable != before.chn[ci].enable)
+                    return true;
+            return false;
+        };
+        auto sent = [&before](const gcsx_param &p) {
+            for (int ci = 0; ci < kChannels; ++ci)
+                if (std::memcmp(p.chn[ci].filter, before.chn[ci].filter,
+                                sizeof(paramfilter) * kEqBands) != 0 ||
+                    p.chn[ci].volOut != before.chn[ci].volOut)
+                    return true;
+            return false;
+        };
+        QProcess p;
+        prepare(p, unit.device());
+        p.setWorkingDirectory(dir.path());
+        p.start(QStringLiteral(NORVA_CTL_PATH), args);
+        QVERIFY(p.waitForStarted());
+        QElapsedTimer clock;
+        clock.start();
+        auto reached = [&] {
+            const gcsx_param now = unit.amp().heldParam();
+            return when == QLatin1String("sent") ? sent(now) : soloed(now);
+        };
+        while (!reached() && p.state() == QProcess::Running && clock.elapsed() < 90000)
+            QThread::msleep(2);
+        QVERIFY2(reached(), qPrintable(QString::fromUtf8(p.readAllStandardError())));
+        if (when == QLatin1String("take"))
+            QThread::msleep(400); // the sweep plays
+        ::kill(pid_t(p.processId()), signal);
+        QVERIFY(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        auto journalKept = [] {
+            return !QDir(dataHome() + QStringLiteral("/KELT/AMP/journal"))
+                        .entryList({QStringLiteral("*.json")}, QDir::Files)
+                        .isEmpty();
+        };
+        if (signal != SIGKILL) {
+            QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(p.exitCode(), 128 + signal);
+        } else {
+            QVERIFY(!same(unit.amp().heldParam()));
+            QVERIFY(journalKept());
+            // A command that only reads says so and changes nothing.
+            const Result info = ctl(unit.device(), {QStringLiteral("info")});
+            QCOMPARE(info.code, 0);
+            QVERIFY2(info.err.contains(QStringLiteral("on this amplifier was interrupted: ")),
+                     qPrintable(info.err));
+            QVERIFY(!same(unit.amp().heldParam()));
+            if (then.first() == QLatin1String("measure"))
+                then << QStringLiteral("--out") << dir.path();
+            const Result r = ctl(unit.device(), then);
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+            QVERIFY2(r.err.contains(QStringLiteral(": giving it back")), qPrintable(r.err));
+        }
+        QVERIFY2(same(unit.amp().heldParam()), qPrintable(err));
+        QVERIFY(!journalKept());
+        QCOMPARE(ctl(unit.device(), {QStringLiteral("recover")}).out,
+                 QStringLiteral("nothing to give back\n"));
+    }
+
+    // The tune's levels only ever cut: no output ends louder than before, whatever its volume,
+    // and the report shows each output's level before and after.
+    void tuneNeverRaisesALevel_data()
+    {
+        QTest::addColumn<float>("volume"); // every output's, or NaN: the demo tune's own
+        QTest::newRow("the demo tune as it is") << std::nanf("");
+        QTest::newRow("every output at -20 dB") << -20.0f;
+    }
+
+    void tuneNeverRaisesALevel()
+    {
+        QFETCH(float, volume);
+        Unit unit;
+        applyDemoTuning(unit.amp());
+        if (!std::isnan(volume))
+            for (gcsx_chn &c : unit.amp().param().chn)
+                c.volOut = volume;
+        const gcsx_param before = unit.amp().heldParam();
+        const Result r = ctl(unit.device(), words({"tune", "--outputs", "1,3,5,9", "--no-eq",
+                                                   "--no-align", "--sweep-seconds", "1"}));
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const gcsx_param after = unit.amp().heldParam();
+        for (int ci = 0; ci < kChannels; ++ci)
+            QVERIFY2(after.chn[ci].volOut <= before.chn[ci].volOut,
+                     qPrintable(QStringLiteral("output %1: %2 dB, was %3 dB")
+                                    .arg(ci + 1)
+                                    .arg(double(after.chn[ci].volOut))
+                                    .arg(double(before.chn[ci].volOut))));
+        QVERIFY2(r.out.contains(QStringLiteral("| Level before (dB) | Level set (dB) |")),
+                 qPrintable(r.out));
     }
 
     // align: delays from distances in cm or inches at a temperature, outputs without a

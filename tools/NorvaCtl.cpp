@@ -8,6 +8,7 @@
 #include "HidBackend.h"
 #include "ParamStore.h"
 #include "ProductModel.h"
+#include "RunRecovery.h"
 #include "WholeFile.h"
 #include "dspctrlservice.h"
 #include "mScenesManager_com.h"
@@ -57,6 +58,8 @@ const char kUsage[] =
     "  set WHAT VALUE...             change one setting (norva-ctl set --help)\n"
     "  upgrade FILE.bin [--remote] [--recover]\n"
     "                                upgrade the amplifier's (or the remote unit's) firmware\n"
+    "  recover                       give back what an interrupted measurement or tune left\n"
+    "                                on the amplifier (mutes, routing, levels, delays, bands)\n"
     "\n"
     "--device NAME: demo, sim:PATH, or none for a real amplifier (also NORVA_DEVICE).\n"
     "--version: the program's version.\n"
@@ -168,6 +171,13 @@ const CommandHelp kHelp[] = {
              "or volume to output TO (outputs count from 1); without a choice, the EQ bands\n"
              "and the crossovers. The bands also go to TO's Link EQ group, as an edit in the\n"
              "window does. Everything else of TO (inputs, mute, phase, position) stays.\n"},
+    {"recover",
+     "usage: norva-ctl recover\nA measurement or a tune that was cut short (kill -9, a crash, a "
+     "power cut, a\ncable pulled) leaves outputs muted, rerouted or changed; it keeps what to give "
+     "back\nin a journal per amplifier. recover sends those values back, reads the amplifier\nto "
+     "check it took them and removes the journal; it says \"nothing to give back\"\nwhen there is "
+     "none. Every command that writes to the amplifier does the same first;\nthe others say what "
+     "the amplifier was left holding.\n"},
     {"upgrade", "usage: norva-ctl upgrade FILE.bin [--remote] [--recover] [--no-backup]\nThe file "
                 "name must fit the connected model (remote unit files start with \"Remote\").\n"
                 "The amplifier's scenes and settings are backed up first (--no-backup skips it).\n"
@@ -246,6 +256,14 @@ int NorvaCtl::run()
     m_command = rest.takeFirst();
     if (rest.contains(QLatin1String("--help")) || rest.contains(QLatin1String("-h")))
         return usage(m_command);
+    // What only reads the amplifier leaves an interrupted run's changes alone and says so;
+    // everything else gives them back first.
+    m_readsOnly =
+        QStringList{QStringLiteral("info"), QStringLiteral("dump"),  QStringLiteral("backup"),
+                    QStringLiteral("diff"), QStringLiteral("curve"), QStringLiteral("show")}
+            .contains(m_command) ||
+        (m_command == QLatin1String("eq") && rest.value(0) == QLatin1String("export")) ||
+        (m_command == QLatin1String("match") && rest.contains(QStringLiteral("--dry-run")));
 
     initParamStore();
     if (m_command == QLatin1String("info"))
@@ -283,6 +301,9 @@ int NorvaCtl::run()
         return cmdSet(rest);
     if (m_command == QLatin1String("upgrade"))
         return cmdUpgrade(rest);
+    if (m_command == QLatin1String("recover"))
+        return rest.isEmpty() ? cmdRecover()
+                              : fail(UsageError, QStringLiteral("recover takes no arguments"));
     return fail(UsageError, QStringLiteral("unknown command '%1' (see --help)").arg(m_command));
 }
 
@@ -330,6 +351,40 @@ int NorvaCtl::connectAndSync()
             return fail(DeviceError, loaderHint(loader));
         return fail(DeviceError, QStringLiteral("reading the amplifier failed"));
     }
+    return recoverInterrupted();
+}
+
+int NorvaCtl::recoverInterrupted()
+{
+    const InterruptedRun run = InterruptedRun::find(*m_service);
+    if (!run.error.isEmpty())
+        err(QStringLiteral("norva-ctl: note: a journal of an interrupted measurement was set "
+                           "aside: %1\n")
+                .arg(run.error));
+    if (run.text.isEmpty())
+        return Ok;
+    if (m_readsOnly) {
+        err(QStringLiteral("norva-ctl: note: %1 (norva-ctl recover gives it back)\n")
+                .arg(run.text));
+        return Ok;
+    }
+    err(QStringLiteral("norva-ctl: %1: giving it back\n").arg(run.text));
+    QString error;
+    if (!run.giveBack(*m_service, &error))
+        return fail(DeviceError, QStringLiteral("could not give back what the interrupted run "
+                                                "left: %1")
+                                     .arg(error));
+    m_recovered = true;
+    return Ok;
+}
+
+int NorvaCtl::cmdRecover()
+{
+    if (const int r = connectAndSync())
+        return r;
+    out(m_recovered ? QStringLiteral("given back: the amplifier holds what it had before the "
+                                     "interrupted run\n")
+                    : QStringLiteral("nothing to give back\n"));
     return Ok;
 }
 

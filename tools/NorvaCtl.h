@@ -43,6 +43,10 @@ private:
     int usage(const QString &command = QString());
     int fail(int code, const QString &message);
     int connectAndSync();
+    // After the read: what an interrupted measurement or tune left on the amplifier is given
+    // back (or, for a command that only reads, named).
+    int recoverInterrupted();
+    int cmdRecover();
     // Why no amplifier could be opened: none there, or another program holds it.
     QString notFound() const;
     int checkSlot(const QString &text, int *idx);
@@ -98,6 +102,7 @@ private:
 
     QStringList m_args;
     QString m_command;
+    bool m_readsOnly = false, m_recovered = false;
     std::unique_ptr<dspctrlservice> m_service;
     std::unique_ptr<mScenesManager_com> m_scenes;
     gcsx_param m_synced{}; // the parameter set as the last sync read it

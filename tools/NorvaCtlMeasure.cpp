@@ -2,6 +2,7 @@
 #include "AudioBackend.h"
 #include "BackendFactory.h"
 #include "CtlText.h"
+#include "Interrupts.h"
 #include "MeasureRun.h"
 #include "NorvaCtl.h"
 #include "OutputSolo.h"
@@ -266,15 +267,21 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
     QString error;
     if (!run.start(queue, settings, *audio, &error))
         return fail(UsageError, error);
+    // Ctrl+C, a closed terminal or a kill: the run stops and gives every output back first.
+    interrupts::setHandler([&run](int) { run.cancel(); });
     loop.exec();
+    interrupts::clearHandler();
     if (!run.owed().isEmpty()) {
         QStringList owed;
         for (int ci : run.owed())
             owed << QString::number(ci + 1);
         run.forget();
         return fail(DeviceError, QStringLiteral("the amplifier did not take the mutes back: "
-                                                "outputs %1 may still be muted")
+                                                "outputs %1 may still be muted (norva-ctl "
+                                                "recover gives them back)")
                                      .arg(owed.join(QStringLiteral(", "))));
     }
+    if (const int signal = interrupts::received())
+        return fail(128 + signal, QStringLiteral("interrupted: every output was given back"));
     return measured == o.outputs.size() ? Ok : DeviceError;
 }

@@ -3,6 +3,7 @@
 #include "AudioBackend.h"
 #include "CarTune.h"
 #include "CtlText.h"
+#include "Interrupts.h"
 #include "NorvaCtl.h"
 #include "ParamStore.h"
 #include "TargetCurve.h"
@@ -166,11 +167,20 @@ int NorvaCtl::cmdTune(const QStringList &a)
     QObject::connect(&tune, &CarTune::finished, &loop, &QEventLoop::quit);
     if (!tune.start(options, *audio, &error))
         return fail(UsageError, error);
+    // Ctrl+C, a closed terminal or a kill: the tune stops, sends back what it sent and lifts
+    // the solo before the program ends, and says so in its report.
+    interrupts::setHandler([&tune](int) { tune.cancel(); });
     loop.exec();
+    interrupts::clearHandler();
+    // Done: what was sent is the installer's tune now.
+    if (tune.report().ok)
+        tune.keep();
     const QString markdown = tune.report().toMarkdown();
     out(markdown);
     if (!reportPath.isEmpty() && !writeFile(reportPath, markdown.toUtf8()))
         return UsageError;
+    if (const int signal = interrupts::received())
+        return fail(128 + signal, QStringLiteral("interrupted"));
     if (!tune.report().ok)
         return fail(DeviceError, tune.report().error);
     return Ok;

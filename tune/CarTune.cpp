@@ -1,6 +1,7 @@
 #include "CarTune.h"
 
 #include "Alignment.h"
+#include "ChangeJournal.h"
 #include "ChannelResponse.h"
 #include "LanguageManager.h"
 #include "ParamLimits.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -38,6 +40,13 @@ QString dipList(const std::vector<double> &hz)
     return sharedText("norva.tune.dips").arg(f.join(QStringLiteral(", ")), last);
 }
 
+// What a tune changes on an output is alike on both.
+bool sameTune(const gcsx_chn &a, const gcsx_chn &b)
+{
+    return a.volOut == b.volOut && a.delay == b.delay && a.phase == b.phase &&
+           std::memcmp(a.filter, b.filter, sizeof(paramfilter) * kEqBands) == 0;
+}
+
 // "3, 4"
 QString groupList(const std::vector<OutputTune> &outs, const std::vector<size_t> &group)
 {
@@ -47,15 +56,11 @@ QString groupList(const std::vector<OutputTune> &outs, const std::vector<size_t>
     return n.join(QStringLiteral(", "));
 }
 
-double roundTo(double v, double step)
-{
-    return std::round(v / step) * step;
-}
-
 } // namespace
 
 CarTune::CarTune(dspctrlservice &service, int outputs, QObject *parent)
-    : QObject(parent), m_service(&service), m_run(std::make_unique<MeasureRun>(service, outputs))
+    : QObject(parent), m_service(&service), m_count(outputs),
+      m_run(std::make_unique<MeasureRun>(service, outputs))
 {
     connect(m_run.get(), &MeasureRun::measuring, this, [this](int ci, double level) {
         emit progress(ci == MeasureRun::kAllOutputs
@@ -80,8 +85,8 @@ CarTune::~CarTune()
     if (m_running) {
         m_cancelled = true;
         m_run->cancel();
-        if (m_sent)
-            send(m_before, nullptr);
+        if (m_sent && send(m_before, nullptr, &m_after))
+            settle();
     }
 }
 
@@ -109,14 +114,7 @@ QString CarTune::problem(const gcsx_param &p, const QList<int> &outputs)
                     .arg(used[a] + 1)
                     .arg(used[b] + 1)
                     .arg(speakerPositionName(p.chn[used[a]].name_type));
-    // A tweeter played below its range can be destroyed by the sweep's bass.
-    for (int ci : used) {
-        const paramfilter &hpf = p.chn[ci].filter[kHpfIndex];
-        if (speakerKind(p.chn[ci].name_type) == SpeakerKind::Tweeter &&
-            (hpf.enable == 0 || !(hpf.freq >= kMinTweeterHighPassHz)))
-            return sharedText("norva.tune.tweeterNoHpf").arg(ci + 1);
-    }
-    return QString();
+    return MeasureRun::unsafe(p, kChannels, used, -1);
 }
 
 bool CarTune::start(const CarTuneOptions &options, AudioBackend &audio, QString *error)
@@ -134,6 +132,14 @@ bool CarTune::start(const CarTuneOptions &options, AudioBackend &audio, QString 
         if (speakerKind(working().chn[ci].name_type) != SpeakerKind::NotUsed)
             outputs << ci;
     if (const QString why = problem(working(), m_options.outputs); !why.isEmpty()) {
+        *error = why;
+        return false;
+    }
+    // The last take plays every output: each must be safe to sweep before the first plays.
+    if (const QString why =
+            options.dryRun ? QString()
+                           : MeasureRun::unsafe(working(), m_count, {MeasureRun::kAllOutputs}, -1);
+        !why.isEmpty()) {
         *error = why;
         return false;
     }
@@ -217,11 +223,12 @@ void CarTune::measuringDone(bool cancelled)
         return;
     }
     emit progress(sharedText("norva.tune.sending"), m_done, m_total);
+    // Sent, or partly: whatever went out is taken back if the run does not finish.
+    m_sent = true;
     if (!send(m_after, &error)) {
         end(false, error);
         return;
     }
-    m_sent = true;
     // Last, the whole system as the listener hears it: every solo lifted.
     m_final = true;
     MeasureRunSettings settings = m_options.measure;
@@ -327,16 +334,18 @@ bool CarTune::compute(QString *error)
                 *error = sharedText("norva.tune.levelNan").arg(o.ci + 1);
                 return false;
             }
-            reference = std::min(reference, own[i]);
+            // As it plays now, with its own volume.
+            reference = std::min(reference, own[i] + o.volumeBefore);
         }
-        // The quietest stays at 0 dB, the louder are cut to it.
+        // Levels only ever cut: the quietest as it plays keeps its volume, the louder are cut
+        // to it, so no output ends louder than it was (nor above 0 dB).
         for (size_t i = 0; i < outs.size(); ++i) {
             OutputTune &o = outs[i];
             const double want = reference - own[i];
-            o.volumeSet = roundTo(std::clamp(want, double(limits::kChannelVolume.min),
-                                             double(limits::kChannelVolume.max)),
-                                  0.1);
-            if (want < limits::kChannelVolume.min)
+            const double floor = limits::kChannelVolume.min;
+            o.volumeSet = std::min({std::floor(std::max(want, floor) * 10.0 + 0.5) / 10.0,
+                                    o.volumeBefore, double(limits::kChannelVolume.max)});
+            if (want < floor)
                 o.notes << sharedText("norva.tune.levelLimit").arg(want, 0, 'f', 1);
             after.chn[o.ci].volOut = float(o.volumeSet);
         }
@@ -409,16 +418,25 @@ PassBand CarTune::levelBand(const gcsx_chn &channel)
     return PassBand{std::max(b.lo, kLevelLoHz), std::min(b.hi, kLevelHiHz)};
 }
 
-bool CarTune::send(const TuneState &to, QString *error)
+bool CarTune::send(const TuneState &to, QString *error, const TuneState *wasSent)
 {
     if (!m_service) {
         if (error)
             *error = sharedText("norva.tune.gone");
         return false;
     }
-    const TuneState from = TuneState::fromStore();
+    // Taking a tune back, every parameter it sent goes again: a command whose reply was lost
+    // may still have been carried out, whatever the working copy says.
+    const TuneState from = wasSent ? *wasSent : TuneState::fromStore();
+    const std::vector<TuneChange> changes = tuneChanges(from, to);
+    // What each output had is on disk before the amplifier hears of the change: a run cut
+    // short by anything is given back at the next start.
+    for (int ci = 0; ci < kChannels; ++ci)
+        if (!sameTune(from.param.chn[ci], to.param.chn[ci]) &&
+            !ChangeJournal::hold(*m_service, ci, ChangeJournal::Tune, from.param.in_source, error))
+            return false;
     to.toStore();
-    const TuneSender::Result r = TuneSender::send(*m_service, tuneChanges(from, to));
+    const TuneSender::Result r = TuneSender::send(*m_service, changes);
     if (r.failed == 0)
         return true;
     // The screen shows what the amplifier holds: the changes it did not take go back.
@@ -429,6 +447,38 @@ bool CarTune::send(const TuneState &to, QString *error)
     if (error)
         *error = sharedText("norva.tune.notTaken").arg(r.failed);
     return false;
+}
+
+void CarTune::keep()
+{
+    if (m_service)
+        ChangeJournal::releaseAll(*m_service, ChangeJournal::Tune);
+}
+
+void CarTune::settle()
+{
+    if (!m_service)
+        return;
+    for (int ci = 0; ci < kChannels; ++ci)
+        if (sameTune(working().chn[ci], m_before.param.chn[ci]))
+            ChangeJournal::release(*m_service, ci, ChangeJournal::Tune);
+}
+
+QString CarTune::readBack()
+{
+    gcsx_param now{};
+    if (!m_service || !m_service->readCurrent(&now))
+        return sharedText("norva.tune.holdsUnknown");
+    QStringList differ;
+    for (const OutputTune &o : m_report.outputs) {
+        const gcsx_chn &c = now.chn[o.ci], &was = m_before.param.chn[o.ci];
+        if (!sameTune(c, was) || c.enable != was.enable ||
+            std::memcmp(c.in, was.in, sizeof c.in) != 0)
+            differ << QString::number(o.ci + 1);
+    }
+    return differ.isEmpty()
+               ? sharedText("norva.tune.holdsBefore")
+               : sharedText("norva.tune.holdsChanged").arg(differ.join(QStringLiteral(", ")));
 }
 
 void CarTune::systemDone(bool cancelled)
@@ -449,20 +499,29 @@ void CarTune::systemDone(bool cancelled)
 
 void CarTune::end(bool ok, const QString &error)
 {
+    bool back = true;
     if (!ok && m_sent) {
         QString why;
-        if (!send(m_before, &why))
+        back = send(m_before, &why, &m_after);
+        if (back)
+            settle();
+        else
             m_report.notes << sharedText("norva.tune.notAllBack").arg(why);
         m_sent = false;
     }
     if (!ok)
         m_after = m_before;
-    if (!m_run->restore()) {
+    const bool soloBack = m_run->restore();
+    if (!soloBack) {
         QStringList owed;
         for (int ci : m_run->owed())
             owed << QString::number(ci + 1);
         m_report.notes << sharedText("norva.tune.mutesOwed").arg(owed.join(QStringLiteral(", ")));
     }
+    m_audio = nullptr;
+    // What the amplifier holds now, read from it rather than assumed.
+    if (!ok)
+        m_report.holds = readBack();
     m_report.ok = ok;
     m_report.cancelled = m_cancelled;
     m_report.error = error;
@@ -481,21 +540,21 @@ QString CarTuneReport::toMarkdown() const
         return std::isfinite(v) ? QString::number(v, 'f', decimals) : QStringLiteral("-");
     };
     QString md = QStringLiteral("# Car tune\n\n");
-    md +=
-        ok ? QStringLiteral("Result: done, %1 outputs, target %2.\n\n")
-                 .arg(outputs.size())
-                 .arg(targetName)
-           : QStringLiteral("Result: not done: %1. Everything sent was taken back.\n\n").arg(error);
+    md += ok ? QStringLiteral("Result: done, %1 outputs, target %2.\n\n")
+                   .arg(outputs.size())
+                   .arg(targetName)
+             : QStringLiteral("Result: not done: %1. %2\n\n").arg(error, holds);
     md += QStringLiteral("| Output | Arrival before (ms) | Delay set (ms) | Arrival after (ms) | "
-                         "Level set (dB) | Bands used | Deviation before (dB RMS) | Deviation "
-                         "after (dB RMS) |\n");
-    md += QStringLiteral("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
+                         "Level before (dB) | Level set (dB) | Bands used | Deviation before (dB "
+                         "RMS) | Deviation after (dB RMS) |\n");
+    md += QStringLiteral("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
     for (const OutputTune &o : outputs)
-        md += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 |\n")
+        md += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 |\n")
                   .arg(QStringLiteral("%1 %2").arg(o.ci + 1).arg(o.position))
                   .arg(num(o.arrivalBefore, 3))
                   .arg(num(o.delaySet, 2))
                   .arg(num(o.arrivalAfter, 3))
+                  .arg(num(o.volumeBefore, 1))
                   .arg(num(o.volumeSet, 1))
                   .arg(o.bandsUsed)
                   .arg(num(o.rmsBefore, 2))

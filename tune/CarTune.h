@@ -1,9 +1,11 @@
 // The car tune in one run: every chosen output measured alone at the listening position, then
 // each output's delay set so that all arrive with the latest, its volume so that all stand at
-// the target's level over their own bands (cutting the louder, never raising one above 0 dB),
+// the level of the quietest as it plays over their own bands (cutting the louder only),
 // its EQ fitted to the target by the match, and last the whole system measured with every
-// output playing. Crossovers, the master volume and the mutes are never changed. What was sent
-// is given back on cancel or on an error; the window offers the result as a proposal.
+// output playing. Crossovers, the master volume and the mutes are never changed, and no volume
+// is ever raised. What was sent is given back on cancel or on an error (and, through the
+// journal of temporary changes, after anything that ends the program), and what the amplifier
+// then holds is read back; the window offers the result as a proposal.
 #pragma once
 
 #include "EqMatch.h"
@@ -60,6 +62,8 @@ struct CarTuneReport {
     Measurement system;             // every output playing, after the tune
     std::vector<double> systemDips; // its cancellations (Hz)
     QStringList notes;              // about the whole system (cancellations)
+    // After a run that did not finish: what the amplifier holds, as read back from it.
+    QString holds;
 
     // The report as Markdown: the table per output and the notes, with the numbers.
     QString toMarkdown() const;
@@ -71,7 +75,6 @@ class CarTune : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr double kMinTweeterHighPassHz = 1000.0;
     // An output's level is taken where its crossovers pass within 1 dB of their peak, inside
     // what a car's measurement holds reliably.
     static constexpr double kLevelBandDb = 1.0, kLevelLoHz = 30.0, kLevelHiHz = 16000.0;
@@ -103,6 +106,12 @@ public:
     // The tune as it was before the run and as the run left it (equal after a dry run).
     const TuneState &before() const { return m_before; }
     const TuneState &after() const { return m_after; }
+    // The installer keeps what the run sent (norva-ctl once it is done, the window's Apply):
+    // nothing of it is given back after an interruption any more.
+    void keep();
+    // The outputs the amplifier holds as before the run again (a proposal discarded) are no
+    // longer owed.
+    void settle();
 
 signals:
     void progress(const QString &text, int done, int total);
@@ -113,10 +122,15 @@ private:
     void measuringDone(bool cancelled);
     void systemDone(bool cancelled);
     bool compute(QString *error);
-    bool send(const TuneState &to, QString *error);
+    // Sends what differs from the working copy, or from `wasSent` (a tune that was sent, maybe
+    // in part) when one is given.
+    bool send(const TuneState &to, QString *error, const TuneState *wasSent = nullptr);
     void end(bool ok, const QString &error = QString());
+    // "The amplifier holds what it had before the tune." or which outputs it holds changed.
+    QString readBack();
 
     QPointer<dspctrlservice> m_service; // may go before this object at exit
+    int m_count;                        // the amplifier's outputs
     std::unique_ptr<MeasureRun> m_run;
     AudioBackend *m_audio = nullptr;
     CarTuneOptions m_options;

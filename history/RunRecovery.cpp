@@ -1,0 +1,72 @@
+#include "RunRecovery.h"
+
+#include "ParamStore.h"
+#include "TuneSender.h"
+#include "TuneState.h"
+#include "dspctrlservice.h"
+
+#include <QFile>
+#include <cstring>
+
+InterruptedRun InterruptedRun::find(dspctrlservice &service)
+{
+    InterruptedRun r;
+    QString why;
+    if (!ChangeJournal::pending(service, &r.entry, &why)) {
+        if (!why.isEmpty()) {
+            // Kept aside for a look, out of the way of the next run.
+            const QString path = ChangeJournal::path(ChangeJournal::amplifierKey(service));
+            QFile::remove(path + QStringLiteral(".unreadable"));
+            if (!QFile::rename(path, path + QStringLiteral(".unreadable")))
+                QFile::remove(path);
+            r.error = why;
+        }
+        return r;
+    }
+    r.found = true;
+    const QString held = ChangeJournal::describe(r.entry, working());
+    if (held.isEmpty()) {
+        ChangeJournal::drop(r.entry.amplifier);
+        return r;
+    }
+    bool tuned = false;
+    for (const ChangeJournal::Output &o : r.entry.outputs)
+        tuned = tuned || (o.holds & ChangeJournal::Tune);
+    r.text = (tuned ? QStringLiteral("the last car tune on this amplifier was interrupted: %1")
+                    : QStringLiteral("the last measurement on this amplifier was interrupted: %1"))
+                 .arg(held);
+    return r;
+}
+
+bool InterruptedRun::giveBack(dspctrlservice &service, QString *error) const
+{
+    if (!found)
+        return true;
+    const TuneState from = TuneState::fromStore();
+    TuneState to = from;
+    ChangeJournal::giveBackInto(entry, &to.param);
+    to.toStore();
+    const TuneSender::Result sent = TuneSender::send(service, tuneChanges(from, to));
+    if (sent.failed) {
+        TuneState held = to;
+        for (const TuneChange &c : sent.lost)
+            TuneSender::revert(c, from, held);
+        held.toStore();
+        *error = QStringLiteral("the amplifier did not take %1 of the values to give back")
+                     .arg(sent.failed);
+        return false;
+    }
+    // What counts is what the amplifier holds, not what it acknowledged.
+    gcsx_param now{};
+    if (!service.readCurrent(&now)) {
+        *error = QStringLiteral("the amplifier could not be read back");
+        return false;
+    }
+    if (!ChangeJournal::describe(entry, now).isEmpty()) {
+        *error =
+            QStringLiteral("the amplifier still holds %1").arg(ChangeJournal::describe(entry, now));
+        return false;
+    }
+    ChangeJournal::drop(entry.amplifier);
+    return true;
+}
