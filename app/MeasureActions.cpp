@@ -20,6 +20,8 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScopeGuard>
+#include <QTimer>
 
 MeasureActions::MeasureActions(QWidget *window, eqwin *graph,
                                std::function<void(const TuneState &, const QString &)> applyTune)
@@ -245,8 +247,15 @@ void MeasureActions::setMeasuring(dspctrlservice *service, TuneHistory *history)
 
 void MeasureActions::checkInterrupted()
 {
-    if (!m_service || !m_history || !m_service->isOpen())
+    if (!m_service || !m_history || !m_service->isOpen() || m_recovering)
         return;
+    // Not into a read or a scene transfer under way: once the amplifier is free.
+    if (m_service->transferRunning()) {
+        QTimer::singleShot(100, this, &MeasureActions::checkInterrupted);
+        return;
+    }
+    m_recovering = true;
+    const auto done = qScopeGuard([this] { m_recovering = false; });
     const InterruptedRun run = InterruptedRun::find(*m_service);
     if (!run.error.isEmpty())
         qCWarning(lcUi) << "a journal of an interrupted measurement was set aside:" << run.error;
@@ -262,13 +271,13 @@ void MeasureActions::checkInterrupted()
     }();
     if (!yes)
         return;
-    // Through the history, so the screen shows it, with no step: the soloed state was never
-    // the installer's.
-    TuneState to = TuneState::fromStore();
-    ChangeJournal::giveBackInto(run.entry, &to.param);
-    m_history->apply(to, true);
     QString error;
-    if (!run.giveBack(*m_service, &error)) {
+    const bool back = run.giveBack(*m_service, &error);
+    // The screen shows what the amplifier now holds, with no undo step: the soloed state was
+    // never the installer's.
+    m_history->apply(TuneState::fromStore(), false);
+    if (!back) {
+        qCWarning(lcUi) << "what the interrupted run left could not be given back:" << error;
         QMessageBox box(QMessageBox::Warning, langText("Warning"),
                         langText("norva.recover.failed").arg(error), QMessageBox::Ok, m_window);
         box.setObjectName(QStringLiteral("recoverFailed"));

@@ -91,4 +91,5 @@ private:
     QPointer<MeasureWindow> m_measureWindow;
     QPointer<CarTuneWindow> m_carTuneWindow;
     QPointer<QMenu> m_menu;
+    bool m_recovering = false; // the question is open
 };

@@ -279,8 +279,24 @@ bool ChangeJournal::parse(const QByteArray &bytes, Entry *out, QString *error)
         if (x.holds == 0 || channel.size() != int(sizeof x.before))
             return refuse(QStringLiteral("output %1 is not whole").arg(x.ci + 1));
         std::memcpy(&x.before, channel.constData(), sizeof x.before);
-        // Nothing goes back that no editor could set.
-        if (const ParamProblem p = checkChannel(x.before, x.ci); !p.ok())
+        // Nothing goes back that no editor could set: what is given back is checked as the
+        // editors' ranges have it, on a channel whose other fields are plain defaults (they
+        // are the amplifier's own and never sent from here).
+        gcsx_chn probe{};
+        probe.volOut = x.before.volOut;
+        probe.delay = x.before.delay;
+        probe.phase = x.before.phase;
+        probe.enable = x.before.enable;
+        probe.in[0] = probe.in[1] = x.before.in[e.source];
+        std::memcpy(probe.filter, x.before.filter, sizeof(paramfilter) * kEqBands);
+        for (int f : {kHpfIndex, kLpfIndex}) {
+            paramfilter &c = probe.filter[f];
+            c.freq = f == kHpfIndex ? limits::kFrequency.min : limits::kFrequency.max;
+            c.G = limits::kCrossoverGain;
+            c.type = f == kHpfIndex ? limits::kHighPassType : limits::kLowPassType;
+            c.Q = crossoverQ(0);
+        }
+        if (const ParamProblem p = checkChannel(probe, x.ci); !p.ok())
             return refuse(p.text());
         e.outputs.push_back(x);
     }

@@ -11,6 +11,9 @@
 InterruptedRun InterruptedRun::find(dspctrlservice &service)
 {
     InterruptedRun r;
+    // This program's own run is not an interrupted one.
+    if (!ChangeJournal::interrupted(service))
+        return r;
     QString why;
     if (!ChangeJournal::pending(service, &r.entry, &why)) {
         if (!why.isEmpty()) {

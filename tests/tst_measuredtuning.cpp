@@ -2,6 +2,7 @@
 // the match shown before it is sent and applied as one undo step, filter files in and out,
 // and the measurement remembered in the user settings.
 #include "CarTuneWindow.h"
+#include "ChangeJournal.h"
 #include "ChannelMeasurements.h"
 #include "DemoTuning.h"
 #include "FilterText.h"
@@ -11,6 +12,7 @@
 #include "MeasureActions.h"
 #include "MeasureWindow.h"
 #include "VirtualAudio.h"
+#include "WholeFile.h"
 #include "biquad.h"
 #include "eqwin.h"
 
@@ -157,7 +159,8 @@ private slots:
             return std::make_unique<VirtualAudio>(CarModel::demo(),
                                                   [&win] { return win.amp().heldParam(); });
         });
-        win.amp().param().chn[1].enable = 0; // muted by the installer, measured all the same
+        win.amp().param().chn[1].enable = 0;    // muted by the installer, measured all the same
+        win.amp().param().chn[0].name_type = 5; // a mid, which may play the acoustic reference
         QVERIFY(win.sync());
         idle();
         const gcsx_param before = win.amp().param();
@@ -219,6 +222,15 @@ private slots:
         QCOMPARE(finished.takeFirst().at(0).toBool(), true);
         QVERIFY(std::fabs(mw->resultTable()->item(0, 1)->text().toDouble()) < 0.005);
         QVERIFY(mw->resultTable()->item(1, 1)->text().toDouble() > 0);
+        restored();
+
+        // Closed and opened again, the window measures again with the devices it now lists.
+        mw->close();
+        open->trigger();
+        QCOMPARE(win.m()->measureWindow(), mw);
+        QTest::mouseClick(mw->measureButton(), Qt::LeftButton);
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(finished.takeFirst().at(0).toBool(), true);
         restored();
     }
 
@@ -286,6 +298,95 @@ private slots:
         QVERIFY(sameChannels(win.amp().param(), before));
         QVERIFY(sameChannels(working(), before));
         QCOMPARE(stack->count(), steps + 1);
+
+        // Closed and opened again (the audio devices listed anew) and run twice more, with
+        // Close and Discard between: each run ends as the first did.
+        for (int round = 0; round < 2; ++round) {
+            t->close();
+            open->trigger();
+            QCOMPARE(win.m()->carTuneWindow(), t);
+            QTest::mouseClick(t->tuneButton(), Qt::LeftButton);
+            QVERIFY(done.wait(240000));
+            QCOMPARE(done.takeFirst().at(0).toBool(), true);
+            if (round == 0)
+                t->close(); // closing a proposal discards it
+            else
+                QTest::mouseClick(t->discardButton(), Qt::LeftButton);
+            idle();
+            QVERIFY(sameChannels(win.amp().param(), before));
+        }
+        QCOMPARE(stack->count(), steps + 1);
+    }
+
+    // A logout (SIGTERM) while a measurement holds outputs solo: the window gives every
+    // output back before the device closes, and leaves no journal behind.
+    void logoutDuringAMeasurement()
+    {
+        Tuner win;
+        QVERIFY(win.sync());
+        win.m()->setAudioFactory([&win] {
+            return std::make_unique<VirtualAudio>(CarModel::demo(),
+                                                  [&win] { return win.amp().heldParam(); });
+        });
+        const gcsx_param before = win.amp().param();
+        win.m()->openMeasure();
+        MeasureWindow *mw = win.m()->measureWindow();
+        for (int i = 0; i < mw->outputList()->count(); ++i)
+            mw->outputList()->item(i)->setCheckState(i < 2 ? Qt::Checked : Qt::Unchecked);
+        QTest::mouseClick(mw->measureButton(), Qt::LeftButton);
+        QVERIFY2(mw->running(), qPrintable(mw->status()));
+        for (int i = 0; i < 500 && win.amp().param().chn[1].enable == before.chn[1].enable; ++i)
+            idle(5);
+        QVERIFY(win.amp().param().chn[1].enable != before.chn[1].enable);
+        win.w->interrupted();
+        QCOMPARE(win.exitCode, 0);
+        QVERIFY(std::memcmp(win.amp().param().chn, before.chn, sizeof before.chn) == 0);
+        QVERIFY(QDir(ChangeJournal::dir()).entryList({QStringLiteral("*.json")}).isEmpty());
+    }
+
+    // A run that was killed outright left a journal: at the next connection the window names
+    // what the amplifier was left holding and, once the installer agrees, gives it back with
+    // no undo step.
+    void interruptedRunGivenBack()
+    {
+        Tuner win;
+        QVERIFY(win.sync());
+        const gcsx_param before = win.amp().param();
+        ChangeJournal::Entry e;
+        e.amplifier = ChangeJournal::amplifierKey(*win.w->service());
+        e.started = QDateTime::currentDateTimeUtc();
+        ChangeJournal::Output muted, tuned;
+        muted.ci = 1;
+        muted.holds = ChangeJournal::Solo;
+        muted.before = before.chn[1];
+        tuned.ci = 0;
+        tuned.holds = ChangeJournal::Tune;
+        tuned.before = before.chn[0];
+        e.outputs = {muted, tuned};
+        QDir().mkpath(ChangeJournal::dir());
+        QVERIFY(writeWholeFile(ChangeJournal::path(e.amplifier), ChangeJournal::image(e)));
+        win.amp().param().chn[1].enable = 0;
+        win.amp().param().chn[0].volOut = -12.0f;
+        win.amp().param().chn[0].filter[3].G = 4.0f;
+        QStringList asked;
+        win.m()->confirmRecovery = [&asked](const QString &text) {
+            asked << text;
+            return true;
+        };
+        // As at the next start: the amplifier is connected and read anew.
+        win.w->topBar()->usbcon(false);
+        idle();
+        QVERIFY(win.sync());
+        const int steps = win.w->tuneHistory()->history()->stack()->count();
+        idle(100);
+        QCOMPARE(asked,
+                 QStringList{QStringLiteral(
+                     "the last car tune on this amplifier was interrupted: output 2 was left "
+                     "muted and output 1's volume, delay, phase or EQ changed")});
+        QVERIFY(std::memcmp(win.amp().param().chn, before.chn, sizeof before.chn) == 0);
+        QVERIFY(std::memcmp(working().chn, before.chn, sizeof before.chn) == 0);
+        QVERIFY(!QFileInfo::exists(ChangeJournal::path(e.amplifier)));
+        QCOMPARE(win.w->tuneHistory()->history()->stack()->count(), steps);
     }
 
     // The match is shown before anything is sent; Apply sends the changed bands as one undo
