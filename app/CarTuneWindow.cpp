@@ -281,6 +281,7 @@ void CarTuneWindow::finished(bool ok)
 
 void CarTuneWindow::showReport()
 {
+    QStringList unsaved; // measurements that could not be written
     const CarTuneReport &r = m_tune->report();
     m_table->setRowCount(int(r.outputs.size()));
     for (int row = 0; row < int(r.outputs.size()); ++row) {
@@ -299,21 +300,18 @@ void CarTuneWindow::showReport()
         // Each speaker's measurement onto its graph: the graph draws it through the channel as
         // it now is, which is the curve after the tune.
         if (!o.speaker.empty()) {
-            const QString path = MeasureWindow::resultPath(o.ci + 1);
-            QDir().mkpath(QFileInfo(path).path());
             QString why;
-            if (writeWholeFile(path,
-                               MeasurementReader::toText(
-                                   o.speaker, langText("norva.ui.measurementSource").arg(o.ci + 1)),
-                               &why))
-                m_measurements->load(o.ci, path, &why);
+            if (MeasureWindow::saveResult(o.ci, o.speaker, &why))
+                m_measurements->load(o.ci, MeasureWindow::resultPath(o.ci + 1), &why);
+            else
+                unsaved << why;
         }
     }
     QStringList notes;
     for (const OutputTune &o : r.outputs)
         for (const QString &n : o.notes)
             notes << QStringLiteral("Ch %1: %2").arg(o.ci + 1).arg(n);
-    notes << r.notes;
+    notes << r.notes << unsaved;
     m_notes->setPlainText(notes.join(QLatin1Char('\n')));
 }
 

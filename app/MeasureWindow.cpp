@@ -119,6 +119,16 @@ QString MeasureWindow::resultPath(int output)
         .filePath(QStringLiteral("measurements/output-%1.txt").arg(output));
 }
 
+bool MeasureWindow::saveResult(int ci, const Measurement &speaker, QString *error)
+{
+    const QString path = resultPath(ci + 1);
+    return makeOwnFolder(QFileInfo(path).path(), error) &&
+           writeOwnFile(path,
+                        MeasurementReader::toText(
+                            speaker, langText("norva.ui.measurementSource").arg(ci + 1)),
+                        error);
+}
+
 bool MeasureWindow::setCalibration(const QString &path)
 {
     Measurement cal;
@@ -240,17 +250,11 @@ void MeasureWindow::taken(int ci, const TakeResult &r, double levelDbfs)
     QString result = r.ok ? langText("norva.ui.measuredAt").arg(levelDbfs, 0, 'f', 1) : r.error;
     if (r.ok) {
         QString why;
-        const QString path = resultPath(ci + 1);
-        QDir().mkpath(QFileInfo(path).path());
         // The graph and the match take a measurement for the speaker alone and put the
         // channel's EQ and crossovers on it themselves: what the channel did is taken out.
         const gcsx_chn &channel = working().chn[ci];
         const Measurement speaker = EqMatch::unprocessed(r.response, channel, channel.volOut);
-        if (writeWholeFile(path,
-                           MeasurementReader::toText(
-                               speaker, langText("norva.ui.measurementSource").arg(ci + 1)),
-                           &why) &&
-            m_measurements->load(ci, path, &why)) {
+        if (saveResult(ci, speaker, &why) && m_measurements->load(ci, resultPath(ci + 1), &why)) {
             ++m_measured;
             m_table->setItem(row, 1, new QTableWidgetItem(QString::number(r.arrivalMs, 'f', 3)));
             m_table->setItem(row, 2, new QTableWidgetItem(QString::number(r.snrDb, 'f', 1)));

@@ -54,6 +54,9 @@ public:
     QString status() const;
     // Where a measured output's response is kept (and remembered by the graph's settings).
     static QString resultPath(int output);
+    // Writes an output's measurement (from 0) there: a link planted in its place is replaced,
+    // a linked folder refused.
+    static bool saveResult(int ci, const Measurement &speaker, QString *error);
 
 signals:
     void runFinished(bool allMeasured);

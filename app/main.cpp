@@ -9,6 +9,7 @@
 #include "MeasureActions.h"
 #include "ParamStore.h"
 #include "SingleInstance.h"
+#include "WholeFile.h"
 #include "ampform.h"
 #include "dspctrlservice.h"
 
@@ -229,6 +230,9 @@ int main(int argc, char **argv)
     // Docks and Wayland compositors match the window to its desktop entry (and icon) by this.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.norva.Norva"));
     initParamStore();
+    // Qt writes the settings itself, through a link planted in their place: not from here.
+    for (const QString &line : unlinkSettingsFiles())
+        std::fprintf(stderr, "norva: %s\n", qPrintable(line));
     if (app.isRunning()) {
         // One window per user: the running one comes to the front instead.
         const bool raised = app.sendMessage(QStringLiteral("raise"));

@@ -1,8 +1,10 @@
 #include "WholeFile.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSettings>
 #include <cerrno>
 #include <cstring>
 
@@ -88,4 +90,52 @@ bool writeOwnFile(const QString &path, const QByteArray &bytes, QString *error)
         return false;
     }
     return writeWholeFile(path, bytes, error);
+}
+
+bool makeOwnFolder(const QString &dir, QString *error)
+{
+    const QFileInfo at(dir);
+    QString why;
+    if (at.isSymLink())
+        why = QStringLiteral("%1 is a link, not a folder: it is not followed").arg(dir);
+    else if (at.exists() && !at.isDir())
+        why = QStringLiteral("%1 is not a folder").arg(dir);
+    else if (!QDir().mkpath(dir))
+        why = QStringLiteral("cannot create %1").arg(dir);
+    if (!why.isEmpty() && error)
+        *error = why;
+    return why.isEmpty();
+}
+
+bool unlinkOwnFile(const QString &path, bool *replaced, QString *error)
+{
+    if (replaced)
+        *replaced = false;
+    if (!QFileInfo(path).isSymLink())
+        return true;
+    if (!QFile::remove(path)) {
+        if (error)
+            *error = QStringLiteral("%1 is a link and cannot be replaced").arg(path);
+        return false;
+    }
+    if (replaced)
+        *replaced = true;
+    return true;
+}
+
+QStringList unlinkSettingsFiles()
+{
+    QStringList said;
+    for (const QString &path :
+         {QSettings().fileName(), QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                                            QStringLiteral("coooo"), QStringLiteral("language"))
+                                      .fileName()}) {
+        bool replaced = false;
+        QString why;
+        if (!unlinkOwnFile(path, &replaced, &why))
+            said << why;
+        else if (replaced)
+            said << QStringLiteral("%1 was a link: it is replaced by a regular file").arg(path);
+    }
+    return said;
 }

@@ -30,19 +30,8 @@ const char kSolo[] = "solo", kTune[] = "tune";
 
 bool writeEntry(const ChangeJournal::Entry &e, QString *error)
 {
-    const QString dir = ChangeJournal::dir();
-    // Our folder is ours: one planted as a link is not followed.
-    if (QFileInfo(dir).isSymLink()) {
-        if (error)
-            *error = QStringLiteral("%1 is a link, not a folder").arg(dir);
-        return false;
-    }
-    if (!QDir().mkpath(dir)) {
-        if (error)
-            *error = QStringLiteral("cannot create %1").arg(dir);
-        return false;
-    }
-    return writeOwnFile(ChangeJournal::path(e.amplifier), ChangeJournal::image(e), error);
+    return makeOwnFolder(ChangeJournal::dir(), error) &&
+           writeOwnFile(ChangeJournal::path(e.amplifier), ChangeJournal::image(e), error);
 }
 
 void removeEntry(const QString &amplifier)

@@ -102,10 +102,12 @@ bool TuneBackup::make(QString *error)
     const QString amplifierDir = rootDir() + QLatin1Char('/') + amplifierKey(m_service);
     // The folders inside ours are ours: one that is a link leads somewhere the rotation must
     // never delete in.
-    if (QFileInfo(amplifierDir).isSymLink()) {
-        *error = QStringLiteral("%1 is a link, not a folder of backups").arg(amplifierDir);
-        return false;
-    }
+    m_fileError = true;
+    for (const QString &dir : {rootDir(), amplifierDir})
+        if (QFileInfo(dir).isSymLink()) {
+            *error = QStringLiteral("%1 is a link, not a folder of backups").arg(dir);
+            return false;
+        }
     QString folder =
         amplifierDir + QLatin1Char('/') + clock().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
     // Two backups within a second keep apart (the count goes on the folder's own name: a '~'
@@ -139,6 +141,7 @@ bool TuneBackup::make(QString *error)
         return false;
     }
     m_folder = folder;
+    m_fileError = false;
     qCDebug(lcService, "backup written to %s", qPrintable(folder));
     prune(amplifierDir);
     return true;

@@ -36,6 +36,8 @@ public:
     bool make(QString *error);
     // The folder of the last backup made.
     QString folder() const { return m_folder; }
+    // The last make() failed on the files (a folder, a link, a full disk), not the amplifier.
+    bool fileError() const { return m_fileError; }
 
 private:
     void prune(const QString &amplifierDir) const;
@@ -43,4 +45,5 @@ private:
     dspctrlservice *m_service;
     mScenesManager_com *m_scenes;
     QString m_folder;
+    bool m_fileError = false;
 };

@@ -344,6 +344,41 @@ private slots:
         QVERIFY(QDir(ChangeJournal::dir()).entryList({QStringLiteral("*.json")}).isEmpty());
     }
 
+    // The windows keep each output's measurement in a folder of their own: a link planted
+    // for a file is replaced by a regular file, a linked folder is refused with its name, and
+    // what either points to is untouched.
+    void measurementsBehindLinks()
+    {
+        QTemporaryDir elsewhere;
+        Measurement m;
+        m.freq = {100, 1000, 10000};
+        m.db = {80, 80, 80};
+        const QString path = MeasureWindow::resultPath(1);
+        const QString folder = QFileInfo(path).path();
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = elsewhere.filePath(QStringLiteral("target.txt"));
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("precious\n");
+        f.close();
+        QVERIFY(QFile::link(target, path));
+        QString why;
+        QVERIFY2(MeasureWindow::saveResult(0, m, &why), qPrintable(why));
+        QVERIFY(!QFileInfo(path).isSymLink() && QFileInfo(path).isFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("precious\n"));
+        f.close();
+
+        QDir(folder).removeRecursively();
+        QVERIFY(QFile::link(elsewhere.path(), folder));
+        QVERIFY(!MeasureWindow::saveResult(0, m, &why));
+        QVERIFY2(why.contains(QStringLiteral("measurements is a link, not a folder")),
+                 qPrintable(why));
+        QVERIFY(!QFileInfo::exists(elsewhere.filePath(QStringLiteral("output-1.txt"))));
+        QFile::remove(folder);
+    }
+
     // A run that was killed outright left a journal: at the next connection the window names
     // what the amplifier was left holding and, once the installer agrees, gives it back with
     // no undo step.

@@ -1191,6 +1191,49 @@ private slots:
                  QStringLiteral("nothing to give back\n"));
     }
 
+    // Links planted where the program keeps its own files: the settings file is replaced by a
+    // regular one before anything writes it, a linked backups folder is refused (a file error,
+    // exit 2) and never followed; whatever the links point to is untouched.
+    void plantedLinks()
+    {
+        QTemporaryDir elsewhere;
+        const QString target = tempPath(elsewhere, "precious.conf");
+        writeAll(target, "precious\n");
+        const QString settings =
+            qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/KELT/AMP.conf");
+        QDir().mkpath(QFileInfo(settings).path());
+        QFile::remove(settings);
+        QVERIFY(QFile::link(target, settings));
+        Unit unit;
+        unit.amp().slot(1).chn[0].volOut = -31.0f;
+        unit.amp().param().scene_mask = 1u << 1;
+        const QString amx = tempPath(elsewhere, "car.amx");
+        Result r = ctl(unit.device(), {QStringLiteral("backup"), amx});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.contains(QStringLiteral("AMP.conf was a link: it is replaced by a regular "
+                                               "file")),
+                 qPrintable(r.err));
+        QVERIFY(!QFileInfo(settings).isSymLink());
+        QCOMPARE(readAll(target), QByteArray("precious\n"));
+
+        const QString backups = dataHome() + QStringLiteral("/KELT/AMP/backups");
+        const QString kept = elsewhere.filePath(QStringLiteral("2020-01-01_00-00-00"));
+        QVERIFY(QDir().mkpath(kept));
+        QDir(backups).removeRecursively();
+        QVERIFY(QDir().mkpath(QFileInfo(backups).path()));
+        QVERIFY(QFile::link(elsewhere.path(), backups));
+        const uint64_t writes = unit.writes();
+        r = ctl(unit.device(), {QStringLiteral("restore"), amx});
+        QFile::remove(backups);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("backups is a link, not a folder of backups")),
+                 qPrintable(r.err));
+        QCOMPARE(unit.writes(), writes);
+        QVERIFY(QFileInfo(kept).isDir());
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(),
+                 3);
+    }
+
     // The tune's levels only ever cut: no output ends louder than before, whatever its volume,
     // and the report shows each output's level before and after.
     void tuneNeverRaisesALevel_data()

@@ -142,7 +142,8 @@ int NorvaCtl::backUpFirst()
     const bool ok = backup.make(&error);
     stopProgress();
     if (!ok)
-        return fail(DeviceError, QStringLiteral("backup failed (%1); nothing was changed. "
+        return fail(backup.fileError() ? UsageError : DeviceError,
+                    QStringLiteral("backup failed (%1); nothing was changed. "
                                                 "--no-backup goes on without one")
                                      .arg(error));
     out(QStringLiteral("backup: %1\n").arg(backup.folder()));

@@ -1,6 +1,7 @@
 // norva-ctl: the command-line client.
 #include "Logging.h"
 #include "NorvaCtl.h"
+#include "WholeFile.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -26,6 +27,9 @@ int main(int argc, char **argv)
     // The window's names: backups made here land beside the window's own.
     QCoreApplication::setOrganizationName(QStringLiteral("KELT"));
     QCoreApplication::setApplicationName(QStringLiteral("AMP"));
+    // Qt writes the settings itself, through a link planted in their place: not from here.
+    for (const QString &line : unlinkSettingsFiles())
+        std::fprintf(stderr, "norva-ctl: %s\n", qPrintable(line));
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
