@@ -147,6 +147,11 @@ CarTuneWindow::~CarTuneWindow()
 {
     // At exit the graph may be going too: it is not drawn on any more.
     m_showBefore = nullptr;
+    giveBack();
+}
+
+void CarTuneWindow::giveBack()
+{
     if (m_proposal)
         discard();
     m_tune.reset();

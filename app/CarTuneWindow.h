@@ -38,6 +38,9 @@ public:
                   std::function<std::unique_ptr<AudioBackend>()> audio,
                   std::function<void(const gcsx_chn *)> showBefore, QWidget *parent = nullptr);
     ~CarTuneWindow() override;
+    // Ends a run and discards a proposal at once, giving the amplifier back what they hold
+    // (the program is closing); the window itself stays, as a dialog of it may be open.
+    void giveBack();
 
     // Lists the outputs and the audio devices again.
     void refresh();

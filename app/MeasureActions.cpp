@@ -288,9 +288,11 @@ void MeasureActions::checkInterrupted()
 
 void MeasureActions::endRuns()
 {
-    // Their owners give back on the way out: the proposal, the tune's sends and the solo.
-    delete m_carTuneWindow;
-    delete m_measureWindow;
+    // Given back without closing them: a file dialog of theirs may be open up the stack.
+    if (m_carTuneWindow)
+        m_carTuneWindow->giveBack();
+    if (m_measureWindow)
+        m_measureWindow->giveBack();
 }
 
 void MeasureActions::retranslate()

@@ -105,6 +105,11 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
 
 MeasureWindow::~MeasureWindow()
 {
+    giveBack();
+}
+
+void MeasureWindow::giveBack()
+{
     // Every output back, as long as there is still a way to the amplifier.
     if (m_run && !m_service)
         m_run->forget();

@@ -36,6 +36,9 @@ public:
     MeasureWindow(dspctrlservice *service, TuneHistory *history, ChannelMeasurements *measurements,
                   std::function<std::unique_ptr<AudioBackend>()> audio, QWidget *parent = nullptr);
     ~MeasureWindow() override;
+    // Ends a run at once and gives every output back (the program is closing); the window
+    // itself stays, as a dialog of it may still be open.
+    void giveBack();
 
     // Lists the outputs (by speaker position) and the audio devices again.
     void refresh();

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,9 +25,11 @@ void onSignal(int signal)
     // anything back, ends the program here.
     if (!g_armed.load() || g_received.exchange(signal) != 0)
         ::_exit(128 + signal);
+    const int saved = errno;
     const char byte = char(signal);
     if (::write(g_fds[1], &byte, 1) != 1)
         ::_exit(128 + signal);
+    errno = saved;
 }
 
 void installOnce()
@@ -47,8 +50,13 @@ void installOnce()
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (int s : {SIGINT, SIGTERM, SIGHUP})
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+        // A signal the caller chose to ignore (nohup) stays ignored.
+        struct sigaction was = {};
+        if (::sigaction(s, nullptr, &was) == 0 && was.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(s, &sa, nullptr);
+    }
 }
 #endif
 } // namespace

@@ -91,7 +91,8 @@ bool ChangeJournal::hold(dspctrlservice &service, int ci, Hold hold, int source,
         return false;
     const QString key = amplifierKey(service);
     auto it = g_held.find(key);
-    if (it == g_held.end()) {
+    const bool created = it == g_held.end();
+    if (created) {
         Entry e;
         QString why;
         // A journal an interrupted run left holds the values from before that run: they stay
@@ -109,6 +110,8 @@ bool ChangeJournal::hold(dspctrlservice &service, int ci, Hold hold, int source,
                           [ci](const Output &x) { return x.ci == ci; });
     if (o != e.outputs.end() && (o->holds & hold))
         return true;
+    // Unless it reaches the disk, this process holds nothing new: the change is not sent.
+    const Entry kept = e;
     if (o == e.outputs.end()) {
         Output fresh;
         fresh.ci = ci;
@@ -120,6 +123,10 @@ bool ChangeJournal::hold(dspctrlservice &service, int ci, Hold hold, int source,
     QString why;
     if (writeEntry(e, &why))
         return true;
+    if (created)
+        g_held.erase(it);
+    else
+        e = kept;
     qCWarning(lcDevice) << "the journal of temporary changes could not be written:" << why;
     if (error)
         *error =

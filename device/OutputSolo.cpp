@@ -21,9 +21,9 @@ OutputSolo::~OutputSolo()
     restore();
 }
 
-bool OutputSolo::sendEnable(int ci, float enable)
+bool OutputSolo::sendEnable(int ci, float enable, bool force)
 {
-    if (working().chn[ci].enable == enable)
+    if (!force && working().chn[ci].enable == enable)
         return true;
     // What the output had is on disk before the amplifier hears of the change.
     if (!ChangeJournal::hold(m_service, ci, ChangeJournal::Solo, m_source, nullptr))
@@ -33,34 +33,38 @@ bool OutputSolo::sendEnable(int ci, float enable)
     m_changed[size_t(ci)] = true;
     if (m_service.SenOutChnVol(ci))
         return true;
-    // Not taken: the working copy keeps saying what the amplifier was last told to hold.
+    // Not taken: the working copy keeps saying what the amplifier was last told to hold, but a
+    // lost reply may have carried it out: restore() sends this output whatever it seems.
     working().chn[ci].enable = was;
+    m_unsure[size_t(ci)] = true;
     return false;
 }
 
-bool OutputSolo::sendRouting(int ci, const gcsx_insrc &to)
+bool OutputSolo::sendRouting(int ci, const gcsx_insrc &to, bool force)
 {
     gcsx_insrc &now = working().chn[ci].in[m_source];
     const gcsx_insrc was = now;
     if (std::memcmp(&now, &to, sizeof now) != 0 &&
         !ChangeJournal::hold(m_service, ci, ChangeJournal::Solo, m_source, nullptr))
         return false;
-    if (std::memcmp(&now.InEnables, &to.InEnables, sizeof to.InEnables) != 0) {
+    if (force || std::memcmp(&now.InEnables, &to.InEnables, sizeof to.InEnables) != 0) {
         std::memcpy(now.InEnables, to.InEnables, sizeof to.InEnables);
         m_changed[size_t(ci)] = true;
         if (!m_service.SendInEnables(ci, m_source)) {
             now = was;
+            m_unsure[size_t(ci)] = true;
             return false;
         }
     }
     for (int i = 0; i < kAnalogInputs; ++i) {
-        if (now.InLevels[i] == to.InLevels[i])
+        if (!force && now.InLevels[i] == to.InLevels[i])
             continue;
         const float level = now.InLevels[i];
         now.InLevels[i] = to.InLevels[i];
         m_changed[size_t(ci)] = true;
         if (!m_service.SendInLevel(ci, i, m_source)) {
             now.InLevels[i] = level;
+            m_unsure[size_t(ci)] = true;
             return false;
         }
     }
@@ -101,12 +105,15 @@ bool OutputSolo::restore()
         if (!m_changed[size_t(i)])
             continue;
         // Mute first, routing next, the mute as it was last: nothing plays in between that
-        // should not.
+        // should not. An output a command may have reached unseen is sent whatever it seems.
+        const bool force = m_unsure[size_t(i)];
         const bool done =
-            same(i) || (sendEnable(i, 0.0f) && sendRouting(i, m_before[size_t(i)].inputs) &&
-                        sendEnable(i, m_before[size_t(i)].enable));
+            (!force && same(i)) ||
+            (sendEnable(i, 0.0f, force) && sendRouting(i, m_before[size_t(i)].inputs, force) &&
+             sendEnable(i, m_before[size_t(i)].enable, force));
         if (done) {
             m_changed[size_t(i)] = false;
+            m_unsure[size_t(i)] = false;
             ChangeJournal::release(m_service, i, ChangeJournal::Solo);
         } else
             ok = false;
@@ -118,7 +125,7 @@ QList<int> OutputSolo::owed() const
 {
     QList<int> out;
     for (int i = 0; i < m_outputs; ++i)
-        if (m_changed[size_t(i)] && !same(i))
+        if (m_changed[size_t(i)] && (m_unsure[size_t(i)] || !same(i)))
             out << i;
     return out;
 }

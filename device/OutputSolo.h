@@ -36,19 +36,25 @@ public:
     // The outputs (from 0) the amplifier has not got back yet.
     QList<int> owed() const;
     // Gives nothing back any more (the service is going away before this object).
-    void forget() { m_changed.fill(false); }
+    void forget()
+    {
+        m_changed.fill(false);
+        m_unsure.fill(false);
+    }
 
 private:
     struct Held {
         float enable;
         gcsx_insrc inputs; // of the current source set
     };
-    bool sendEnable(int ci, float enable);
-    bool sendRouting(int ci, const gcsx_insrc &to);
+    // `force`: sent even where the working copy already says so.
+    bool sendEnable(int ci, float enable, bool force = false);
+    bool sendRouting(int ci, const gcsx_insrc &to, bool force = false);
     bool same(int ci) const;
 
     dspctrlservice &m_service;
     int m_outputs, m_input, m_source;
     std::array<Held, kChannels> m_before{};
     std::array<bool, kChannels> m_changed{};
+    std::array<bool, kChannels> m_unsure{}; // a command to it was not answered
 };

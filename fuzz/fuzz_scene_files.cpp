@@ -1,7 +1,10 @@
 // Scene files and configuration files come from anywhere: decoding any bytes as any kind of
-// file must stay inside the image.
+// file must stay inside the image. The journal of an interrupted run and the processing a
+// measurement file records are files too.
+#include "ChangeJournal.h"
 #include "ChannelResponse.h"
 #include "LinkConfig.h"
+#include "MeasuredThrough.h"
 #include "ParamStore.h"
 #include "SceneDescriber.h"
 #include "SceneFiles.h"
@@ -21,6 +24,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)quiet;
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
     QString error;
+    {
+        // The bytes as a journal, and laid over a whole one so its checks are reached.
+        static const QByteArray whole = [] {
+            ChangeJournal::Entry e;
+            e.amplifier = QStringLiteral("fuzz");
+            ChangeJournal::Output o;
+            o.ci = 2;
+            o.holds = ChangeJournal::Solo | ChangeJournal::Tune;
+            o.before = defaultChannel(2);
+            e.outputs = {o};
+            return ChangeJournal::image(e);
+        }();
+        QByteArray laid = whole;
+        if (!bytes.isEmpty())
+            laid.replace(int(size) % whole.size(), std::min(int(size), 24), bytes.left(24));
+        for (const QByteArray &text : {bytes, laid}) {
+            ChangeJournal::Entry e;
+            if (ChangeJournal::parse(text, &e, &error)) {
+                auto p = std::make_unique<gcsx_param>();
+                ChangeJournal::describe(e, *p);
+                ChangeJournal::giveBackInto(e, p.get());
+            }
+            gcsx_chn channel;
+            MeasuredThrough::processing(text, &channel, &error);
+        }
+    }
     for (ImageKind kind : {ImageKind::Amp, ImageKind::Amx, ImageKind::Dump, ImageKind::Unknown})
         describeText(describeImage(bytes, kind, &error));
     // The same bytes laid over images of the right size reach the decoders' inner loops.

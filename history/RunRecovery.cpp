@@ -8,6 +8,17 @@
 #include <QFile>
 #include <cstring>
 
+namespace
+{
+// Kept for a look, out of the way of the next run.
+void setAside(const QString &path)
+{
+    QFile::remove(path + QStringLiteral(".unreadable"));
+    if (!QFile::rename(path, path + QStringLiteral(".unreadable")))
+        QFile::remove(path);
+}
+} // namespace
+
 InterruptedRun InterruptedRun::find(dspctrlservice &service)
 {
     InterruptedRun r;
@@ -17,15 +28,21 @@ InterruptedRun InterruptedRun::find(dspctrlservice &service)
     QString why;
     if (!ChangeJournal::pending(service, &r.entry, &why)) {
         if (!why.isEmpty()) {
-            // Kept aside for a look, out of the way of the next run.
-            const QString path = ChangeJournal::path(ChangeJournal::amplifierKey(service));
-            QFile::remove(path + QStringLiteral(".unreadable"));
-            if (!QFile::rename(path, path + QStringLiteral(".unreadable")))
-                QFile::remove(path);
+            setAside(ChangeJournal::path(ChangeJournal::amplifierKey(service)));
             r.error = why;
         }
         return r;
     }
+    for (const ChangeJournal::Output &o : r.entry.outputs)
+        if (o.ci >= shownOutputs()) {
+            InterruptedRun bad;
+            bad.error = QStringLiteral("%1 cannot be used: it names output %2, which this "
+                                       "amplifier does not have")
+                            .arg(ChangeJournal::path(r.entry.amplifier))
+                            .arg(o.ci + 1);
+            setAside(ChangeJournal::path(r.entry.amplifier));
+            return bad;
+        }
     r.found = true;
     const QString held = ChangeJournal::describe(r.entry, working());
     if (held.isEmpty()) {

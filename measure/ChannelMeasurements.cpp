@@ -1,6 +1,7 @@
 #include "ChannelMeasurements.h"
 
 #include "EqMatch.h"
+#include "MeasuredThrough.h"
 #include "TargetCurve.h"
 
 #include <QSettings>
@@ -27,7 +28,7 @@ bool ChannelMeasurements::load(int ch, const QString &path, QString *error)
         return false;
     Measurement m;
     QStringList notes;
-    if (!MeasurementReader::readFile(path, &m, error, &notes))
+    if (!MeasuredThrough::readSpeaker(path, &m, error, &notes))
         return false;
     ChannelMeasurement &c = m_channels[size_t(ch)];
     c.path = path;

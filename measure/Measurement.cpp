@@ -240,12 +240,14 @@ bool MeasurementReader::readFile(const QString &path, Measurement *out, QString 
     return parse(bytes, name, out, error, notes);
 }
 
-QByteArray MeasurementReader::toText(const Measurement &m, const QString &source)
+QByteArray MeasurementReader::toText(const Measurement &m, const QString &source,
+                                     const QByteArray &more)
 {
     const bool phase = m.phase.size() == m.freq.size();
     QByteArray t =
         "* Measurement data measured by NORVA V" NORVA_VERSION "\n* Source: " + source.toUtf8() +
-        "\n* Freq(Hz) SPL(dB)" + (phase ? QByteArray(" Phase(degrees)") : QByteArray()) + "\n";
+        "\n" + more + "* Freq(Hz) SPL(dB)" +
+        (phase ? QByteArray(" Phase(degrees)") : QByteArray()) + "\n";
     for (size_t i = 0; i < m.freq.size(); ++i) {
         t += QByteArray::number(m.freq[i], 'f', 6) + ' ' + QByteArray::number(m.db[i], 'f', 3);
         if (phase)

@@ -39,5 +39,7 @@ public:
                          QStringList *notes = nullptr);
     // As REW's "Export measurement as text": '*' comment lines (`source` among them), then
     // frequency, dB and phase (when there is one) per line. This reader takes it back.
-    static QByteArray toText(const Measurement &m, const QString &source);
+    // `more`: further comment lines, each starting with '*' and ending in a newline.
+    static QByteArray toText(const Measurement &m, const QString &source,
+                             const QByteArray &more = QByteArray());
 };

@@ -57,9 +57,13 @@ struct FaultOption {
     SimFault::Kind kind;
 };
 const FaultOption kFaultOptions[] = {
-    {"--no-reply", SimFault::NoReply},     {"--short-reply", SimFault::ShortReply},
-    {"--bad-crc", SimFault::BadCrc},       {"--wrong-code", SimFault::WrongCode},
-    {"--wrong-addr", SimFault::WrongAddr}, {"--wrong-slot", SimFault::WrongSlot},
+    {"--no-reply", SimFault::NoReply},
+    {"--short-reply", SimFault::ShortReply},
+    {"--bad-crc", SimFault::BadCrc},
+    {"--wrong-code", SimFault::WrongCode},
+    {"--wrong-addr", SimFault::WrongAddr},
+    {"--wrong-slot", SimFault::WrongSlot},
+    {"--lost", SimFault::Lost},
 };
 
 } // namespace
@@ -240,7 +244,7 @@ QString simUsage()
         "  --in-loader         start in the firmware loader (an upgrade that did not finish)\n"
         "faults (N = request number from 1; N, N+ or N-M; repeatable):\n"
         "  --no-reply N  --short-reply N  --bad-crc N  --wrong-code N\n"
-        "  --wrong-addr N  --wrong-slot N\n"
+        "  --wrong-addr N  --wrong-slot N  --lost N (a request that never arrives)\n"
         "  --unplug-after N    drop off after answering request N\n"
         "  --replug-ms MS      come back that long after unplugging\n"
         "  --refuse-open       never accept a host\n"

@@ -15,6 +15,7 @@ struct SimFault {
         WrongCode,  // another command code (checksum still right)
         WrongAddr,  // block replies carry another addr (checksum still right)
         WrongSlot,  // channel-pair records carry another slot number
+        Lost,       // the request never reaches the device: not carried out, no reply
     };
     Kind kind;
     // Request numbers, counted from 1 over every request the device receives.

@@ -175,7 +175,12 @@ VirtualAmp::Response VirtualAmp::handleReport(const uint8_t *report, size_t len)
         ++m_codeCounts[req.CmdCode];
         if (onRequest)
             onRequest(req);
-        if (req.magic != kPacketMagic)
+        const bool lost =
+            std::any_of(m_config.faults.begin(), m_config.faults.end(),
+                        [n](const SimFault &f) { return f.kind == SimFault::Lost && f.covers(n); });
+        if (lost)
+            reply = CommPacket{}; // never carried out; applyFaults drops the reply
+        else if (req.magic != kPacketMagic)
             reply = nak(req, "bad magic");
         else if (computeCrc(req) != req.Crc)
             reply = nak(req, "bad checksum");

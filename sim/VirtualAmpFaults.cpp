@@ -15,6 +15,7 @@ void VirtualAmp::applyFaults(const CommPacket &req, CommPacket &reply, std::vect
             continue;
         switch (f.kind) {
         case SimFault::NoReply:
+        case SimFault::Lost:
             *noReply = true;
             break;
         case SimFault::ShortReply:

@@ -1,6 +1,7 @@
 // What a car tune achieved, judged by the virtual car itself (not by the tune's own
 // measurements): each output's arrival and response as the car renders them from what the
-// amplifier holds, each output hearing the measurement's input alone at 0 dB as a solo makes it.
+// amplifier holds, each output hearing the measurement's input alone at 0 dB as a solo makes it;
+// levels as a mono programme reaches each output through its router.
 #pragma once
 
 #include "CarTune.h"
@@ -49,7 +50,9 @@ struct CarTuneGoals {
                 subs.push_back(arrival);
             Measurement m = smoothed(car.outputMeasurement(solo, o.ci + 1), Smoothing{6});
             const PassBand band = CarTune::levelBand(c);
-            level[size_t(o.ci)] = meanDb(m, band.lo, band.hi);
+            // As the car plays a mono programme: through the output's own router levels.
+            level[size_t(o.ci)] =
+                meanDb(m, band.lo, band.hi) + mixDb(held.chn[o.ci].in[held.in_source]);
             Output row{o.ci + 1, level[size_t(o.ci)], 0, 0};
             // The target shaped by this output's crossovers, at its level, wherever they pass
             // more than -6 dB; the dips the report names are left out.
@@ -95,6 +98,14 @@ struct CarTuneGoals {
     }
 
 private:
+    static double mixDb(const gcsx_insrc &in)
+    {
+        double sum = 0;
+        for (int i = 0; i < kAnalogInputs; ++i)
+            if (in.InEnables[i] != 0.0f)
+                sum += std::pow(10.0, double(in.InLevels[i]) / 20.0);
+        return 20.0 * std::log10(sum);
+    }
     static double spread(const std::vector<double> &v)
     {
         if (v.empty())

@@ -129,15 +129,21 @@ private slots:
     void tuneTheCar_data()
     {
         QTest::addColumn<bool>("awkward");
-        QTest::newRow("demo car") << false;
-        QTest::newRow("an inverted woofer and a deep notch") << true;
+        QTest::addColumn<float>("routerDb"); // output 2's router level
+        QTest::newRow("demo car") << false << 0.0f;
+        QTest::newRow("an inverted woofer and a deep notch") << true << 0.0f;
+        QTest::newRow("output 2's router at -2 dB") << false << -2.0f;
     }
 
     void tuneTheCar()
     {
         QFETCH(bool, awkward);
+        QFETCH(float, routerDb);
         ServiceBench bench(false);
         applyDemoTuning(bench.amp());
+        for (float &level : bench.amp().param().chn[1].in[0].InLevels)
+            if (level > -40.0f)
+                level = routerDb;
         QVERIFY(bench.connectAndSync());
         const gcsx_param before = bench.amp().param();
         CarAudio audio(bench.amp(), awkward ? awkwardCar() : CarModel::demo());
@@ -168,6 +174,14 @@ private slots:
             QVERIFY(o.volumeSet <= 0.0);
         }
         const CarTuneGoals g = CarTuneGoals::judge(audio.car(), held, r);
+        // No output plays louder than before, its new EQ included, as the car renders it.
+        const CarTuneGoals was = CarTuneGoals::judge(audio.car(), before, r);
+        for (size_t i = 0; i < g.outputs.size(); ++i)
+            QVERIFY2(g.outputs[i].level <= was.outputs[i].level + 0.15,
+                     qPrintable(QStringLiteral("output %1: %2 dB, was %3 dB")
+                                    .arg(g.outputs[i].output)
+                                    .arg(g.outputs[i].level)
+                                    .arg(was.outputs[i].level)));
         QVERIFY2(g.wideArrivalSpread < 0.05, qPrintable(QString::number(g.wideArrivalSpread)));
         QVERIFY2(g.subArrivalOffset < 0.5, qPrintable(QString::number(g.subArrivalOffset)));
         QVERIFY2(g.pairLevel < 0.5, qPrintable(QString::number(g.pairLevel)));
@@ -270,8 +284,16 @@ private slots:
     // The amplifier stops answering part way through the tune's send: everything sent goes
     // back once it answers again, the amplifier holds exactly what it held before, and the
     // report says so from reading it back rather than assuming it.
+    void aSendThatFailsHalfWay_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("replies lost, commands carried out") << int(SimFault::NoReply);
+        QTest::newRow("commands lost") << int(SimFault::Lost);
+    }
+
     void aSendThatFailsHalfWay()
     {
+        QFETCH(int, fault);
         ServiceBench bench(false);
         applyDemoTuning(bench.amp());
         QVERIFY(bench.connectAndSync());
@@ -279,10 +301,11 @@ private slots:
         const gcsx_param before = bench.amp().param();
         CarAudio audio(bench.amp(), CarModel::demo());
         CarTune tune(*bench.service, 12);
-        connect(&tune, &CarTune::progress, &tune, [&bench](const QString &text) {
+        connect(&tune, &CarTune::progress, &tune, [&bench, fault](const QString &text) {
             if (text == QStringLiteral("Sending the tune...")) {
                 const uint64_t n = bench.amp().requestCount();
-                bench.amp().config().faults.push_back(SimFault{SimFault::NoReply, n + 6, n + 30});
+                bench.amp().config().faults.push_back(
+                    SimFault{SimFault::Kind(fault), n + 6, n + 30});
             }
         });
         QString error;

@@ -1191,6 +1191,50 @@ private slots:
                  QStringLiteral("nothing to give back\n"));
     }
 
+    // A measurement through an output holds its crossovers and EQ: the file says so, and
+    // match takes exactly that out again, as the window does with its own measurements, so
+    // the crossovers do not count twice. The bands sent are the window's.
+    void measureThenMatch()
+    {
+        QTemporaryDir dir;
+        Unit unit;
+        applyDemoTuning(unit.amp());
+        Result r = ctl(unit.device(),
+                       {QStringLiteral("measure"), QStringLiteral("3"), QStringLiteral("--out"),
+                        dir.path(), QStringLiteral("--sweep-seconds"), QStringLiteral("1")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString file = dir.filePath(QStringLiteral("output-3.txt"));
+        QVERIFY(readAll(file).contains("\n* Through output 3 of the amplifier, its processing "
+                                       "included (volume -2.0 dB"));
+        Measurement raw, flat;
+        QString error;
+        QVERIFY2(MeasurementReader::readFile(file, &raw, &error), qPrintable(error));
+        QVERIFY(TargetCurve::builtIn(QStringLiteral("flat"), &flat));
+        const gcsx_chn channel = unit.amp().heldParam().chn[2];
+        const MatchResult window = EqMatch::match(
+            EqMatch::unprocessed(raw, channel, channel.volOut), flat, channel, MatchOptions());
+        QVERIFY2(window.ok, qPrintable(window.error));
+        r = ctl(unit.device(), {QStringLiteral("match"), QStringLiteral("3"), file});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("processing recorded in the file")),
+                 qPrintable(r.err));
+        const gcsx_chn held = unit.amp().heldParam().chn[2];
+        for (int b = 0; b < kEqBands; ++b) {
+            QCOMPARE(held.filter[b].enable, window.bands[size_t(b)].enable);
+            QVERIFY(std::fabs(held.filter[b].freq - window.bands[size_t(b)].freq) < 0.5f);
+            QVERIFY(std::fabs(held.filter[b].G - window.bands[size_t(b)].G) < 0.05f);
+            QVERIFY(std::fabs(held.filter[b].Q - window.bands[size_t(b)].Q) < 0.05f);
+        }
+        // A damaged record is refused, not ignored.
+        QByteArray text = readAll(file);
+        text.replace("* NORVA processing: ", "* NORVA processing: !!");
+        writeAll(file, text);
+        r = ctl(unit.device(), {QStringLiteral("match"), QStringLiteral("3"), file});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("record of the output's processing is damaged")),
+                 qPrintable(r.err));
+    }
+
     // Links planted where the program keeps its own files: the settings file is replaced by a
     // regular one before anything writes it, a linked backups folder is refused (a file error,
     // exit 2) and never followed; whatever the links point to is untouched.
@@ -1239,21 +1283,26 @@ private slots:
     void tuneNeverRaisesALevel_data()
     {
         QTest::addColumn<float>("volume"); // every output's, or NaN: the demo tune's own
-        QTest::newRow("the demo tune as it is") << std::nanf("");
-        QTest::newRow("every output at -20 dB") << -20.0f;
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("the demo tune as it is") << std::nanf("") << words({"--no-eq"});
+        QTest::newRow("every output at -20 dB") << -20.0f << words({"--no-eq"});
+        QTest::newRow("EQ and levels") << std::nanf("") << QStringList();
+        QTest::newRow("EQ alone") << std::nanf("") << words({"--no-levels"});
     }
 
     void tuneNeverRaisesALevel()
     {
         QFETCH(float, volume);
+        QFETCH(QStringList, steps);
         Unit unit;
         applyDemoTuning(unit.amp());
         if (!std::isnan(volume))
             for (gcsx_chn &c : unit.amp().param().chn)
                 c.volOut = volume;
         const gcsx_param before = unit.amp().heldParam();
-        const Result r = ctl(unit.device(), words({"tune", "--outputs", "1,3,5,9", "--no-eq",
-                                                   "--no-align", "--sweep-seconds", "1"}));
+        const Result r = ctl(
+            unit.device(),
+            words({"tune", "--outputs", "1,3,5,9", "--no-align", "--sweep-seconds", "1"}) + steps);
         QVERIFY2(r.code == 0, qPrintable(r.err));
         const gcsx_param after = unit.amp().heldParam();
         for (int ci = 0; ci < kChannels; ++ci)

@@ -358,10 +358,12 @@ int NorvaCtl::connectAndSync()
 int NorvaCtl::recoverInterrupted()
 {
     const InterruptedRun run = InterruptedRun::find(*m_service);
-    if (!run.error.isEmpty())
+    if (!run.error.isEmpty()) {
         err(QStringLiteral("norva-ctl: note: a journal of an interrupted measurement was set "
                            "aside: %1\n")
                 .arg(run.error));
+        m_journalUnusable = true;
+    }
     if (run.text.isEmpty())
         return Ok;
     if (m_readsOnly) {
@@ -383,6 +385,9 @@ int NorvaCtl::cmdRecover()
 {
     if (const int r = connectAndSync())
         return r;
+    if (m_journalUnusable)
+        return fail(UsageError, QStringLiteral("nothing was given back: the journal could not "
+                                               "be used; check the outputs by hand"));
     out(m_recovered ? QStringLiteral("given back: the amplifier holds what it had before the "
                                      "interrupted run\n")
                     : QStringLiteral("nothing to give back\n"));

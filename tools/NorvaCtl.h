@@ -102,7 +102,7 @@ private:
 
     QStringList m_args;
     QString m_command;
-    bool m_readsOnly = false, m_recovered = false;
+    bool m_readsOnly = false, m_recovered = false, m_journalUnusable = false;
     std::unique_ptr<dspctrlservice> m_service;
     std::unique_ptr<mScenesManager_com> m_scenes;
     gcsx_param m_synced{}; // the parameter set as the last sync read it

@@ -4,6 +4,7 @@
 #include "CtlText.h"
 #include "Interrupts.h"
 #include "MeasureRun.h"
+#include "MeasuredThrough.h"
 #include "NorvaCtl.h"
 #include "OutputSolo.h"
 #include "ParamStore.h"
@@ -255,7 +256,11 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
             const QString note = QStringLiteral("output %1 through the amplifier, sweep at %2 dBFS")
                                      .arg(ch)
                                      .arg(levelDbfs, 0, 'f', 1);
-            if (!writeFile(file, MeasurementReader::toText(r.response, note)))
+            // The response through the output as it is: the file says so, with the output's
+            // processing, so a reader can take it out again.
+            if (!writeFile(file,
+                           MeasurementReader::toText(
+                               r.response, note, MeasuredThrough::header(ci, working().chn[ci]))))
                 return;
             out(QStringLiteral("output %1: arrival %2 ms, snr %3 dB\n")
                     .arg(ch)

@@ -179,7 +179,8 @@ int NorvaCtl::cmdTune(const QStringList &a)
     out(markdown);
     if (!reportPath.isEmpty() && !writeFile(reportPath, markdown.toUtf8()))
         return UsageError;
-    if (const int signal = interrupts::received())
+    // A signal that came once the tune was done and kept interrupted nothing.
+    if (const int signal = interrupts::received(); signal && !tune.report().ok)
         return fail(128 + signal, QStringLiteral("interrupted"));
     if (!tune.report().ok)
         return fail(DeviceError, tune.report().error);

@@ -5,6 +5,7 @@
 #include "EqMatch.h"
 #include "FilterText.h"
 #include "LinkConfig.h"
+#include "MeasuredThrough.h"
 #include "NorvaCtl.h"
 #include "ParamLimits.h"
 #include "ParamStore.h"
@@ -108,7 +109,7 @@ int NorvaCtl::cmdMatch(const QStringList &a)
     Measurement m, target;
     QString error;
     QStringList notes;
-    if (!MeasurementReader::readFile(pos[1], &m, &error, &notes) ||
+    if (!MeasuredThrough::readSpeaker(pos[1], &m, &error, &notes) ||
         !TargetCurve::load(targetName, &target, &error, &notes))
         return fail(UsageError, error);
     for (const QString &note : notes)

@@ -40,6 +40,19 @@ QString dipList(const std::vector<double> &hz)
     return sharedText("norva.tune.dips").arg(f.join(QStringLiteral(", ")), last);
 }
 
+// How loud output ci plays a mono programme against the input it was measured with: the sum
+// of the linear levels of the analog inputs it listens to in the current set (dB; -inf for
+// none).
+double mixGainDb(const gcsx_param &p, int ci)
+{
+    const gcsx_insrc &in = p.chn[ci].in[std::clamp(int(p.in_source), 0, 1)];
+    double sum = 0;
+    for (int i = 0; i < kAnalogInputs; ++i)
+        if (in.InEnables[i] != 0.0f)
+            sum += std::pow(10.0, double(in.InLevels[i]) / 20.0);
+    return sum > 0 ? 20.0 * std::log10(sum) : -HUGE_VAL;
+}
+
 // What a tune changes on an output is alike on both.
 bool sameTune(const gcsx_chn &a, const gcsx_chn &b)
 {
@@ -321,35 +334,74 @@ bool CarTune::compute(QString *error)
         // volume, against the target's level over the same band.
         std::vector<double> own(outs.size());
         double reference = 1e300;
+        Smoothing sixth;
+        sixth.n = 6;
         for (size_t i = 0; i < outs.size(); ++i) {
             const OutputTune &o = outs[i];
-            Smoothing sixth;
-            sixth.n = 6;
             const gcsx_chn &channel = after.chn[o.ci];
             const PassBand band = levelBand(channel);
-            own[i] = EqMatch::meanLevel(smoothed(EqMatch::predicted(o.speaker, channel), sixth),
-                                        band.lo, band.hi) -
-                     EqMatch::meanLevel(m_options.target, band.lo, band.hi);
-            if (!std::isfinite(own[i])) {
+            const double target = EqMatch::meanLevel(m_options.target, band.lo, band.hi);
+            auto level = [&](const gcsx_chn &with) {
+                return EqMatch::meanLevel(smoothed(EqMatch::predicted(o.speaker, with), sixth),
+                                          band.lo, band.hi) -
+                       target;
+            };
+            own[i] = level(channel);
+            // As it played before the tune, with its EQ as it was: the reference no output may
+            // end above, whatever its new EQ adds.
+            const double was = level(m_before.param.chn[o.ci]);
+            if (!std::isfinite(own[i]) || !std::isfinite(was)) {
                 *error = sharedText("norva.tune.levelNan").arg(o.ci + 1);
                 return false;
             }
-            // As it plays now, with its own volume.
-            reference = std::min(reference, own[i] + o.volumeBefore);
+            // Measured hearing the sweep's input alone at 0 dB; music reaches it through its
+            // router, whose inputs add up for a mono programme.
+            const double mix = mixGainDb(m_before.param, o.ci);
+            if (!std::isfinite(mix)) {
+                own[i] = std::nan("");
+                continue;
+            }
+            own[i] += mix;
+            reference = std::min(reference, was + mix + o.volumeBefore);
         }
         // Levels only ever cut: the quietest as it plays keeps its volume, the louder are cut
         // to it, so no output ends louder than it was (nor above 0 dB).
         for (size_t i = 0; i < outs.size(); ++i) {
             OutputTune &o = outs[i];
+            // An output that hears no input plays nothing: its level is left as it is.
+            if (std::isnan(own[i])) {
+                o.notes << sharedText("norva.tune.hearsNothing");
+                continue;
+            }
             const double want = reference - own[i];
             const double floor = limits::kChannelVolume.min;
-            o.volumeSet = std::min({std::floor(std::max(want, floor) * 10.0 + 0.5) / 10.0,
+            // Down to the editor's 0.1 dB, never up past the level it had.
+            o.volumeSet = std::min({std::floor(std::max(want, floor) * 10.0 + 1e-6) / 10.0,
                                     o.volumeBefore, double(limits::kChannelVolume.max)});
             if (want < floor)
                 o.notes << sharedText("norva.tune.levelLimit").arg(want, 0, 'f', 1);
             after.chn[o.ci].volOut = float(o.volumeSet);
         }
     }
+    // Without the levels step the new EQ alone must not make an output louder either: what
+    // it adds over the pass band comes off the volume.
+    if (!m_options.levels && m_options.eq)
+        for (OutputTune &o : outs) {
+            Smoothing sixth;
+            sixth.n = 6;
+            const PassBand band = levelBand(after.chn[o.ci]);
+            auto level = [&](const gcsx_chn &with) {
+                return EqMatch::meanLevel(smoothed(EqMatch::predicted(o.speaker, with), sixth),
+                                          band.lo, band.hi);
+            };
+            const double rise = level(after.chn[o.ci]) - level(m_before.param.chn[o.ci]);
+            if (!(rise > 0.05))
+                continue;
+            o.volumeSet = std::max(double(limits::kChannelVolume.min),
+                                   std::floor((o.volumeBefore - rise) * 10.0 + 1e-6) / 10.0);
+            after.chn[o.ci].volOut = float(o.volumeSet);
+            o.notes << sharedText("norva.tune.eqRise").arg(rise, 0, 'f', 1);
+        }
     // What the tune leaves off the target, said rather than hidden: a reflection's notch or a
     // roll-off the bands may not fill within their limits.
     if (m_options.eq)
@@ -425,9 +477,19 @@ bool CarTune::send(const TuneState &to, QString *error, const TuneState *wasSent
             *error = sharedText("norva.tune.gone");
         return false;
     }
-    // Taking a tune back, every parameter it sent goes again: a command whose reply was lost
-    // may still have been carried out, whatever the working copy says.
-    const TuneState from = wasSent ? *wasSent : TuneState::fromStore();
+    // Taking a tune back, every tune parameter it sent goes again: a command whose reply was
+    // lost may still have been carried out, whatever the working copy says. Mutes and routing
+    // are as the working copy has them (the solo's, or what the first send lifted).
+    TuneState from = TuneState::fromStore();
+    if (wasSent)
+        for (int ci = 0; ci < kChannels; ++ci) {
+            gcsx_chn &c = from.param.chn[ci];
+            const gcsx_chn &sent = wasSent->param.chn[ci];
+            c.volOut = sent.volOut;
+            c.delay = sent.delay;
+            c.phase = sent.phase;
+            std::memcpy(c.filter, sent.filter, sizeof(paramfilter) * kEqBands);
+        }
     const std::vector<TuneChange> changes = tuneChanges(from, to);
     // What each output had is on disk before the amplifier hears of the change: a run cut
     // short by anything is given back at the next start.
@@ -457,7 +519,8 @@ void CarTune::keep()
 
 void CarTune::settle()
 {
-    if (!m_service)
+    // Only what reached the amplifier counts: with none connected nothing was given back.
+    if (!m_service || !m_service->isOpen())
         return;
     for (int ci = 0; ci < kChannels; ++ci)
         if (sameTune(working().chn[ci], m_before.param.chn[ci]))
@@ -469,12 +532,13 @@ QString CarTune::readBack()
     gcsx_param now{};
     if (!m_service || !m_service->readCurrent(&now))
         return sharedText("norva.tune.holdsUnknown");
+    // Every output: the solo touched the ones the tune did not.
     QStringList differ;
-    for (const OutputTune &o : m_report.outputs) {
-        const gcsx_chn &c = now.chn[o.ci], &was = m_before.param.chn[o.ci];
+    for (int ci = 0; ci < m_count; ++ci) {
+        const gcsx_chn &c = now.chn[ci], &was = m_before.param.chn[ci];
         if (!sameTune(c, was) || c.enable != was.enable ||
             std::memcmp(c.in, was.in, sizeof c.in) != 0)
-            differ << QString::number(o.ci + 1);
+            differ << QString::number(ci + 1);
     }
     return differ.isEmpty()
                ? sharedText("norva.tune.holdsBefore")
