@@ -380,6 +380,9 @@ bool CarTune::compute(QString *error)
                                     o.volumeBefore, double(limits::kChannelVolume.max)});
             if (want < floor)
                 o.notes << sharedText("norva.tune.levelLimit").arg(want, 0, 'f', 1);
+            else if (want > o.volumeBefore + 0.05)
+                o.notes
+                    << sharedText("norva.tune.wouldRaise").arg(want - o.volumeBefore, 0, 'f', 1);
             after.chn[o.ci].volOut = float(o.volumeSet);
         }
     }
