@@ -205,7 +205,10 @@ void MeasureRun::play(int ci, double levelDbfs)
     // With an acoustic reference the reference output plays first and the solo moves to the
     // measured output in the gap before the sweep. The whole system plays with no solo at all.
     auto soloFor = [this](int output) {
-        return output == kAllOutputs ? m_solo->restore() : m_solo->solo(output);
+        if (output != kAllOutputs)
+            return m_solo->solo(output);
+        return m_settings.together.isEmpty() ? m_solo->restore()
+                                             : m_solo->together(m_settings.together);
     };
     if (!m_service || !soloFor(reference >= 0 ? reference : ci)) {
         TakeResult failed;

@@ -35,6 +35,10 @@ struct MeasureRunSettings {
     // Keep the last output soloed after the run (the car tune measures again after its changes);
     // restore() gives every output back.
     bool keepSolo = false;
+    // The whole system's take (kAllOutputs): these outputs (from 0) play the sweep, each at
+    // the gain music reaches it with, the others muted; empty: every output as the installer
+    // left it, hearing the sweep where its router takes the sweep's input.
+    QList<int> together;
 
     static constexpr double kDefaultCeilingDbfs = -10.0;
     // A take this clear needs no louder sweep; the microphone's peak is kept under kPeakDbfs.

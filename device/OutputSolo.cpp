@@ -1,10 +1,12 @@
 #include "OutputSolo.h"
 
 #include "ChangeJournal.h"
+#include "ParamLimits.h"
 #include "ParamStore.h"
 #include "dspctrlservice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 OutputSolo::OutputSolo(dspctrlservice &service, int outputs, int input)
@@ -89,6 +91,32 @@ bool OutputSolo::solo(int ci)
         alone.InEnables[i] = i == m_input - 1 ? 1.0f : 0.0f;
     alone.InLevels[m_input - 1] = 0.0f;
     return sendRouting(ci, alone) && sendEnable(ci, 1.0f);
+}
+
+bool OutputSolo::together(const QList<int> &outputs)
+{
+    bool ok = true;
+    for (int i = 0; i < m_outputs && ok; ++i) {
+        const Held &was = m_before[size_t(i)];
+        if (!outputs.contains(i)) {
+            ok = sendEnable(i, 0.0f);
+            continue;
+        }
+        double sum = 0;
+        for (int in = 0; in < kAnalogInputs; ++in)
+            if (was.inputs.InEnables[in] != 0.0f)
+                sum += std::pow(10.0, double(was.inputs.InLevels[in]) / 20.0);
+        gcsx_insrc alone = was.inputs;
+        for (int in = 0; in < kAnalogInputs; ++in)
+            alone.InEnables[in] = in == m_input - 1 && sum > 0 ? 1.0f : 0.0f;
+        if (sum > 0)
+            alone.InLevels[m_input - 1] =
+                std::clamp(std::round(20.0f * float(std::log10(sum)) * 10.0f) / 10.0f,
+                           limits::kInputLevel.min, limits::kInputLevel.max);
+        // Muted while its routing changes, then as the installer left it.
+        ok = sendEnable(i, 0.0f) && sendRouting(i, alone) && sendEnable(i, was.enable);
+    }
+    return ok;
 }
 
 bool OutputSolo::same(int ci) const

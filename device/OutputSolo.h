@@ -30,6 +30,11 @@ public:
     // is sent. False when the amplifier did not take it (what it did take is given back by
     // restore()).
     bool solo(int ci);
+    // The outputs in `outputs` (from 0) play the input alone, each at the gain a mono
+    // programme reaches it with through its own router (its inputs' levels added up, at most
+    // 0 dB) and with its own mute; every other output is muted. For a take of the whole
+    // system as it plays music, whatever input each output listens to.
+    bool together(const QList<int> &outputs);
     // Every output as it was. False when the amplifier did not take it all; the rest stays
     // owed, and the next restore() tries again.
     bool restore();

@@ -195,6 +195,19 @@ private slots:
         // little.
         QVERIFY(audio.takes.load() >= 11);
         QVERIFY(!r.system.empty());
+        // The whole system plays, though each output listens to an input of its own: its bass
+        // (the woofers and subwoofers) stands with its treble (the tweeters).
+        auto mean = [&r](double lo, double hi) {
+            double sum = 0;
+            int n = 0;
+            for (double f = lo; f <= hi; f *= std::exp2(1.0 / 12), ++n)
+                sum += r.system.dbAt(f);
+            return sum / n;
+        };
+        QVERIFY2(
+            std::fabs(mean(60, 200) - mean(5000, 10000)) < 12.0,
+            qPrintable(
+                QStringLiteral("%1 dB against %2 dB").arg(mean(60, 200)).arg(mean(5000, 10000))));
         const QString md = r.toMarkdown();
         QVERIFY(md.contains(QStringLiteral("| 1 FL TW | ")));
         QCOMPARE(r.stepText(), QStringLiteral("Car tune: 10 outputs"));

@@ -246,6 +246,9 @@ void CarTune::measuringDone(bool cancelled)
     m_final = true;
     MeasureRunSettings settings = m_options.measure;
     settings.keepSolo = false;
+    // Every tuned output at the gain music reaches it with, whatever input it listens to.
+    for (const OutputTune &o : m_report.outputs)
+        settings.together << o.ci;
     if (!m_run->start({MeasureRun::kAllOutputs}, settings, *m_audio, &error))
         end(false, error);
 }
