@@ -2,7 +2,6 @@
 
 #include "EqMatch.h"
 #include "ParamLimits.h"
-#include "WholeFile.h"
 
 #include <QFileInfo>
 #include <cstring>
@@ -47,18 +46,12 @@ bool MeasuredThrough::processing(const QByteArray &text, gcsx_chn *out, QString 
 bool MeasuredThrough::readSpeaker(const QString &path, Measurement *out, QString *error,
                                   QStringList *notes)
 {
-    const QString name = QFileInfo(path).fileName();
-    QByteArray text;
-    QString why;
-    if (!readRegularFile(path, MeasurementReader::kMaxBytes, &text, &why)) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(name, why);
-        return false;
-    }
     Measurement m;
-    if (!MeasurementReader::parse(text, name, &m, error, notes))
+    QByteArray text;
+    if (!MeasurementReader::readFile(path, &m, error, notes, &text))
         return false;
     gcsx_chn channel;
+    QString why;
     if (processing(text, &channel, &why)) {
         m = EqMatch::unprocessed(m, channel, channel.volOut);
         if (notes)
@@ -66,7 +59,7 @@ bool MeasuredThrough::readSpeaker(const QString &path, Measurement *out, QString
                                      "EQ and crossovers) was taken out");
     } else if (!why.isEmpty()) {
         if (error)
-            *error = QStringLiteral("%1: %2").arg(name, why);
+            *error = QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), why);
         return false;
     }
     *out = std::move(m);

@@ -228,7 +228,7 @@ bool MeasurementReader::parse(const QByteArray &raw, const QString &name, Measur
 }
 
 bool MeasurementReader::readFile(const QString &path, Measurement *out, QString *error,
-                                 QStringList *notes)
+                                 QStringList *notes, QByteArray *text)
 {
     const QString name = QFileInfo(path).fileName();
     QByteArray bytes;
@@ -237,7 +237,11 @@ bool MeasurementReader::readFile(const QString &path, Measurement *out, QString 
         *error = QStringLiteral("%1: %2").arg(name, why);
         return false;
     }
-    return parse(bytes, name, out, error, notes);
+    if (!parse(bytes, name, out, error, notes))
+        return false;
+    if (text)
+        *text = std::move(bytes);
+    return true;
 }
 
 QByteArray MeasurementReader::toText(const Measurement &m, const QString &source,

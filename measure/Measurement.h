@@ -35,8 +35,9 @@ public:
     // said in `notes`.
     static bool parse(const QByteArray &text, const QString &name, Measurement *out, QString *error,
                       QStringList *notes = nullptr);
+    // `text` (if given) receives the file's bytes, for what else its comments may record.
     static bool readFile(const QString &path, Measurement *out, QString *error,
-                         QStringList *notes = nullptr);
+                         QStringList *notes = nullptr, QByteArray *text = nullptr);
     // As REW's "Export measurement as text": '*' comment lines (`source` among them), then
     // frequency, dB and phase (when there is one) per line. This reader takes it back.
     // `more`: further comment lines, each starting with '*' and ending in a newline.
