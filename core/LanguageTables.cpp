@@ -465,7 +465,7 @@ const LanguageEntry kRussian[] = {
     {"router.frmr", "FR MR"},
     {"router.flwf", "FL WF"},
     {"router.frwf", "FR WF"},
-    {"router.rlfull", "CENTER2"},
+    {"router.rlfull", "RL FULL"}, // the rear left full-range speaker, not a centre
     {"router.rltw", "RL TW"},
     {"router.rrtw", "RR TW"},
     {"router.rlmr", "RL MR"},

@@ -65,7 +65,7 @@ private slots:
         for (int i = 0; i < ru.count; ++i)
             if (textOf(en, ru.entries[i].key) == QString::fromUtf8(ru.entries[i].text))
                 ++same;
-        QCOMPARE(same, 87);
+        QCOMPARE(same, 88);
         for (int i = 0; i < ru.count; ++i)
             QVERIFY2(!QByteArray(ru.entries[i].key).startsWith("scene."), ru.entries[i].key);
     }
@@ -113,7 +113,7 @@ private slots:
         row("sync", "同步中 ...", "Sync ...", "同步中 ...");
         row("mainvol", "主音量", "Общая громкость", "主音量");
         row("main.geqmode", "图示均衡器", "Грф. Экв", "圖示等化器");
-        row("router.rlfull", "后左 全频", "CENTER2", "後左 全頻");
+        row("router.rlfull", "后左 全频", "RL FULL", "後左 全頻");
         row("router.center1", "中置1", "-", "中置1");
         row("router.rrhigh", "-", "CENTER1", "-");
         row("main.restoreOK", "恢复出厂设置完成!\n", "-", "恢復出廠設置完成!\n");

@@ -1004,6 +1004,16 @@ private slots:
             QVERIFY2(r.err.contains(QLatin1String(c.why)), qPrintable(r.err));
         }
 
+        // An output with no speaker behind it is named once, with why.
+        r = ctl(QStringLiteral("demo"),
+                {QStringLiteral("measure"), QStringLiteral("11"), QStringLiteral("--out"),
+                 dir.path(), QStringLiteral("--sweep-seconds"), QStringLiteral("1")});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(
+            r.err.contains(QStringLiteral("output 11 was not heard: is a speaker connected?")) &&
+                !r.err.contains(QStringLiteral("output 11: output 11")),
+            qPrintable(r.err));
+
         const QString car = tempPath(dir, "car.json");
         writeAll(car, R"({"speakers": [{"output": 1, "distance_m": 1, "wheels": 4}]})");
         r = ctl(QStringLiteral("demo"),

@@ -249,7 +249,11 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
         &run, &MeasureRun::taken, &run, [&](int ci, const TakeResult &r, double levelDbfs) {
             const int ch = ci + 1;
             if (!r.ok) {
-                err(QStringLiteral("output %1: %2\n").arg(ch).arg(r.error));
+                // Said once: a reason that names its output already needs no prefix.
+                const QString own = QStringLiteral("output %1 ").arg(ch);
+                err(r.error.startsWith(own)
+                        ? r.error + QLatin1Char('\n')
+                        : QStringLiteral("output %1: %2\n").arg(ch).arg(r.error));
                 return;
             }
             const QString file = QDir(o.outDir).filePath(QStringLiteral("output-%1.txt").arg(ch));
