@@ -171,3 +171,12 @@ QString phaseText(float phase)
 {
     return QString::number(double(phase), 'g', 6) + QStringLiteral("\u00b0");
 }
+
+double mixGainDb(const gcsx_insrc &in)
+{
+    double sum = 0;
+    for (int i = 0; i < kAnalogInputs; ++i)
+        if (in.InEnables[i] != 0.0f)
+            sum += std::pow(10.0, double(in.InLevels[i]) / 20.0);
+    return sum > 0 ? 20.0 * std::log10(sum) : -HUGE_VAL;
+}

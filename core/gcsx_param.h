@@ -216,6 +216,10 @@ const char *speakerPositionKey(int code);
 // Its English text ("FL TW"), or nullptr outside 0-24.
 const char *speakerPositionText(int code);
 // What plays there, and on which side; NotUsed and Centre outside 0-24.
+// How loud an output plays a mono programme through its router, against one input at 0 dB:
+// the linear levels of the analog inputs it listens to, added up (dB; -inf for none).
+double mixGainDb(const gcsx_insrc &in);
+
 enum class SpeakerKind { NotUsed, Full, Tweeter, Mid, Woofer, Sub };
 enum class SpeakerSide { Left, Right, Centre };
 SpeakerKind speakerKind(int code);

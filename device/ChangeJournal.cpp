@@ -46,13 +46,21 @@ bool sameSolo(const gcsx_chn &a, const gcsx_chn &b, int source)
     return a.enable == b.enable && std::memcmp(&a.in[source], &b.in[source], sizeof a.in[0]) == 0;
 }
 
-bool sameTune(const gcsx_chn &a, const gcsx_chn &b)
+} // namespace
+
+bool ChangeJournal::sameTune(const gcsx_chn &a, const gcsx_chn &b)
 {
     return a.volOut == b.volOut && a.delay == b.delay && a.phase == b.phase &&
            std::memcmp(a.filter, b.filter, sizeof(paramfilter) * kEqBands) == 0;
 }
 
-} // namespace
+void ChangeJournal::copyTune(const gcsx_chn &from, gcsx_chn *to)
+{
+    to->volOut = from.volOut;
+    to->delay = from.delay;
+    to->phase = from.phase;
+    std::memcpy(to->filter, from.filter, sizeof(paramfilter) * kEqBands);
+}
 
 const ChangeJournal::Output *ChangeJournal::Entry::find(int ci) const
 {
@@ -310,12 +318,8 @@ void ChangeJournal::giveBackInto(const Entry &e, gcsx_param *p)
             now.enable = o.before.enable;
             now.in[e.source] = o.before.in[e.source];
         }
-        if (o.holds & Tune) {
-            now.volOut = o.before.volOut;
-            now.delay = o.before.delay;
-            now.phase = o.before.phase;
-            std::memcpy(now.filter, o.before.filter, sizeof(paramfilter) * kEqBands);
-        }
+        if (o.holds & Tune)
+            copyTune(o.before, &now);
     }
 }
 

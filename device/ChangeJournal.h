@@ -63,6 +63,10 @@ public:
     // What the amplifier still holds that the journal gives back, in an installer's words:
     // "outputs 1, 3-12 muted, output 2's routing changed"; "" when it holds nothing of it.
     static QString describe(const Entry &e, const gcsx_param &now);
+    // What a tune changes on an output: its volume, delay, phase and EQ bands (never its
+    // crossovers, mute or routing). Alike on both, and copied from one to the other.
+    static bool sameTune(const gcsx_chn &a, const gcsx_chn &b);
+    static void copyTune(const gcsx_chn &from, gcsx_chn *to);
     // Puts into `p` every value the journal gives back: the mute and routing of a soloed
     // output, the volume, delay, phase and EQ bands of a tuned one.
     static void giveBackInto(const Entry &e, gcsx_param *p);

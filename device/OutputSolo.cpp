@@ -102,17 +102,14 @@ bool OutputSolo::together(const QList<int> &outputs)
             ok = sendEnable(i, 0.0f);
             continue;
         }
-        double sum = 0;
-        for (int in = 0; in < kAnalogInputs; ++in)
-            if (was.inputs.InEnables[in] != 0.0f)
-                sum += std::pow(10.0, double(was.inputs.InLevels[in]) / 20.0);
+        const double gain = mixGainDb(was.inputs);
+        const bool hears = std::isfinite(gain);
         gcsx_insrc alone = was.inputs;
         for (int in = 0; in < kAnalogInputs; ++in)
-            alone.InEnables[in] = in == m_input - 1 && sum > 0 ? 1.0f : 0.0f;
-        if (sum > 0)
+            alone.InEnables[in] = in == m_input - 1 && hears ? 1.0f : 0.0f;
+        if (hears)
             alone.InLevels[m_input - 1] =
-                std::clamp(std::round(20.0f * float(std::log10(sum)) * 10.0f) / 10.0f,
-                           limits::kInputLevel.min, limits::kInputLevel.max);
+                limits::kInputLevel.clamp(float(std::round(gain * 10.0) / 10.0));
         // Muted while its routing changes, then as the installer left it.
         ok = sendEnable(i, 0.0f) && sendRouting(i, alone) && sendEnable(i, was.enable);
     }

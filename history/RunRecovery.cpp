@@ -82,9 +82,8 @@ bool InterruptedRun::giveBack(dspctrlservice &service, QString *error) const
         *error = QStringLiteral("the amplifier could not be read back");
         return false;
     }
-    if (!ChangeJournal::describe(entry, now).isEmpty()) {
-        *error =
-            QStringLiteral("the amplifier still holds %1").arg(ChangeJournal::describe(entry, now));
+    if (const QString left = ChangeJournal::describe(entry, now); !left.isEmpty()) {
+        *error = QStringLiteral("the amplifier still holds what the run left: %1").arg(left);
         return false;
     }
     ChangeJournal::drop(entry.amplifier);

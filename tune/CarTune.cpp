@@ -40,24 +40,12 @@ QString dipList(const std::vector<double> &hz)
     return sharedText("norva.tune.dips").arg(f.join(QStringLiteral(", ")), last);
 }
 
-// How loud output ci plays a mono programme against the input it was measured with: the sum
-// of the linear levels of the analog inputs it listens to in the current set (dB; -inf for
-// none).
-double mixGainDb(const gcsx_param &p, int ci)
+// An output's mean level over `band` (dB, 1/6 octave) as `speaker` plays through `with`.
+double levelThrough(const Measurement &speaker, const gcsx_chn &with, PassBand band)
 {
-    const gcsx_insrc &in = p.chn[ci].in[std::clamp(int(p.in_source), 0, 1)];
-    double sum = 0;
-    for (int i = 0; i < kAnalogInputs; ++i)
-        if (in.InEnables[i] != 0.0f)
-            sum += std::pow(10.0, double(in.InLevels[i]) / 20.0);
-    return sum > 0 ? 20.0 * std::log10(sum) : -HUGE_VAL;
-}
-
-// What a tune changes on an output is alike on both.
-bool sameTune(const gcsx_chn &a, const gcsx_chn &b)
-{
-    return a.volOut == b.volOut && a.delay == b.delay && a.phase == b.phase &&
-           std::memcmp(a.filter, b.filter, sizeof(paramfilter) * kEqBands) == 0;
+    Smoothing sixth;
+    sixth.n = 6;
+    return EqMatch::meanLevel(smoothed(EqMatch::predicted(speaker, with), sixth), band.lo, band.hi);
 }
 
 // "3, 4"
@@ -337,29 +325,23 @@ bool CarTune::compute(QString *error)
         // volume, against the target's level over the same band.
         std::vector<double> own(outs.size());
         double reference = 1e300;
-        Smoothing sixth;
-        sixth.n = 6;
         for (size_t i = 0; i < outs.size(); ++i) {
             const OutputTune &o = outs[i];
             const gcsx_chn &channel = after.chn[o.ci];
             const PassBand band = levelBand(channel);
             const double target = EqMatch::meanLevel(m_options.target, band.lo, band.hi);
-            auto level = [&](const gcsx_chn &with) {
-                return EqMatch::meanLevel(smoothed(EqMatch::predicted(o.speaker, with), sixth),
-                                          band.lo, band.hi) -
-                       target;
-            };
-            own[i] = level(channel);
+            own[i] = levelThrough(o.speaker, channel, band) - target;
             // As it played before the tune, with its EQ as it was: the reference no output may
             // end above, whatever its new EQ adds.
-            const double was = level(m_before.param.chn[o.ci]);
+            const double was = levelThrough(o.speaker, m_before.param.chn[o.ci], band) - target;
             if (!std::isfinite(own[i]) || !std::isfinite(was)) {
                 *error = sharedText("norva.tune.levelNan").arg(o.ci + 1);
                 return false;
             }
             // Measured hearing the sweep's input alone at 0 dB; music reaches it through its
             // router, whose inputs add up for a mono programme.
-            const double mix = mixGainDb(m_before.param, o.ci);
+            const gcsx_param &p = m_before.param;
+            const double mix = mixGainDb(p.chn[o.ci].in[std::clamp(int(p.in_source), 0, 1)]);
             if (!std::isfinite(mix)) {
                 own[i] = std::nan("");
                 continue;
@@ -393,14 +375,9 @@ bool CarTune::compute(QString *error)
     // it adds over the pass band comes off the volume.
     if (!m_options.levels && m_options.eq)
         for (OutputTune &o : outs) {
-            Smoothing sixth;
-            sixth.n = 6;
             const PassBand band = levelBand(after.chn[o.ci]);
-            auto level = [&](const gcsx_chn &with) {
-                return EqMatch::meanLevel(smoothed(EqMatch::predicted(o.speaker, with), sixth),
-                                          band.lo, band.hi);
-            };
-            const double rise = level(after.chn[o.ci]) - level(m_before.param.chn[o.ci]);
+            const double rise = levelThrough(o.speaker, after.chn[o.ci], band) -
+                                levelThrough(o.speaker, m_before.param.chn[o.ci], band);
             if (!(rise > 0.05))
                 continue;
             o.volumeSet = std::max(double(limits::kChannelVolume.min),
@@ -488,19 +465,13 @@ bool CarTune::send(const TuneState &to, QString *error, const TuneState *wasSent
     // are as the working copy has them (the solo's, or what the first send lifted).
     TuneState from = TuneState::fromStore();
     if (wasSent)
-        for (int ci = 0; ci < kChannels; ++ci) {
-            gcsx_chn &c = from.param.chn[ci];
-            const gcsx_chn &sent = wasSent->param.chn[ci];
-            c.volOut = sent.volOut;
-            c.delay = sent.delay;
-            c.phase = sent.phase;
-            std::memcpy(c.filter, sent.filter, sizeof(paramfilter) * kEqBands);
-        }
+        for (int ci = 0; ci < kChannels; ++ci)
+            ChangeJournal::copyTune(wasSent->param.chn[ci], &from.param.chn[ci]);
     const std::vector<TuneChange> changes = tuneChanges(from, to);
     // What each output had is on disk before the amplifier hears of the change: a run cut
     // short by anything is given back at the next start.
     for (int ci = 0; ci < kChannels; ++ci)
-        if (!sameTune(from.param.chn[ci], to.param.chn[ci]) &&
+        if (!ChangeJournal::sameTune(from.param.chn[ci], to.param.chn[ci]) &&
             !ChangeJournal::hold(*m_service, ci, ChangeJournal::Tune, from.param.in_source, error))
             return false;
     to.toStore();
@@ -529,7 +500,7 @@ void CarTune::settle()
     if (!m_service || !m_service->isOpen())
         return;
     for (int ci = 0; ci < kChannels; ++ci)
-        if (sameTune(working().chn[ci], m_before.param.chn[ci]))
+        if (ChangeJournal::sameTune(working().chn[ci], m_before.param.chn[ci]))
             ChangeJournal::release(*m_service, ci, ChangeJournal::Tune);
 }
 
@@ -542,7 +513,7 @@ QString CarTune::readBack()
     QStringList differ;
     for (int ci = 0; ci < m_count; ++ci) {
         const gcsx_chn &c = now.chn[ci], &was = m_before.param.chn[ci];
-        if (!sameTune(c, was) || c.enable != was.enable ||
+        if (!ChangeJournal::sameTune(c, was) || c.enable != was.enable ||
             std::memcmp(c.in, was.in, sizeof c.in) != 0)
             differ << QString::number(ci + 1);
     }
@@ -569,11 +540,9 @@ void CarTune::systemDone(bool cancelled)
 
 void CarTune::end(bool ok, const QString &error)
 {
-    bool back = true;
     if (!ok && m_sent) {
         QString why;
-        back = send(m_before, &why, &m_after);
-        if (back)
+        if (send(m_before, &why, &m_after))
             settle();
         else
             m_report.notes << sharedText("norva.tune.notAllBack").arg(why);
@@ -581,8 +550,7 @@ void CarTune::end(bool ok, const QString &error)
     }
     if (!ok)
         m_after = m_before;
-    const bool soloBack = m_run->restore();
-    if (!soloBack) {
+    if (!m_run->restore()) {
         QStringList owed;
         for (int ci : m_run->owed())
             owed << QString::number(ci + 1);
@@ -597,47 +565,4 @@ void CarTune::end(bool ok, const QString &error)
     m_report.error = error;
     m_running = false;
     emit finished(ok);
-}
-
-QString CarTuneReport::stepText() const
-{
-    return sharedText("norva.tune.step").arg(outputs.size());
-}
-
-QString CarTuneReport::toMarkdown() const
-{
-    auto num = [](double v, int decimals) {
-        return std::isfinite(v) ? QString::number(v, 'f', decimals) : QStringLiteral("-");
-    };
-    QString md = QStringLiteral("# Car tune\n\n");
-    md += ok ? QStringLiteral("Result: done, %1 outputs, target %2.\n\n")
-                   .arg(outputs.size())
-                   .arg(targetName)
-             : QStringLiteral("Result: not done: %1. %2\n\n").arg(error, holds);
-    md += QStringLiteral("| Output | Arrival before (ms) | Delay set (ms) | Arrival after (ms) | "
-                         "Level before (dB) | Level set (dB) | Bands used | Deviation before (dB "
-                         "RMS) | Deviation after (dB RMS) |\n");
-    md += QStringLiteral("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
-    for (const OutputTune &o : outputs)
-        md += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 |\n")
-                  .arg(QStringLiteral("%1 %2").arg(o.ci + 1).arg(o.position))
-                  .arg(num(o.arrivalBefore, 3))
-                  .arg(num(o.delaySet, 2))
-                  .arg(num(o.arrivalAfter, 3))
-                  .arg(num(o.volumeBefore, 1))
-                  .arg(num(o.volumeSet, 1))
-                  .arg(o.bandsUsed)
-                  .arg(num(o.rmsBefore, 2))
-                  .arg(num(o.rmsAfter, 2));
-    QStringList all;
-    for (const OutputTune &o : outputs)
-        for (const QString &n : o.notes)
-            all << QStringLiteral("Output %1: %2").arg(o.ci + 1).arg(n);
-    all << notes;
-    if (!all.isEmpty()) {
-        md += QStringLiteral("\n## Notes\n\n");
-        for (const QString &n : all)
-            md += QStringLiteral("- %1\n").arg(n);
-    }
-    return md;
 }

@@ -1,0 +1,48 @@
+// The car tune's report as an installer reads it: the undo step's name and the Markdown.
+#include "CarTune.h"
+#include "LanguageManager.h"
+
+#include <cmath>
+
+QString CarTuneReport::stepText() const
+{
+    return sharedText("norva.tune.step").arg(outputs.size());
+}
+
+QString CarTuneReport::toMarkdown() const
+{
+    auto num = [](double v, int decimals) {
+        return std::isfinite(v) ? QString::number(v, 'f', decimals) : QStringLiteral("-");
+    };
+    QString md = QStringLiteral("# Car tune\n\n");
+    md += ok ? QStringLiteral("Result: done, %1 outputs, target %2.\n\n")
+                   .arg(outputs.size())
+                   .arg(targetName)
+             : QStringLiteral("Result: not done: %1. %2\n\n").arg(error, holds);
+    md += QStringLiteral("| Output | Arrival before (ms) | Delay set (ms) | Arrival after (ms) | "
+                         "Level before (dB) | Level set (dB) | Bands used | Deviation before (dB "
+                         "RMS) | Deviation after (dB RMS) |\n");
+    md += QStringLiteral("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
+    for (const OutputTune &o : outputs)
+        md += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 |\n")
+                  .arg(QStringLiteral("%1 %2").arg(o.ci + 1).arg(o.position))
+                  .arg(num(o.arrivalBefore, 3))
+                  .arg(num(o.delaySet, 2))
+                  .arg(num(o.arrivalAfter, 3))
+                  .arg(num(o.volumeBefore, 1))
+                  .arg(num(o.volumeSet, 1))
+                  .arg(o.bandsUsed)
+                  .arg(num(o.rmsBefore, 2))
+                  .arg(num(o.rmsAfter, 2));
+    QStringList all;
+    for (const OutputTune &o : outputs)
+        for (const QString &n : o.notes)
+            all << QStringLiteral("Output %1: %2").arg(o.ci + 1).arg(n);
+    all << notes;
+    if (!all.isEmpty()) {
+        md += QStringLiteral("\n## Notes\n\n");
+        for (const QString &n : all)
+            md += QStringLiteral("- %1\n").arg(n);
+    }
+    return md;
+}
