@@ -10,6 +10,7 @@
 #include "RunRecovery.h"
 #include "StatusLine.h"
 #include "TargetCurve.h"
+#include "TuneHistory.h"
 #include "TuneState.h"
 #include "WholeFile.h"
 #include "dspctrlservice.h"

@@ -122,7 +122,17 @@ bool MeasureRun::start(const QList<int> &outputs, const MeasureRunSettings &sett
                           .arg(settings.ceilingDbfs));
     if (!OutputSolo::analogSource(working()))
         return refuse(sharedText("norva.run.digitalSource"));
-    if (const QString why = unsafe(working(), m_outputs, outputs, settings.reference);
+    QList<int> played;
+    for (int take : outputs) {
+        if (!isGroup(take)) {
+            played << take;
+            continue;
+        }
+        if (groupIndex(take) >= settings.groups.size())
+            return refuse(sharedText("norva.run.noOutput"));
+        played << settings.groups[groupIndex(take)];
+    }
+    if (const QString why = unsafe(working(), m_outputs, played, settings.reference);
         !why.isEmpty())
         return refuse(why);
     // The amplifier may still hold an interrupted run's solo: that is not the state to give
@@ -205,6 +215,8 @@ void MeasureRun::play(int ci, double levelDbfs)
     // With an acoustic reference the reference output plays first and the solo moves to the
     // measured output in the gap before the sweep. The whole system plays with no solo at all.
     auto soloFor = [this](int output) {
+        if (isGroup(output))
+            return m_solo->together(m_settings.groups[groupIndex(output)]);
         if (output != kAllOutputs)
             return m_solo->solo(output);
         return m_settings.together.isEmpty() ? m_solo->restore()
@@ -235,7 +247,7 @@ void MeasureRun::play(int ci, double levelDbfs)
                                            MeasureRunSettings::kMinTailSeconds,
                                            MeasureRunSettings::kFirstTailSeconds);
     const PassBand whole{take->sweep->settings.f1, take->sweep->settings.f2};
-    take->band = ci == kAllOutputs ? whole : passBand(working().chn[ci]);
+    take->band = ci < 0 ? whole : passBand(working().chn[ci]);
     take->referenceBand = reference >= 0 ? passBand(working().chn[reference]) : whole;
     if (m_worker.joinable())
         m_worker.join();
@@ -272,7 +284,7 @@ void MeasureRun::recorded(const std::shared_ptr<Take> &take)
     ++m_analysing;
     const Microphone *mic = &m_settings.microphone;
     m_analyses.emplace_back([this, take, mic] {
-        const int number = take->ci == kAllOutputs ? 0 : take->ci + 1;
+        const int number = take->ci < 0 ? 0 : take->ci + 1;
         const int reference = take->reference, loopback = take->loopback;
         const std::vector<std::vector<float>> &recorded = take->recorded;
         TakeResult result;

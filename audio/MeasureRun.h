@@ -39,6 +39,9 @@ struct MeasureRunSettings {
     // the gain music reaches it with, the others muted; empty: every output as the installer
     // left it, hearing the sweep where its router takes the sweep's input.
     QList<int> together;
+    // Groups of outputs (from 0) that play together in a take of their own, each output at the
+    // gain music reaches it with, the others muted: take MeasureRun::group(k) plays groups[k].
+    QList<QList<int>> groups;
 
     static constexpr double kDefaultCeilingDbfs = -10.0;
     // A take this clear needs no louder sweep; the microphone's peak is kept under kPeakDbfs.
@@ -57,6 +60,10 @@ class MeasureRun : public QObject
 public:
     // Every output of the amplifier playing together, for the whole system's response.
     static constexpr int kAllOutputs = -1;
+    // A take of settings.groups[k] playing together.
+    static constexpr int group(int k) { return -2 - k; }
+    static constexpr int groupIndex(int take) { return -2 - take; }
+    static constexpr bool isGroup(int take) { return take <= -2; }
 
     // A tweeter plays a sweep only behind a high-pass at least this high: the sweep's bass
     // would destroy it.

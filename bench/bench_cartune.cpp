@@ -91,11 +91,14 @@ int main(int argc, char **argv)
     for (const CarTuneGoals::Output &o : g.outputs)
         std::printf("output %2d: level %6.2f dB, worst %5.2f dB from the target at %.0f Hz\n",
                     o.output, o.level, o.worst, o.worstHz);
-    std::printf("%zu outputs tuned in %.1f s with 2 s sweeps (goal: under 60 s)\n",
-                r.outputs.size(), seconds);
-    std::printf("arrivals: %.3f ms apart (pass band above 1 kHz; goal 0.05), subwoofers %.3f ms "
-                "from them (goal 0.5, outside a named delay limit)\n",
-                g.wideArrivalSpread, g.subArrivalOffset);
+    std::printf("%zu outputs tuned, %zu pairs checked and the whole system measured in %.1f s with "
+                "2 s sweeps (goal: under 90 s)\n",
+                r.outputs.size(), r.pairs.size(), seconds);
+    for (const CarTuneGoals::Sum &x : g.sums)
+        std::printf("outputs %2d + %2d sum: worst %.2f dB from the ideal at %.0f Hz, mean %.2f dB\n",
+                    x.a, x.b, x.worst, x.worstHz, x.mean);
+    std::printf("sums: worst pair %.2f dB (goal 1.5), worst mean %.2f dB (goal 1)\n", g.sumWorst,
+                g.sumMean);
     std::printf("levels: pairs %.2f dB apart (goal 0.5), all outputs %.2f dB (goal 1)\n",
                 g.pairLevel, g.levelSpread);
     std::printf("response: worst %.2f dB from the target, output %d at %.0f Hz (goal 1.5, outside "

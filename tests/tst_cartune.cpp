@@ -44,16 +44,26 @@ private:
     VirtualAudio m_car;
 };
 
-// A car with a woofer wired the wrong way round and a door reflection deep enough to cut a
-// notch into its neighbour's response.
-CarModel awkwardCar()
+// The cars the tune is tried on: the demo car (its right woofer, output 6, wired the wrong way
+// round); one whose two woofers are both wired the wrong way round, with a door reflection deep
+// enough to cut a notch into its neighbour's response; and one whose right mid is wired the
+// wrong way round instead, with the subwoofers 2.6 m behind the listener, so far that aligning
+// envelope peaks would ask more than the amplifier's 10 ms of delay.
+enum class Car { Demo, Awkward, FarSubs };
+
+CarModel carModel(Car which)
 {
     CarModel car = CarModel::demo();
     for (CarModel::Speaker &s : car.speakers) {
-        if (s.output == 5)
+        if (which == Car::Awkward && s.output == 5)
             s.inverted = true;
-        if (s.output == 3)
+        if (which == Car::Awkward && s.output == 3)
             s.reflections = {{0.25, -2.0}};
+        if (which == Car::FarSubs) {
+            s.inverted = s.output == 4;
+            if (s.output == 7 || s.output == 8)
+                s.distanceM = 2.6 + (s.output - 7) * 0.1;
+        }
     }
     return car;
 }
@@ -123,22 +133,29 @@ private slots:
         QCOMPARE(Alignment::speedOfSound(20.0), 331.3 * std::sqrt(1 + 20 / 273.15));
     }
 
-    // The whole run on the demo car and on an awkward one: every output arrives with the others,
-    // stands at one level, and the amplifier holds what the report says; crossovers, the master
-    // volume and every mute are as before.
+    // The whole run on three cars: every crossover and left/right pair sums close to its ideal
+    // as the car itself renders it, each speaker wired the wrong way round is named and set
+    // right, every output stands at one level, and the amplifier holds what the report says;
+    // crossovers, the master volume and every mute are as before.
     void tuneTheCar_data()
     {
-        QTest::addColumn<bool>("awkward");
-        QTest::addColumn<float>("routerDb"); // output 2's router level
-        QTest::newRow("demo car") << false << 0.0f;
-        QTest::newRow("an inverted woofer and a deep notch") << true << 0.0f;
-        QTest::newRow("output 2's router at -2 dB") << false << -2.0f;
+        QTest::addColumn<int>("car");
+        QTest::addColumn<float>("routerDb");     // output 2's router level
+        QTest::addColumn<QList<int>>("inverted"); // the outputs named wired inverted
+        QTest::newRow("demo car") << int(Car::Demo) << 0.0f << QList<int>{6};
+        QTest::newRow("both woofers inverted and a deep notch")
+            << int(Car::Awkward) << 0.0f << QList<int>{5, 6};
+        QTest::newRow("an inverted mid, subwoofers 2.6 m behind")
+            << int(Car::FarSubs) << 0.0f << QList<int>{4};
+        QTest::newRow("output 2's router at -2 dB") << int(Car::Demo) << -2.0f << QList<int>{6};
     }
 
     void tuneTheCar()
     {
-        QFETCH(bool, awkward);
+        QFETCH(int, car);
         QFETCH(float, routerDb);
+        QFETCH(QList<int>, inverted);
+        const bool awkward = car == int(Car::Awkward);
         ServiceBench bench(false);
         applyDemoTuning(bench.amp());
         for (float &level : bench.amp().param().chn[1].in[0].InLevels)
@@ -146,7 +163,7 @@ private slots:
                 level = routerDb;
         QVERIFY(bench.connectAndSync());
         const gcsx_param before = bench.amp().param();
-        CarAudio audio(bench.amp(), awkward ? awkwardCar() : CarModel::demo());
+        CarAudio audio(bench.amp(), carModel(Car(car)));
         // The awkward car's rear speakers share their bands (Link EQ): they get one fit.
         if (awkward)
             paramStore().linkEQ[8] = paramStore().linkEQ[9] = 1;
@@ -182,8 +199,44 @@ private slots:
                                     .arg(g.outputs[i].output)
                                     .arg(g.outputs[i].level)
                                     .arg(was.outputs[i].level)));
-        QVERIFY2(g.wideArrivalSpread < 0.05, qPrintable(QString::number(g.wideArrivalSpread)));
-        QVERIFY2(g.subArrivalOffset < 0.5, qPrintable(QString::number(g.subArrivalOffset)));
+        // Every pair sums within 1.5 dB (worst) and 1 dB (mean) of its ideal, as the car hears
+        // it; the report's figures after the tune are the measured ones.
+        QVERIFY(g.sums.size() >= 10);
+        for (size_t k = 0; k < g.sums.size(); ++k) {
+            const CarTuneGoals::Sum &x = g.sums[k];
+            const QString where = QStringLiteral("outputs %1 + %2: %3 dB at %4 Hz, mean %5 dB")
+                                      .arg(x.a)
+                                      .arg(x.b)
+                                      .arg(x.worst)
+                                      .arg(x.worstHz)
+                                      .arg(x.mean);
+            QVERIFY2(x.worst < 1.5 && x.mean < 1.0, qPrintable(where));
+            QVERIFY2(std::fabs(r.pairs[k].worstAfter - x.worst) < 0.6,
+                     qPrintable(where + QStringLiteral(", measured %1").arg(r.pairs[k].worstAfter)));
+        }
+        QStringList named;
+        for (const QString &n : r.notes)
+            if (n.contains(QStringLiteral("wired inverted")))
+                named << n.section(QLatin1Char(' '), 1, 1);
+        QStringList expected;
+        for (int o : inverted)
+            expected << QString::number(o);
+        QCOMPARE(named, expected);
+        for (const OutputTune &o : r.outputs) {
+            if (audio.car().model().speaker(o.ci + 1)->inverted)
+                QCOMPARE(held.chn[o.ci].phase, 180.0f);
+            // Measured after the tune, as the amplifier then held it.
+            gcsx_param solo = held;
+            for (gcsx_chn &c : solo.chn)
+                for (int i = 0; i < kAnalogInputs; ++i) {
+                    c.in[solo.in_source].InEnables[i] = i == 0 ? 1.0f : 0.0f;
+                    c.in[solo.in_source].InLevels[i] = 0.0f;
+                }
+            QVERIFY2(std::fabs(o.arrivalAfter -
+                               audio.car().outputArrivalSeconds(solo, o.ci + 1) * 1000.0) < 0.05,
+                     qPrintable(QString::number(o.arrivalAfter)));
+            QCOMPARE(held.chn[o.ci].phase, o.phaseSet);
+        }
         QVERIFY2(g.pairLevel < 0.5, qPrintable(QString::number(g.pairLevel)));
         QVERIFY2(g.levelSpread < 1.0, qPrintable(QString::number(g.levelSpread)));
         // Outside what the report names, each output within 1.5 dB of its target.
@@ -191,9 +244,9 @@ private slots:
                                                   .arg(g.response)
                                                   .arg(g.responseOutput)
                                                   .arg(g.responseHz)));
-        // One sweep per output and one of the whole system, more only for a take heard too
-        // little.
-        QVERIFY(audio.takes.load() >= 11);
+        // One sweep per output before and after, one per pair and one of the whole system,
+        // more only for a take heard too little.
+        QVERIFY(audio.takes.load() >= 2 * 10 + int(r.pairs.size()) + 1);
         QVERIFY(!r.system.empty());
         // The whole system plays, though each output listens to an input of its own: its bass
         // (the woofers and subwoofers) stands with its treble (the tweeters).

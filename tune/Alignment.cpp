@@ -1,7 +1,11 @@
 #include "Alignment.h"
 
+#include "ChannelResponse.h"
+#include "Fft.h"
+#include "ImpulseAnalysis.h"
 #include "LanguageManager.h"
 #include "ParamLimits.h"
+#include "gcsx_param.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,6 +98,36 @@ Delays fromArrivals(const std::vector<double> &arrivalMs, const std::vector<doub
         if (std::isfinite(arrivalMs[i]))
             flight[i] = arrivalMs[i] - (i < delayMs.size() ? delayMs[i] : 0.0);
     return fromFlightTimes(flight, sharedText("norva.align.arrivals"), bestEffort);
+}
+
+double soundArrivalMs(const std::vector<float> &impulse, double sampleRate, double arrivalMs,
+                      const gcsx_chn &channel)
+{
+    if (impulse.size() < 16 || !(sampleRate > 0))
+        return arrivalMs;
+    const PassBand band = passBand(channel);
+    const RealFft fft(RealFft::fastSize(int(impulse.size())));
+    std::vector<std::complex<float>> bins = fft.forward(impulse);
+    const ChannelSections sections(channel);
+    std::vector<std::complex<double>> gain(bins.size());
+    double peak = 0;
+    for (size_t k = 0; k < bins.size(); ++k) {
+        gain[k] = sections.at(std::max(1.0, double(k) * sampleRate / fft.size()));
+        peak = std::max(peak, std::abs(gain[k]));
+    }
+    // Divided out only where the filters pass something: below that lies nothing to time.
+    for (size_t k = 0; k < bins.size(); ++k)
+        bins[k] = std::abs(gain[k]) > peak * 1e-2
+                      ? std::complex<float>(std::complex<double>(bins[k]) / gain[k])
+                      : std::complex<float>(0.0f, 0.0f);
+    std::vector<float> speaker = fft.inverse(bins);
+    speaker.resize(impulse.size());
+    // Against the same envelope peak in the impulse response as it was, so whatever the
+    // take's own timing rounded cancels out.
+    const double through = ImpulseAnalysis::arrivalSeconds(impulse, sampleRate, band);
+    const double alone = ImpulseAnalysis::arrivalSeconds(speaker, sampleRate, band);
+    const double ms = arrivalMs + (alone - through) * 1000.0;
+    return std::isfinite(ms) ? ms : arrivalMs;
 }
 
 } // namespace Alignment

@@ -7,6 +7,8 @@
 #include <QString>
 #include <vector>
 
+struct gcsx_chn;
+
 namespace Alignment
 {
 
@@ -37,5 +39,13 @@ Delays fromDistances(const std::vector<double> &metres, double celsius = kDefaul
 // the most the amplifier holds and the latest are named in lateMs.
 Delays fromArrivals(const std::vector<double> &arrivalMs, const std::vector<double> &delayMs,
                     bool bestEffort = false);
+
+// When an output's direct sound arrives (ms after the timing reference): its measured arrival
+// with the group delay of the amplifier's own filters (EQ and crossovers of `channel`) taken
+// out, so that two outputs of one crossover, aligned by it, meet in phase as the crossover was
+// designed. `impulse` is the take's impulse response from the timing reference on, `arrivalMs`
+// the arrival the take found in it.
+double soundArrivalMs(const std::vector<float> &impulse, double sampleRate, double arrivalMs,
+                      const gcsx_chn &channel);
 
 } // namespace Alignment

@@ -64,12 +64,20 @@ CarTune::CarTune(dspctrlservice &service, int outputs, QObject *parent)
       m_run(std::make_unique<MeasureRun>(service, outputs))
 {
     connect(m_run.get(), &MeasureRun::measuring, this, [this](int ci, double level) {
-        emit progress(ci == MeasureRun::kAllOutputs
-                          ? sharedText("norva.tune.measuringAll").arg(level, 0, 'f', 1)
-                          : sharedText("norva.tune.measuring")
-                                .arg(outputName(working(), ci))
-                                .arg(level, 0, 'f', 1),
-                      m_done, m_total);
+        QString text;
+        if (ci == MeasureRun::kAllOutputs) {
+            text = sharedText("norva.tune.measuringAll").arg(level, 0, 'f', 1);
+        } else if (MeasureRun::isGroup(ci)) {
+            const PairSum::Pair &p = m_pairs[size_t(MeasureRun::groupIndex(ci))];
+            text = sharedText("norva.tune.measuringPair")
+                       .arg(outputName(working(), p.a), outputName(working(), p.b))
+                       .arg(level, 0, 'f', 1);
+        } else {
+            text = sharedText("norva.tune.measuring")
+                       .arg(outputName(working(), ci))
+                       .arg(level, 0, 'f', 1);
+        }
+        emit progress(text, m_done, m_total);
     });
     connect(m_run.get(), &MeasureRun::taken, this,
             [this](int ci, const TakeResult &r, double) { measured(ci, r); });
@@ -154,15 +162,20 @@ bool CarTune::start(const CarTuneOptions &options, AudioBackend &audio, QString 
         o.position = speakerPositionName(working().chn[ci].name_type);
         o.delayBefore = o.delaySet = working().chn[ci].delay;
         o.volumeBefore = o.volumeSet = working().chn[ci].volOut;
+        o.phaseBefore = o.phaseSet = working().chn[ci].phase;
         m_report.outputs.push_back(o);
     }
+    m_pairs = m_options.align ? PairSum::pairs(working(), outputs) : std::vector<PairSum::Pair>();
+    m_pairTakes.assign(m_pairs.size(), PairSum::Response());
     m_before = m_after = TuneState::fromStore();
     MeasureRunSettings settings = m_options.measure;
     settings.keepSolo = true;
     m_audio = &audio;
     m_final = m_sent = m_cancelled = false;
     m_done = 0;
-    m_total = int(outputs.size()) + (m_options.dryRun ? 0 : 1);
+    // Each output alone; once sent, each again, each pair and the whole system.
+    m_total = int(outputs.size()) +
+              (m_options.dryRun ? 0 : int(outputs.size() + m_pairs.size()) + 1);
     if (!m_run->start(outputs, settings, audio, error))
         return false;
     m_running = true;
@@ -177,6 +190,14 @@ void CarTune::cancel()
     m_run->cancel();
 }
 
+OutputTune *CarTune::tuneOf(int ci)
+{
+    for (OutputTune &o : m_report.outputs)
+        if (o.ci == ci)
+            return &o;
+    return nullptr;
+}
+
 void CarTune::measured(int ci, const TakeResult &r)
 {
     ++m_done;
@@ -187,17 +208,42 @@ void CarTune::measured(int ci, const TakeResult &r)
             m_report.notes << sharedText("norva.tune.wholeNotMeasured").arg(r.error);
         return;
     }
-    for (OutputTune &o : m_report.outputs)
-        if (o.ci == ci) {
-            o.measured = r.ok;
-            o.error = r.error;
-            if (r.ok) {
-                o.arrivalBefore = o.arrivalAfter = r.arrivalMs;
-                o.response = r.response;
-                o.speaker = EqMatch::unprocessed(r.response, m_before.param.chn[ci],
-                                                 m_before.param.chn[ci].volOut);
-            }
+    if (MeasureRun::isGroup(ci)) {
+        const size_t k = size_t(MeasureRun::groupIndex(ci));
+        if (r.ok && k < m_pairTakes.size())
+            m_pairTakes[k] = PairSum::fromMeasurement(r.response, r.arrivalMs, PairSum::grid());
+        else if (k < m_pairs.size())
+            m_report.notes << sharedText("norva.tune.pairNotMeasured")
+                                  .arg(m_pairs[k].a + 1)
+                                  .arg(m_pairs[k].b + 1)
+                                  .arg(r.error);
+        return;
+    }
+    OutputTune *o = tuneOf(ci);
+    if (!o)
+        return;
+    if (m_final) {
+        // Once the tune was sent: what the amplifier now plays.
+        if (r.ok) {
+            o->after = r.response;
+            o->arrivalAfter = r.arrivalMs;
+            o->soundAfter =
+                Alignment::soundArrivalMs(r.impulse, r.sampleRate, r.arrivalMs, m_after.param.chn[ci]);
+        } else {
+            o->notes << sharedText("norva.tune.afterNotMeasured").arg(r.error);
         }
+        return;
+    }
+    o->measured = r.ok;
+    o->error = r.error;
+    if (r.ok) {
+        o->arrivalBefore = r.arrivalMs;
+        o->soundBefore =
+            Alignment::soundArrivalMs(r.impulse, r.sampleRate, r.arrivalMs, m_before.param.chn[ci]);
+        o->response = r.response;
+        o->speaker = EqMatch::unprocessed(r.response, m_before.param.chn[ci],
+                                          m_before.param.chn[ci].volOut);
+    }
     emit progress(sharedText("norva.tune.measured").arg(outputName(working(), ci)), m_done,
                   m_total);
 }
@@ -230,14 +276,23 @@ void CarTune::measuringDone(bool cancelled)
         end(false, error);
         return;
     }
-    // Last, the whole system as the listener hears it: every solo lifted.
+    // What the amplifier now plays, measured: each output alone again, each pair together,
+    // and last the whole system as the listener hears it. Each output of a pair or of the
+    // system plays at the gain music reaches it with, whatever input it listens to.
     m_final = true;
     MeasureRunSettings settings = m_options.measure;
     settings.keepSolo = false;
-    // Every tuned output at the gain music reaches it with, whatever input it listens to.
-    for (const OutputTune &o : m_report.outputs)
+    QList<int> takes;
+    for (const OutputTune &o : m_report.outputs) {
         settings.together << o.ci;
-    if (!m_run->start({MeasureRun::kAllOutputs}, settings, *m_audio, &error))
+        takes << o.ci;
+    }
+    for (size_t k = 0; k < m_pairs.size(); ++k) {
+        settings.groups << QList<int>{m_pairs[k].a, m_pairs[k].b};
+        takes << MeasureRun::group(int(k));
+    }
+    takes << MeasureRun::kAllOutputs;
+    if (!m_run->start(takes, settings, *m_audio, &error))
         end(false, error);
 }
 
@@ -245,28 +300,6 @@ bool CarTune::compute(QString *error)
 {
     gcsx_param &after = m_after.param;
     std::vector<OutputTune> &outs = m_report.outputs;
-    if (m_options.align) {
-        std::vector<double> arrival(kChannels, std::nan("")), delay(kChannels, 0.0);
-        for (const OutputTune &o : outs) {
-            arrival[size_t(o.ci)] = o.arrivalBefore;
-            delay[size_t(o.ci)] = o.delayBefore;
-        }
-        const Alignment::Delays d = Alignment::fromArrivals(arrival, delay, true);
-        if (!d.ok) {
-            *error = d.error;
-            return false;
-        }
-        for (OutputTune &o : outs) {
-            o.delaySet = d.ms[size_t(o.ci)];
-            o.arrivalAfter = o.arrivalBefore - o.delayBefore + o.delaySet;
-            after.chn[o.ci].delay = float(o.delaySet);
-            o.lateMs = d.lateMs[size_t(o.ci)];
-            if (o.lateMs > 0)
-                o.notes << sharedText("norva.tune.delayLimit")
-                               .arg(d.lateMs[size_t(o.ci)], 0, 'f', 2)
-                               .arg(double(limits::kDelay.max), 0, 'f', 0);
-        }
-    }
     if (m_options.eq) {
         // Outputs that share their bands (a Link EQ group, a bridged pair) get one fit, on
         // their speakers' mean response, as a band edit on one of them reaches all.
@@ -401,7 +434,8 @@ bool CarTune::compute(QString *error)
             if (!off.isEmpty())
                 o.notes << sharedText("norva.tune.targetLimit").arg(off.join(QStringLiteral(", ")));
         }
-    return true;
+    // Last the delays and phase switches: the pairs' sums depend on the EQ and levels set.
+    return !m_options.align || align(error);
 }
 
 std::vector<CarTune::Limit> CarTune::residual(const Measurement &response, const gcsx_chn &channel,
@@ -528,6 +562,7 @@ void CarTune::systemDone(bool cancelled)
         end(false, QStringLiteral("cancelled"));
         return;
     }
+    judgePairs();
     if (!m_report.system.empty()) {
         std::vector<double> &at = m_report.systemDips;
         for (const EqMatch::Dip &d : EqMatch::dips(m_report.system, 30.0, 16000.0))

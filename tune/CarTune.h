@@ -1,15 +1,19 @@
-// The car tune in one run: every chosen output measured alone at the listening position, then
-// each output's delay set so that all arrive with the latest, its volume so that all stand at
-// the level of the quietest as it plays over their own bands (cutting the louder only),
-// its EQ fitted to the target by the match, and last the whole system measured with every
-// output playing. Crossovers, the master volume and the mutes are never changed, and no volume
-// is ever raised. What was sent is given back on cancel or on an error (and, through the
-// journal of temporary changes, after anything that ends the program), and what the amplifier
-// then holds is read back; the window offers the result as a proposal.
+// The car tune in one run: every chosen output measured alone at the listening position; its
+// EQ fitted to the target by the match and its volume set so that all stand at the level of the
+// quietest as it plays over their own bands (cutting the louder only); its delay set so that the
+// direct sounds arrive together, then each crossover and each left/right pair brought to sum as
+// close to ideal as delay and the phase switch allow (which also finds a speaker wired the
+// wrong way round). Once sent, every output, every pair and the whole system are measured again:
+// what the report calls "after" is measured, not computed. Crossovers, the master volume and
+// the mutes are never changed, and no volume is ever raised. What was sent is given back on
+// cancel or on an error (and, through the journal of temporary changes, after anything that
+// ends the program), and what the amplifier then holds is read back; the window offers the
+// result as a proposal.
 #pragma once
 
 #include "EqMatch.h"
 #include "MeasureRun.h"
+#include "PairSum.h"
 #include "TuneState.h"
 
 #include <QObject>
@@ -36,8 +40,11 @@ struct OutputTune {
     QString position; // "FL TW"
     bool measured = false;
     QString error;
-    double arrivalBefore = std::nan(""), arrivalAfter = std::nan(""); // ms
-    double delayBefore = 0, delaySet = 0;                             // ms
+    double arrivalBefore = std::nan(""), arrivalAfter = std::nan(""); // ms, as measured
+    // When the direct sound arrives, the amplifier's own filters taken out (ms).
+    double soundBefore = std::nan(""), soundAfter = std::nan("");
+    double delayBefore = 0, delaySet = 0; // ms
+    float phaseBefore = 0, phaseSet = 0;  // the phase switch (0 or 180)
     double volumeBefore = 0, volumeSet = 0;                           // dB
     int bandsUsed = 0;
     double rmsBefore = std::nan(""), rmsAfter = std::nan(""); // dB from the target
@@ -52,6 +59,22 @@ struct OutputTune {
     QStringList notes;
     Measurement response; // as measured, through the channel as it was
     Measurement speaker;  // the same with the channel's EQ, crossovers and volume taken out
+    Measurement after;    // as measured once the tune was sent
+    bool flipped() const { return phaseSet != phaseBefore; }
+};
+
+// A crossover or a left/right pair, and how it sums against its ideal (the two magnitudes
+// added), worst and mean over the band where the two meet, 1/6 octave.
+struct PairTune {
+    int a = 0, b = 0; // outputs from 0
+    bool sameBand = false;
+    double hz = 0, lo = 0, hi = 0; // where they meet (Hz)
+    double worstBefore = std::nan(""), meanBefore = std::nan("");
+    double worstPlanned = std::nan(""), meanPlanned = std::nan(""); // as the tune expected
+    double worstAfter = std::nan(""), meanAfter = std::nan("");     // as measured after
+    // The two alone and their sum, as measured after (each at the level music reaches it
+    // with), and the ideal; and the sum as it was before, from the takes of the two alone.
+    Measurement playedA, playedB, sum, ideal, sumBefore;
 };
 
 struct CarTuneReport {
@@ -59,6 +82,7 @@ struct CarTuneReport {
     QString error;
     QString targetName;
     std::vector<OutputTune> outputs;
+    std::vector<PairTune> pairs;
     Measurement system;             // every output playing, after the tune
     std::vector<double> systemDips; // its cancellations (Hz)
     QStringList notes;              // about the whole system (cancellations)
@@ -122,6 +146,14 @@ private:
     void measuringDone(bool cancelled);
     void systemDone(bool cancelled);
     bool compute(QString *error);
+    // The delays and phase switches, from the direct sounds and then the pairs' sums.
+    bool align(QString *error);
+    // The pairs' sums as measured after the tune, against the ideal from the outputs' takes.
+    void judgePairs();
+    // An output's response as the run measured it, complex, at the gain music reaches it with.
+    PairSum::Response heard(const OutputTune &o, const Measurement &m, double arrivalMs,
+                            const gcsx_param &p) const;
+    OutputTune *tuneOf(int ci);
     // Sends what differs from the working copy, or from `wasSent` (a tune that was sent, maybe
     // in part) when one is given.
     bool send(const TuneState &to, QString *error, const TuneState *wasSent = nullptr);
@@ -137,5 +169,7 @@ private:
     CarTuneReport m_report;
     TuneState m_before{}, m_after{};
     bool m_running = false, m_cancelled = false, m_sent = false, m_final = false;
+    std::vector<PairSum::Pair> m_pairs;
+    std::vector<PairSum::Response> m_pairTakes; // per pair, as measured after
     int m_done = 0, m_total = 0;
 };
