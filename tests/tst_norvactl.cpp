@@ -3,6 +3,7 @@
 #include "DemoTuning.h"
 #include "EqMatch.h"
 #include "LinkConfig.h"
+#include "MeasuredThrough.h"
 #include "Measurement.h"
 #include "SceneFiles.h"
 #include "SimRig.h"
@@ -1366,6 +1367,26 @@ private slots:
                      !md.contains("| 1 FL TW | "),
                  md.constData());
         QVERIFY(std::memcmp(unit.amp().param().chn, held.chn, sizeof held.chn) == 0);
+
+        // The run itself, its measurements kept: each output before and after (its processing
+        // recorded), the left/right pair as it sums, the whole system and the report.
+        const QString out = dir.filePath(QStringLiteral("car"));
+        r = ctl(unit.device(), {QStringLiteral("tune"), QStringLiteral("--outputs"),
+                                QStringLiteral("3,4"), QStringLiteral("--sweep-seconds"),
+                                QStringLiteral("1"), QStringLiteral("--out"), out});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        for (const char *name : {"output-3-before.txt", "output-3-after.txt", "output-4-before.txt",
+                                 "output-4-after.txt", "pair-3-4-after.txt", "system-after.txt"}) {
+            Measurement m;
+            QString why;
+            QVERIFY2(MeasurementReader::readFile(QDir(out).filePath(QLatin1String(name)), &m, &why),
+                     qPrintable(why));
+        }
+        QVERIFY(readAll(QDir(out).filePath(QStringLiteral("output-4-after.txt")))
+                    .contains(MeasuredThrough::kTag));
+        const QByteArray written = readAll(QDir(out).filePath(QStringLiteral("report.md")));
+        QVERIFY2(written.contains("| 3 FL MR + 4 FR MR | "), written.constData());
+        QVERIFY(r.out.toUtf8().contains(written));
     }
 
     // copy: the parts asked for and nothing else reach the target output; mistakes in the

@@ -13,6 +13,7 @@
 class dspctrlservice;
 class AudioBackend;
 struct MeasureRunSettings;
+class CarTune;
 
 // The measuring options that measure and tune share.
 struct CtlMeasure {
@@ -65,6 +66,8 @@ private:
     int cmdMeasure(const QStringList &a);
     int cmdAlign(const QStringList &a);
     int cmdTune(const QStringList &a);
+    // The tune's measurements and report as files in `dir` (norva-ctl tune --out).
+    bool writeTuneFiles(const QString &dir, const CarTune &tune);
     // One measuring option at a[i] (i moves past its value): 1 taken, 0 not one, -1 refused
     // (and said).
     int parseMeasureOption(const QStringList &a, int &i, CtlMeasure *o);

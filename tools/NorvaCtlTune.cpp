@@ -4,6 +4,7 @@
 #include "CarTune.h"
 #include "CtlText.h"
 #include "Interrupts.h"
+#include "MeasuredThrough.h"
 #include "NorvaCtl.h"
 #include "ParamStore.h"
 #include "TargetCurve.h"
@@ -11,6 +12,7 @@
 #include "TuneSender.h"
 #include "dspctrlservice.h"
 
+#include <QDir>
 #include <QEventLoop>
 
 int NorvaCtl::cmdAlign(const QStringList &a)
@@ -94,7 +96,7 @@ int NorvaCtl::cmdTune(const QStringList &a)
         QStringLiteral("usage: norva-ctl tune [OPTIONS] (see norva-ctl tune --help)");
     CarTuneOptions options;
     CtlMeasure o;
-    QString reportPath;
+    QString reportPath, outDir;
     bool outputsGiven = false;
     for (int i = 0; i < a.size(); ++i) {
         const QString &k = a[i];
@@ -127,6 +129,8 @@ int NorvaCtl::cmdTune(const QStringList &a)
             options.dryRun = true;
         } else if (k == QLatin1String("--report") && value) {
             reportPath = a[++i];
+        } else if (k == QLatin1String("--out") && value) {
+            outDir = a[++i];
         } else if (const int r = parseMeasureOption(a, i, &o)) {
             if (r < 0)
                 return UsageError;
@@ -145,6 +149,12 @@ int NorvaCtl::cmdTune(const QStringList &a)
         return r;
     if (!reportPath.isEmpty() && !canWrite(reportPath))
         return UsageError;
+    if (!outDir.isEmpty()) {
+        if (!QDir().mkpath(outDir))
+            return fail(UsageError, QStringLiteral("%1: cannot make this folder").arg(outDir));
+        if (!canWrite(QDir(outDir).filePath(QStringLiteral("report.md"))))
+            return UsageError;
+    }
     if (const int r = connectAndSync())
         return r;
     if (outputsGiven) {
@@ -179,10 +189,44 @@ int NorvaCtl::cmdTune(const QStringList &a)
     out(markdown);
     if (!reportPath.isEmpty() && !writeFile(reportPath, markdown.toUtf8()))
         return UsageError;
+    if (!outDir.isEmpty() && !writeTuneFiles(outDir, tune))
+        return UsageError;
     // A signal that came once the tune was done and kept interrupted nothing.
     if (const int signal = interrupts::received(); signal && !tune.report().ok)
         return fail(128 + signal, QStringLiteral("interrupted"));
     if (!tune.report().ok)
         return fail(DeviceError, tune.report().error);
     return Ok;
+}
+
+bool NorvaCtl::writeTuneFiles(const QString &dir, const CarTune &tune)
+{
+    const CarTuneReport &r = tune.report();
+    const QDir d(dir);
+    auto write = [this, &d](const QString &name, const Measurement &m, const QString &source,
+                      const QByteArray &more = QByteArray()) {
+        return m.empty() || writeFile(d.filePath(name), MeasurementReader::toText(m, source, more));
+    };
+    // Each output as measured, with its processing recorded as for norva-ctl measure: a reader
+    // takes it out again rather than counting the crossovers twice.
+    for (const OutputTune &o : r.outputs) {
+        const int ch = o.ci + 1;
+        if (!write(QStringLiteral("output-%1-before.txt").arg(ch), o.response,
+                   QStringLiteral("output %1 through the amplifier before the tune").arg(ch),
+                   MeasuredThrough::header(o.ci, tune.before().param.chn[o.ci])) ||
+            !write(QStringLiteral("output-%1-after.txt").arg(ch), o.after,
+                   QStringLiteral("output %1 through the amplifier after the tune").arg(ch),
+                   MeasuredThrough::header(o.ci, tune.after().param.chn[o.ci])))
+            return false;
+    }
+    for (const PairTune &p : r.pairs)
+        if (!write(QStringLiteral("pair-%1-%2-after.txt").arg(p.a + 1).arg(p.b + 1), p.sum,
+                   QStringLiteral("outputs %1 and %2 playing together after the tune, each at "
+                                  "the level music reaches it with")
+                       .arg(p.a + 1)
+                       .arg(p.b + 1)))
+            return false;
+    return write(QStringLiteral("system-after.txt"), r.system,
+                 QStringLiteral("every tuned output playing after the tune")) &&
+           writeFile(d.filePath(QStringLiteral("report.md")), r.toMarkdown().toUtf8());
 }
