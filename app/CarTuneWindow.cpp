@@ -5,6 +5,8 @@
 #include "LanguageManager.h"
 #include "MeasureWindow.h"
 #include "ParamStore.h"
+#include "Smoothing.h"
+#include "SumView.h"
 #include "TargetCurve.h"
 #include "TuneHistory.h"
 #include "WholeFile.h"
@@ -24,7 +26,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -105,7 +109,28 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    layout->addWidget(m_table, 1);
+    // Each crossover and left/right pair, and how the chosen one sums.
+    auto *sums = new QWidget(this);
+    auto *sumsLayout = new QVBoxLayout(sums);
+    sumsLayout->setContentsMargins(0, 0, 0, 0);
+    m_pairs = new QTableWidget(0, 5, sums);
+    m_pairs->setHorizontalHeaderLabels(
+        {langText("norva.ui.output"), langText("norva.ui.meetHz"), langText("norva.ui.phases"),
+         langText("norva.ui.sumBeforeDb"), langText("norva.ui.sumAfterDb")});
+    m_pairs->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_pairs->verticalHeader()->hide();
+    m_pairs->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pairs->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pairs->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_sum = new SumView(sums);
+    sumsLayout->addWidget(m_pairs, 1);
+    sumsLayout->addWidget(m_sum, 2);
+    connect(m_pairs, &QTableWidget::currentCellChanged, this,
+            [this](int row) { showPair(row); });
+    m_results = new QTabWidget(this);
+    m_results->addTab(m_table, langText("norva.ui.resultsOutputs"));
+    m_results->addTab(sums, langText("norva.ui.resultsPairs"));
+    layout->addWidget(m_results, 1);
     m_notes = new QPlainTextEdit(this);
     m_notes->setReadOnly(true);
     m_notes->setMaximumHeight(110);
@@ -139,7 +164,9 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
             m_status->setText(why);
     });
     setRunning(false);
-    resize(980, 940);
+    // As tall as the screen leaves room for: Tune, Apply and Close stay on a laptop's screen.
+    const QScreen *screen = this->screen();
+    resize(980, screen ? std::min(940, screen->availableGeometry().height() - 60) : 940);
     refresh();
 }
 
@@ -312,6 +339,47 @@ void CarTuneWindow::showReport()
                 unsaved << why;
         }
     }
+    m_pairs->setRowCount(int(r.pairs.size()));
+    auto name = [&r](int ci) {
+        for (const OutputTune &o : r.outputs)
+            if (o.ci == ci)
+                return QStringLiteral("Ch %1 %2").arg(ci + 1).arg(o.position);
+        return QStringLiteral("Ch %1").arg(ci + 1);
+    };
+    auto phase = [&r](int ci) {
+        for (const OutputTune &o : r.outputs)
+            if (o.ci == ci)
+                return QStringLiteral("%1°").arg(double(o.phaseSet), 0, 'f', 0);
+        return QStringLiteral("-");
+    };
+    for (int row = 0; row < int(r.pairs.size()); ++row) {
+        const PairTune &t = r.pairs[size_t(row)];
+        const QStringList cells = {
+            QStringLiteral("%1 + %2").arg(name(t.a), name(t.b)),
+            QStringLiteral("%1-%2").arg(number(t.lo, 0), number(t.hi, 0)),
+            QStringLiteral("%1 / %2").arg(phase(t.a), phase(t.b)),
+            QStringLiteral("%1 / %2").arg(number(t.worstBefore, 1), number(t.meanBefore, 1)),
+            QStringLiteral("%1 / %2").arg(number(t.worstAfter, 1), number(t.meanAfter, 1))};
+        for (int c = 0; c < cells.size(); ++c)
+            m_pairs->setItem(row, c, new QTableWidgetItem(cells[c]));
+    }
+    // The pair the tune changed most is shown first.
+    int most = -1;
+    double gain = -1e300;
+    for (int row = 0; row < int(r.pairs.size()); ++row) {
+        const PairTune &t = r.pairs[size_t(row)];
+        const double g = std::isfinite(t.worstBefore) && std::isfinite(t.worstAfter)
+                             ? t.worstBefore - t.worstAfter
+                             : -1e299;
+        if (g > gain) {
+            gain = g;
+            most = row;
+        }
+    }
+    if (most >= 0)
+        m_pairs->setCurrentCell(most, 0);
+    else
+        showPair(-1);
     QStringList notes;
     for (const OutputTune &o : r.outputs)
         for (const QString &n : o.notes)
@@ -360,4 +428,26 @@ void CarTuneWindow::closeEvent(QCloseEvent *event)
     if (m_showBefore)
         m_showBefore(nullptr);
     QDialog::closeEvent(event);
+}
+
+void CarTuneWindow::showPair(int row)
+{
+    const CarTuneReport *r = report();
+    if (!r || row < 0 || row >= int(r->pairs.size())) {
+        m_sum->setCurves({}, 0, 0, QString());
+        return;
+    }
+    const PairTune &t = r->pairs[size_t(row)];
+    Smoothing sixth;
+    sixth.n = 6;
+    auto curve = [&sixth](const Measurement &m) { return m.empty() ? m : smoothed(m, sixth); };
+    const QString a = QStringLiteral("Ch %1").arg(t.a + 1), b = QStringLiteral("Ch %1").arg(t.b + 1);
+    m_sum->setCurves({{curve(t.playedA), a, QColor(90, 180, 255)},
+                      {curve(t.playedB), b, QColor(120, 220, 140)},
+                      {curve(t.sumBefore), langText("norva.ui.sumWas"), QColor(150, 150, 150), true},
+                      {curve(t.ideal), langText("norva.ui.sumIdeal"), QColor(240, 240, 240), true},
+                      {curve(t.sum), langText("norva.ui.sumTogether"), QColor(255, 170, 40)}},
+                     t.lo, t.hi,
+                     langText("norva.ui.sumTitle")
+                         .arg(a, b, number(t.worstAfter, 1), number(t.meanAfter, 1)));
 }

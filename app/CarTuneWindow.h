@@ -2,7 +2,8 @@
 // steps and outputs chosen first, progress while it runs and Cancel at any time. The result is a
 // proposal: the amplifier already plays it, Apply keeps it as one undo step, Discard (or closing
 // the window) gives the amplifier back what it had. The report table shows each output's
-// figures, and each output's measurement goes onto its graph.
+// figures, each output's measurement goes onto its graph, and a second page lists each
+// crossover and left/right pair with how it sums, the chosen one drawn against its ideal.
 #pragma once
 
 #include "AudioBackend.h"
@@ -10,6 +11,7 @@
 #include "SweepFields.h"
 
 #include <QDialog>
+#include <QTabWidget>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -24,7 +26,9 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QTabWidget;
 class QTableWidget;
+class SumView;
 class TuneHistory;
 class dspctrlservice;
 
@@ -54,6 +58,9 @@ public:
 
     QListWidget *outputList() const { return m_outputs; }
     QTableWidget *reportTable() const { return m_table; }
+    QTableWidget *pairTable() const { return m_pairs; }
+    SumView *sumView() const { return m_sum; }
+    QTabWidget *results() const { return m_results; }
     QPushButton *tuneButton() const { return m_start; }
     QPushButton *applyButton() const { return m_apply; }
     QPushButton *discardButton() const { return m_discard; }
@@ -69,6 +76,8 @@ protected:
 private:
     void finished(bool ok);
     void showReport();
+    // The pair in row `row` of the pairs' table onto the sum view (-1: none).
+    void showPair(int row);
     void setRunning(bool on);
 
     QPointer<dspctrlservice> m_service;
@@ -87,7 +96,9 @@ private:
     QListWidget *m_outputs;
     QProgressBar *m_progress;
     QLabel *m_status;
-    QTableWidget *m_table;
+    QTableWidget *m_table, *m_pairs;
+    QTabWidget *m_results;
+    SumView *m_sum;
     QPlainTextEdit *m_notes;
     QPushButton *m_start, *m_cancel, *m_apply, *m_discard, *m_save;
 };

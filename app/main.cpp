@@ -1,6 +1,7 @@
 // norva: the tuning program.
 #include "BackendFactory.h"
 #include "CarModel.h"
+#include "CarTuneWindow.h"
 #include "HidBackend.h"
 #include "Interrupts.h"
 #include "LinkConfig.h"
@@ -33,7 +34,8 @@ const char kUsage[] =
     "  --after-sync          with --screenshot: wait until the amplifier is read\n"
     "  --window NAME         with --screenshot: scenes, router, delay, microphone,\n"
     "                        upgrade, about, measure (after measuring every output),\n"
-    "                        or cartune (after tuning the car)\n"
+    "                        or cartune (after tuning the car; cartune-sums: its page\n"
+    "                        of crossovers and pairs)\n"
     "  --print-geometry      with --screenshot: print where the window is\n"
     "  --measurement CH=FILE show a measurement on output CH's graph (and select it)\n"
     "  --target NAME|FILE    with --measurement: the target curve (default flat)\n"
@@ -105,6 +107,7 @@ bool answeredFromTheCommandLine(int argc, char **argv, int *code)
 // tune's, after the run.
 constexpr int kMeasureWindow = 1000;
 constexpr int kCarTuneWindow = 1001;
+constexpr int kCarTuneSums = 1002; // the same on its page of crossovers and pairs
 
 int windowCommand(const QString &name)
 {
@@ -124,6 +127,8 @@ int windowCommand(const QString &name)
         return kMeasureWindow;
     if (name == QLatin1String("cartune"))
         return kCarTuneWindow;
+    if (name == QLatin1String("cartune-sums"))
+        return kCarTuneSums;
     return -1;
 }
 
@@ -135,6 +140,9 @@ template <typename RunWindow> void shootAfterRun(RunWindow *window, const QStrin
             const bool ok = window->grab().save(file, "PNG");
             if (!ok)
                 std::fprintf(stderr, "norva: cannot write %s\n", qPrintable(file));
+            // What the run holds goes back before the program ends, as when it is closed: no
+            // journal of it is left for the next start.
+            window->giveBack();
             QCoreApplication::exit(ok ? 0 : 1);
         });
     });
@@ -157,9 +165,13 @@ void scheduleScreenshot(ampform *w, const QString &file, bool afterSync, bool pr
             shootAfterRun(w->measureActions()->measureWindow(), file);
             return;
         }
-        if (command == kCarTuneWindow) {
+        if (command == kCarTuneWindow || command == kCarTuneSums) {
             w->measureActions()->openCarTune();
-            shootAfterRun(w->measureActions()->carTuneWindow(), file);
+            CarTuneWindow *tune = w->measureActions()->carTuneWindow();
+            if (command == kCarTuneSums)
+                QObject::connect(tune, &CarTuneWindow::runFinished, tune,
+                                 [tune] { tune->results()->setCurrentIndex(1); });
+            shootAfterRun(tune, file);
             return;
         }
         if (command >= 0) {

@@ -150,7 +150,8 @@ bool MeasureRun::start(const QList<int> &outputs, const MeasureRunSettings &sett
         m_solo = std::make_unique<OutputSolo>(*m_service, m_outputs, settings.input);
     m_queue.clear();
     for (int ci : outputs)
-        m_queue << Pending{ci, settings.sweep.levelDbfs};
+        m_queue << Pending{ci, std::min(settings.levels.value(ci, settings.sweep.levelDbfs),
+                                        settings.ceilingDbfs)};
     m_outcomes.clear();
     m_sweep.reset();
     m_latestLag = -1;
@@ -248,6 +249,16 @@ void MeasureRun::play(int ci, double levelDbfs)
                                            MeasureRunSettings::kFirstTailSeconds);
     const PassBand whole{take->sweep->settings.f1, take->sweep->settings.f2};
     take->band = ci < 0 ? whole : passBand(working().chn[ci]);
+    // A group is heard over its outputs' bands together: the hiss above a woofer and a
+    // subwoofer does not make their take unclear.
+    if (isGroup(ci) && !m_settings.groups[groupIndex(ci)].isEmpty()) {
+        take->band = PassBand{whole.hi, whole.lo};
+        for (int member : m_settings.groups[groupIndex(ci)]) {
+            const PassBand b = passBand(working().chn[member]);
+            take->band.lo = std::min(take->band.lo, b.lo);
+            take->band.hi = std::max(take->band.hi, b.hi);
+        }
+    }
     take->referenceBand = reference >= 0 ? passBand(working().chn[reference]) : whole;
     if (m_worker.joinable())
         m_worker.join();

@@ -42,6 +42,9 @@ struct MeasureRunSettings {
     // Groups of outputs (from 0) that play together in a take of their own, each output at the
     // gain music reaches it with, the others muted: take MeasureRun::group(k) plays groups[k].
     QList<QList<int>> groups;
+    // Where a take starts, per output (or group), when not at the sweep's level: an output
+    // measured before and since turned down starts as much louder (never above the ceiling).
+    QHash<int, double> levels;
 
     static constexpr double kDefaultCeilingDbfs = -10.0;
     // A take this clear needs no louder sweep; the microphone's peak is kept under kPeakDbfs.

@@ -13,12 +13,17 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QEventLoop>
 #include <cstdio>
 #include <cstring>
 
 int main(int argc, char **argv)
 {
+    // The journal of temporary changes lives in a data folder of the run's own: a run never
+    // meets one left by the program, nor leaves one behind.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
     initParamStore();
     auto amp = std::make_shared<VirtualAmp>();
@@ -77,6 +82,10 @@ int main(int argc, char **argv)
     QString error;
     QEventLoop loop;
     QObject::connect(&tune, &CarTune::finished, &loop, &QEventLoop::quit);
+    int tuneTakes = 0;
+    QObject::connect(&tune, &CarTune::progress, [&tuneTakes](const QString &text) {
+        tuneTakes += text.startsWith(QLatin1String("Measuring")) ? 1 : 0;
+    });
     QElapsedTimer clock;
     clock.start();
     if (!tune.start(options, audio, &error)) {
@@ -92,8 +101,8 @@ int main(int argc, char **argv)
         std::printf("output %2d: level %6.2f dB, worst %5.2f dB from the target at %.0f Hz\n",
                     o.output, o.level, o.worst, o.worstHz);
     std::printf("%zu outputs tuned, %zu pairs checked and the whole system measured in %.1f s with "
-                "2 s sweeps (goal: under 90 s)\n",
-                r.outputs.size(), r.pairs.size(), seconds);
+                "2 s sweeps, %d takes (goal: under 90 s)\n",
+                r.outputs.size(), r.pairs.size(), seconds, tuneTakes);
     for (const CarTuneGoals::Sum &x : g.sums)
         std::printf("outputs %2d + %2d sum: worst %.2f dB from the ideal at %.0f Hz, mean %.2f dB\n",
                     x.a, x.b, x.worst, x.worstHz, x.mean);

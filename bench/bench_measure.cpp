@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -36,6 +37,10 @@ double bandLevel(const Measurement &m, PassBand b)
 
 int main(int argc, char **argv)
 {
+    // The journal of temporary changes lives in a data folder of the run's own: a run never
+    // meets one left by the program, nor leaves one behind.
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
     const Sweep sweep = Sweep::make(SweepSettings());
     std::vector<float> recording = sweep.signal;

@@ -11,6 +11,7 @@
 #include "MainWindowBench.h"
 #include "MeasureActions.h"
 #include "MeasureWindow.h"
+#include "SumView.h"
 #include "VirtualAudio.h"
 #include "WholeFile.h"
 #include "biquad.h"
@@ -271,6 +272,18 @@ private slots:
         QCOMPARE(done.takeFirst().at(0).toBool(), true);
         QVERIFY2(t->proposing(), qPrintable(t->status()));
         QCOMPARE(t->reportTable()->rowCount(), 10);
+        // The crossovers and pairs: each listed, the one changed most drawn with the two alone,
+        // their sum before and after and the ideal; the demo car's right woofer, wired the
+        // wrong way round, is named and its phase switch turned.
+        QVERIFY(t->pairTable()->rowCount() >= 10);
+        QCOMPARE(int(t->sumView()->curves().size()), 5);
+        QVERIFY(t->pairTable()->currentRow() >= 0);
+        QVERIFY(std::any_of(t->report()->notes.begin(), t->report()->notes.end(),
+                            [](const QString &n) {
+                                return n.startsWith(QStringLiteral(
+                                    "output 6 (FR WF) is wired inverted: its phase is set to 180°"));
+                            }));
+        QCOMPARE(win.amp().param().chn[5].phase, 180.0f);
         // Before and after on the graph: each output's result, and dotted, as it was before.
         QVERIFY(win.g()->showsBefore());
         QVERIFY(win.m()->measurements()->has(0));

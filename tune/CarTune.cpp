@@ -80,7 +80,7 @@ CarTune::CarTune(dspctrlservice &service, int outputs, QObject *parent)
         emit progress(text, m_done, m_total);
     });
     connect(m_run.get(), &MeasureRun::taken, this,
-            [this](int ci, const TakeResult &r, double) { measured(ci, r); });
+            [this](int ci, const TakeResult &r, double level) { measured(ci, r, level); });
     connect(m_run.get(), &MeasureRun::finished, this, [this](bool cancelled) {
         if (m_final)
             systemDone(cancelled || m_cancelled);
@@ -198,7 +198,7 @@ OutputTune *CarTune::tuneOf(int ci)
     return nullptr;
 }
 
-void CarTune::measured(int ci, const TakeResult &r)
+void CarTune::measured(int ci, const TakeResult &r, double levelDbfs)
 {
     ++m_done;
     if (ci == MeasureRun::kAllOutputs) {
@@ -236,6 +236,8 @@ void CarTune::measured(int ci, const TakeResult &r)
     }
     o->measured = r.ok;
     o->error = r.error;
+    m_levels[ci] = levelDbfs;
+    m_snr[ci] = r.snrDb;
     if (r.ok) {
         o->arrivalBefore = r.arrivalMs;
         o->soundBefore =
@@ -292,6 +294,17 @@ void CarTune::measuringDone(bool cancelled)
         takes << MeasureRun::group(int(k));
     }
     takes << MeasureRun::kAllOutputs;
+    // An output the tune turned down is heard less clearly: its take starts louder by what it
+    // lacks of a clear take, short of what the new EQ may add at the microphone's peak.
+    for (const OutputTune &o : m_report.outputs) {
+        const double cut = o.volumeBefore - o.volumeSet;
+        const double lacks = MeasureRunSettings::kWantedSnrDb + 3.0 - (m_snr.value(o.ci) - cut);
+        const double raise = std::clamp(lacks, 0.0, std::max(0.0, cut - m_options.match.maxBoost));
+        settings.levels[o.ci] = m_levels.value(o.ci, settings.sweep.levelDbfs) + raise;
+    }
+    for (size_t k = 0; k < m_pairs.size(); ++k)
+        settings.levels[MeasureRun::group(int(k))] =
+            std::min(settings.levels.value(m_pairs[k].a), settings.levels.value(m_pairs[k].b));
     if (!m_run->start(takes, settings, *m_audio, &error))
         end(false, error);
 }

@@ -16,6 +16,7 @@
 #include "PairSum.h"
 #include "TuneState.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -142,7 +143,7 @@ signals:
     void finished(bool ok);
 
 private:
-    void measured(int ci, const TakeResult &result);
+    void measured(int ci, const TakeResult &result, double levelDbfs);
     void measuringDone(bool cancelled);
     void systemDone(bool cancelled);
     bool compute(QString *error);
@@ -170,6 +171,7 @@ private:
     TuneState m_before{}, m_after{};
     bool m_running = false, m_cancelled = false, m_sent = false, m_final = false;
     std::vector<PairSum::Pair> m_pairs;
+    QHash<int, double> m_levels, m_snr; // each output's take before the tune: level, clearness
     std::vector<PairSum::Response> m_pairTakes; // per pair, as measured after
     int m_done = 0, m_total = 0;
 };
