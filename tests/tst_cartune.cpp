@@ -221,7 +221,7 @@ private slots:
         QStringList expected;
         for (int o : inverted)
             expected << QString::number(o);
-        QCOMPARE(named, expected);
+        QVERIFY2(named == expected, qPrintable(r.notes.join(QLatin1Char(10))));
         for (const OutputTune &o : r.outputs) {
             if (audio.car().model().speaker(o.ci + 1)->inverted)
                 QCOMPARE(held.chn[o.ci].phase, 180.0f);

@@ -302,14 +302,18 @@ std::vector<Pair> pairs(const gcsx_param &p, const QList<int> &outputs)
             if (meet(bandOf(chain[i]), bandOf(chain[i + 1])))
                 out.push_back(Pair{chain[i], chain[i + 1], false});
     }
-    // The subwoofers: one with the other, the first with the lowest of each side.
+    // The subwoofers: one with the other, the first with the lowest of each front side (the
+    // stage the listener faces; rear fill only where nothing plays in front).
     std::sort(subs.begin(), subs.end());
     for (size_t i = 1; i < subs.size(); ++i)
         out.push_back(Pair{subs[0], subs[i], true});
+    const bool front = std::any_of(chains.begin(), chains.end(), [](const auto &c) {
+        return c.first.first == int(Place::Front) && !c.second.empty();
+    });
     if (!subs.empty())
         for (const auto &[key, chain] : chains)
-            if (!chain.empty() && meet(bandOf(chain.back()), bandOf(subs[0])) &&
-                !has(chain.back(), subs[0]))
+            if (!chain.empty() && (!front || key.first == int(Place::Front)) &&
+                meet(bandOf(chain.back()), bandOf(subs[0])) && !has(chain.back(), subs[0]))
                 out.push_back(Pair{chain.back(), subs[0], false});
     return out;
 }
@@ -336,27 +340,15 @@ Choice choose(const std::vector<Response> &h, const std::vector<double> &delayMs
         judges.push_back(std::move(j));
         used.push_back(p);
     }
-    // The outputs in some pair, and the lowest crossover each one meets (the window its delay
-    // is searched in spans some of that period).
+    // The outputs in some pair.
     std::vector<int> active;
-    std::vector<double> lowest(n, 1e300);
-    for (size_t k = 0; k < used.size(); ++k)
-        for (int o : {used[k].a, used[k].b}) {
+    for (const Pair &p : used)
+        for (int o : {p.a, p.b})
             if (std::find(active.begin(), active.end(), o) == active.end())
                 active.push_back(o);
-            lowest[size_t(o)] = std::min(lowest[size_t(o)], std::max(judges[k].bd.centreHz, 20.0));
-        }
     if (active.empty())
         return c;
     auto move = [&](int o, double d) { return d - delayMs[size_t(o)]; };
-    auto pairCost = [&](size_t k, int o, double d, bool f) {
-        const Pair &p = used[k];
-        const double da = p.a == o ? d : c.delayMs[size_t(p.a)];
-        const double db = p.b == o ? d : c.delayMs[size_t(p.b)];
-        const bool fa = p.a == o ? f : c.flip[size_t(p.a)];
-        const bool fb = p.b == o ? f : c.flip[size_t(p.b)];
-        return judges[k].cost(move(p.a, da), fa, move(p.b, db), fb);
-    };
     // Polarity: every combination of switches over the paired outputs (at most twelve); a
     // switch turned costs a little, so only a clearly better sum turns one (and of a
     // combination and its mirror, which sum alike, the one that turns fewer). Each pair is
@@ -411,46 +403,116 @@ Choice choose(const std::vector<Response> &h, const std::vector<double> &delayMs
         for (size_t i = 0; i < m; ++i)
             c.flip[size_t(active[i])] = bestMask >> i & 1u;
     };
-    // Delays: each output in turn searched over part of the period of its lowest crossover
-    // around where the first alignment put it, in the editor's 0.01 ms steps, keeping every
-    // delay within what the amplifier holds of the others.
-    auto chooseDelays = [&](bool last) {
-        for (int o : active) {
-            const double window = std::clamp(0.75 / lowest[size_t(o)] * 1000.0, 0.1, 8.0);
-            double lo = -1e300, hi = 1e300;
-            for (size_t i = 0; i < n; ++i)
-                if (int(i) != o && std::isfinite(c.delayMs[i])) {
-                    lo = std::max(lo, c.delayMs[i] - maxMs);
-                    hi = std::min(hi, c.delayMs[i] + maxMs);
-                }
-            double bestCost = 1e300, bestD = c.delayMs[size_t(o)];
-            double freeCost = 1e300, freeD = bestD;
-            const double from = std::round((start[size_t(o)] - window) * 100.0) / 100.0;
-            const int steps = int(std::lround(2.0 * window * 100.0));
-            for (int s = 0; s <= steps; ++s) {
-                const double d = from + s * 0.01;
-                double cost = 0;
-                for (size_t k = 0; k < used.size(); ++k)
-                    if (used[k].a == o || used[k].b == o)
-                        cost += pairCost(k, o, d, c.flip[size_t(o)]);
-                // A step further from the start must earn its place.
-                cost += 1e-4 * std::fabs(d - start[size_t(o)]);
-                if (cost < freeCost) {
-                    freeCost = cost;
-                    freeD = d;
-                }
-                if (d >= lo - 1e-9 && d <= hi + 1e-9 && cost < bestCost) {
-                    bestCost = cost;
-                    bestD = d;
-                }
-            }
-            if (bestCost > 1e299)
-                bestD = std::clamp(c.delayMs[size_t(o)], lo, hi);
-            c.delayMs[size_t(o)] = bestD;
-            if (last)
-                c.lateMs[size_t(o)] =
-                    freeCost < bestCost - 0.3 ? std::fabs(freeD - bestD) : 0.0;
+    // Delays: each output lies at its start (the direct sounds together) plus an offset shared
+    // by the outputs that play one band (left and right, two subwoofers: they move as one, so
+    // they stay together) plus a fine offset of its own. Band by band from the top, each
+    // group's offset is searched over most of a period of its crossover with the band above it
+    // (a tweeter, with none above, barely moves); then each output's fine offset over 0.1 ms
+    // or more.
+    // All in the editor's 0.01 ms steps, every delay within what the amplifier holds of the
+    // others.
+    std::vector<int> groupOf(n, -1);
+    std::vector<std::vector<int>> groups;
+    for (int o : active) {
+        if (groupOf[size_t(o)] >= 0)
+            continue;
+        std::vector<int> g{o};
+        groupOf[size_t(o)] = int(groups.size());
+        for (size_t i = 0; i < g.size(); ++i)
+            for (const Pair &p : used)
+                for (auto [x, y] : {std::pair{p.a, p.b}, std::pair{p.b, p.a}})
+                    if (p.sameBand && x == g[i] && groupOf[size_t(y)] < 0) {
+                        groupOf[size_t(y)] = int(groups.size());
+                        g.push_back(y);
+                    }
+        groups.push_back(g);
+    }
+    std::vector<double> above(groups.size(), 0.0); // the crossover with the band above (Hz)
+    for (size_t k = 0; k < used.size(); ++k)
+        if (!used[k].sameBand) {
+            double &x = above[size_t(groupOf[size_t(used[k].b)])];
+            x = std::max(x, judges[k].bd.centreHz);
         }
+    std::vector<size_t> order(groups.size());
+    for (size_t g = 0; g < order.size(); ++g)
+        order[g] = g;
+    std::stable_sort(order.begin(), order.end(), [&above](size_t x, size_t y) {
+        return (above[x] == 0 ? 1e300 : above[x]) > (above[y] == 0 ? 1e300 : above[y]);
+    });
+    // Within a group the starts may be off by more where the band is low (a subwoofer's
+    // arrival is vague): a quarter period at the top of the band the two share.
+    std::vector<double> finest(n, 0.1);
+    for (size_t k = 0; k < used.size(); ++k)
+        if (used[k].sameBand)
+            for (int o : {used[k].a, used[k].b})
+                finest[size_t(o)] = std::max(
+                    finest[size_t(o)],
+                    std::min(2.0, 0.25 / std::max(judges[k].bd.hi, 20.0) * 1000.0));
+    std::vector<double> offset(groups.size(), 0.0), fine(n, 0.0);
+    auto place = [&](int o) {
+        c.delayMs[size_t(o)] = start[size_t(o)] + offset[size_t(groupOf[size_t(o)])] + fine[size_t(o)];
+    };
+    // The best of `value` (an offset of `members`) within `window` of 0; `late`: how far a
+    // clearly better sum lay outside what the amplifier can delay.
+    auto search = [&](const std::vector<int> &members, double *value, double window,
+                      double *late) {
+        std::vector<size_t> touching;
+        for (size_t k = 0; k < used.size(); ++k)
+            if (std::find(members.begin(), members.end(), used[k].a) != members.end() ||
+                std::find(members.begin(), members.end(), used[k].b) != members.end())
+                touching.push_back(k);
+        double othersLo = 1e300, othersHi = -1e300;
+        for (size_t i = 0; i < n; ++i)
+            if (std::isfinite(c.delayMs[i]) &&
+                std::find(members.begin(), members.end(), int(i)) == members.end()) {
+                othersLo = std::min(othersLo, c.delayMs[i]);
+                othersHi = std::max(othersHi, c.delayMs[i]);
+            }
+        const double was = *value;
+        double bestCost = 1e300, best = was, freeCost = 1e300, freeValue = was;
+        const int steps = int(std::lround(window * 100.0));
+        for (int s = -steps; s <= steps; ++s) {
+            *value = s * 0.01;
+            bool fits = true;
+            for (int m : members) {
+                place(m);
+                const double d = c.delayMs[size_t(m)];
+                fits = fits && d >= othersHi - maxMs - 1e-9 && d <= othersLo + maxMs + 1e-9;
+            }
+            // A step away from the start must earn its place.
+            double cost = 1e-4 * std::fabs(*value);
+            for (size_t k : touching)
+                cost += judges[k].cost(move(used[k].a, c.delayMs[size_t(used[k].a)]),
+                                       c.flip[size_t(used[k].a)],
+                                       move(used[k].b, c.delayMs[size_t(used[k].b)]),
+                                       c.flip[size_t(used[k].b)]);
+            if (cost < freeCost) {
+                freeCost = cost;
+                freeValue = *value;
+            }
+            if (fits && cost < bestCost) {
+                bestCost = cost;
+                best = *value;
+            }
+        }
+        *value = bestCost < 1e299 ? best : was;
+        for (int m : members)
+            place(m);
+        if (late)
+            *late = freeCost < bestCost - 0.3 ? std::fabs(freeValue - *value) : 0.0;
+    };
+    auto chooseDelays = [&](bool last) {
+        for (size_t g : order) {
+            const double window =
+                above[g] > 0 ? std::clamp(0.75 / above[g] * 1000.0, 0.1, 8.0) : 0.1;
+            double late = 0;
+            search(groups[g], &offset[g], window, &late);
+            if (last)
+                for (int m : groups[g])
+                    c.lateMs[size_t(m)] = late;
+        }
+        for (int o : active)
+            search({o}, &fine[size_t(o)], finest[size_t(o)], nullptr);
     };
     for (int round = 0; round < 3; ++round) {
         choosePolarity();

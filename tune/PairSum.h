@@ -58,7 +58,8 @@ struct Pair {
 };
 // Among `outputs` (from 0) of `p`: each left/right pair of one place, the two subwoofers, the
 // neighbours in band on one side of one place (tweeter/mid, mid/woofer), and the first
-// subwoofer with the lowest-playing output of each side, where their crossovers overlap.
+// subwoofer with the lowest-playing output of each front side (of each side where nothing
+// plays in front), where their crossovers overlap.
 std::vector<Pair> pairs(const gcsx_param &p, const QList<int> &outputs);
 
 // Per output: what the sums chose.
