@@ -125,8 +125,7 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
     m_sum = new SumView(sums);
     sumsLayout->addWidget(m_pairs, 1);
     sumsLayout->addWidget(m_sum, 2);
-    connect(m_pairs, &QTableWidget::currentCellChanged, this,
-            [this](int row) { showPair(row); });
+    connect(m_pairs, &QTableWidget::currentCellChanged, this, [this](int row) { showPair(row); });
     m_results = new QTabWidget(this);
     m_results->addTab(m_table, langText("norva.ui.resultsOutputs"));
     m_results->addTab(sums, langText("norva.ui.resultsPairs"));
@@ -441,13 +440,14 @@ void CarTuneWindow::showPair(int row)
     Smoothing sixth;
     sixth.n = 6;
     auto curve = [&sixth](const Measurement &m) { return m.empty() ? m : smoothed(m, sixth); };
-    const QString a = QStringLiteral("Ch %1").arg(t.a + 1), b = QStringLiteral("Ch %1").arg(t.b + 1);
-    m_sum->setCurves({{curve(t.playedA), a, QColor(90, 180, 255)},
-                      {curve(t.playedB), b, QColor(120, 220, 140)},
-                      {curve(t.sumBefore), langText("norva.ui.sumWas"), QColor(150, 150, 150), true},
-                      {curve(t.ideal), langText("norva.ui.sumIdeal"), QColor(240, 240, 240), true},
-                      {curve(t.sum), langText("norva.ui.sumTogether"), QColor(255, 170, 40)}},
-                     t.lo, t.hi,
-                     langText("norva.ui.sumTitle")
-                         .arg(a, b, number(t.worstAfter, 1), number(t.meanAfter, 1)));
+    const QString a = QStringLiteral("Ch %1").arg(t.a + 1),
+                  b = QStringLiteral("Ch %1").arg(t.b + 1);
+    m_sum->setCurves(
+        {{curve(t.playedA), a, QColor(90, 180, 255)},
+         {curve(t.playedB), b, QColor(120, 220, 140)},
+         {curve(t.sumBefore), langText("norva.ui.sumWas"), QColor(150, 150, 150), true},
+         {curve(t.ideal), langText("norva.ui.sumIdeal"), QColor(240, 240, 240), true},
+         {curve(t.sum), langText("norva.ui.sumTogether"), QColor(255, 170, 40)}},
+        t.lo, t.hi,
+        langText("norva.ui.sumTitle").arg(a, b, number(t.worstAfter, 1), number(t.meanAfter, 1)));
 }

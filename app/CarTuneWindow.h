@@ -11,8 +11,8 @@
 #include "SweepFields.h"
 
 #include <QDialog>
-#include <QTabWidget>
 #include <QPointer>
+#include <QTabWidget>
 #include <functional>
 #include <memory>
 

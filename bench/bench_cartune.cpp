@@ -14,8 +14,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
 
@@ -53,8 +53,9 @@ bool tuneCar(dspctrlservice &service, VirtualAmp &amp, const CarModel &car, cons
                 "2 s sweeps, %d takes (goal: under 90 s)\n",
                 r.outputs.size(), r.pairs.size(), seconds, tuneTakes);
     for (const CarTuneGoals::Sum &x : g.sums)
-        std::printf("outputs %2d + %2d sum: worst %.2f dB from the ideal at %.0f Hz, mean %.2f dB\n",
-                    x.a, x.b, x.worst, x.worstHz, x.mean);
+        std::printf(
+            "outputs %2d + %2d sum: worst %.2f dB from the ideal at %.0f Hz, mean %.2f dB\n", x.a,
+            x.b, x.worst, x.worstHz, x.mean);
     std::printf("sums: worst pair %.2f dB (goal 1.5), worst mean %.2f dB (goal 1)\n", g.sumWorst,
                 g.sumMean);
     std::printf("levels: pairs %.2f dB apart (goal 0.5), all outputs %.2f dB (goal 1)\n",
@@ -145,7 +146,8 @@ int main(int argc, char **argv)
         amp->param().chn[from + 2].name_type = from == 8 ? 23 : 24; // ROUND L, ROUND R
     }
     service.syncAll();
-    ok = tuneCar(service, *amp, twelve, "twelve outputs, an inverted mid, subwoofers 2.6 m behind") && ok;
+    ok = tuneCar(service, *amp, twelve,
+                 "twelve outputs, an inverted mid, subwoofers 2.6 m behind") &&
+         ok;
     return ok ? 0 : 1;
 }
-

@@ -14,10 +14,10 @@
 #include <cmath>
 
 struct CarTuneGoals {
-    double pairLevel = 0;         // dB, left against right of one place
-    double levelSpread = 0;       // dB, all outputs
-    double response = 0;          // dB, worst deviation from the crossover-shaped target
-    int responseOutput = 0;       // where (from 1)
+    double pairLevel = 0;   // dB, left against right of one place
+    double levelSpread = 0; // dB, all outputs
+    double response = 0;    // dB, worst deviation from the crossover-shaped target
+    int responseOutput = 0; // where (from 1)
     double responseHz = 0;
     struct Output {
         int output;

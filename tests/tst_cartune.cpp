@@ -140,7 +140,7 @@ private slots:
     void tuneTheCar_data()
     {
         QTest::addColumn<int>("car");
-        QTest::addColumn<float>("routerDb");     // output 2's router level
+        QTest::addColumn<float>("routerDb");      // output 2's router level
         QTest::addColumn<QList<int>>("inverted"); // the outputs named wired inverted
         QTest::newRow("demo car") << int(Car::Demo) << 0.0f << QList<int>{6};
         QTest::newRow("both woofers inverted and a deep notch")
@@ -211,8 +211,9 @@ private slots:
                                       .arg(x.worstHz)
                                       .arg(x.mean);
             QVERIFY2(x.worst < 1.5 && x.mean < 1.0, qPrintable(where));
-            QVERIFY2(std::fabs(r.pairs[k].worstAfter - x.worst) < 0.6,
-                     qPrintable(where + QStringLiteral(", measured %1").arg(r.pairs[k].worstAfter)));
+            QVERIFY2(
+                std::fabs(r.pairs[k].worstAfter - x.worst) < 0.6,
+                qPrintable(where + QStringLiteral(", measured %1").arg(r.pairs[k].worstAfter)));
         }
         QStringList named;
         for (const QString &n : r.notes)

@@ -278,11 +278,11 @@ private slots:
         QVERIFY(t->pairTable()->rowCount() >= 10);
         QCOMPARE(int(t->sumView()->curves().size()), 5);
         QVERIFY(t->pairTable()->currentRow() >= 0);
-        QVERIFY(std::any_of(t->report()->notes.begin(), t->report()->notes.end(),
-                            [](const QString &n) {
-                                return n.startsWith(QStringLiteral(
-                                    "output 6 (FR WF) is wired inverted: its phase is set to 180°"));
-                            }));
+        QVERIFY(
+            std::any_of(t->report()->notes.begin(), t->report()->notes.end(), [](const QString &n) {
+                return n.startsWith(
+                    QStringLiteral("output 6 (FR WF) is wired inverted: its phase is set to 180°"));
+            }));
         QCOMPARE(win.amp().param().chn[5].phase, 180.0f);
         // Before and after on the graph: each output's result, and dotted, as it was before.
         QVERIFY(win.g()->showsBefore());

@@ -204,7 +204,7 @@ bool NorvaCtl::writeTuneFiles(const QString &dir, const CarTune &tune)
     const CarTuneReport &r = tune.report();
     const QDir d(dir);
     auto write = [this, &d](const QString &name, const Measurement &m, const QString &source,
-                      const QByteArray &more = QByteArray()) {
+                            const QByteArray &more = QByteArray()) {
         return m.empty() || writeFile(d.filePath(name), MeasurementReader::toText(m, source, more));
     };
     // Each output as measured, with its processing recorded as for norva-ctl measure: a reader

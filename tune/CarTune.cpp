@@ -174,8 +174,8 @@ bool CarTune::start(const CarTuneOptions &options, AudioBackend &audio, QString 
     m_final = m_sent = m_cancelled = false;
     m_done = 0;
     // Each output alone; once sent, each again, each pair and the whole system.
-    m_total = int(outputs.size()) +
-              (m_options.dryRun ? 0 : int(outputs.size() + m_pairs.size()) + 1);
+    m_total =
+        int(outputs.size()) + (m_options.dryRun ? 0 : int(outputs.size() + m_pairs.size()) + 1);
     if (!m_run->start(outputs, settings, audio, error))
         return false;
     m_running = true;
@@ -227,8 +227,8 @@ void CarTune::measured(int ci, const TakeResult &r, double levelDbfs)
         if (r.ok) {
             o->after = r.response;
             o->arrivalAfter = r.arrivalMs;
-            o->soundAfter =
-                Alignment::soundArrivalMs(r.impulse, r.sampleRate, r.arrivalMs, m_after.param.chn[ci]);
+            o->soundAfter = Alignment::soundArrivalMs(r.impulse, r.sampleRate, r.arrivalMs,
+                                                      m_after.param.chn[ci]);
         } else {
             o->notes << sharedText("norva.tune.afterNotMeasured").arg(r.error);
         }
@@ -243,8 +243,8 @@ void CarTune::measured(int ci, const TakeResult &r, double levelDbfs)
         o->soundBefore =
             Alignment::soundArrivalMs(r.impulse, r.sampleRate, r.arrivalMs, m_before.param.chn[ci]);
         o->response = r.response;
-        o->speaker = EqMatch::unprocessed(r.response, m_before.param.chn[ci],
-                                          m_before.param.chn[ci].volOut);
+        o->speaker =
+            EqMatch::unprocessed(r.response, m_before.param.chn[ci], m_before.param.chn[ci].volOut);
     }
     emit progress(sharedText("norva.tune.measured").arg(outputName(working(), ci)), m_done,
                   m_total);

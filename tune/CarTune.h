@@ -44,9 +44,9 @@ struct OutputTune {
     double arrivalBefore = std::nan(""), arrivalAfter = std::nan(""); // ms, as measured
     // When the direct sound arrives, the amplifier's own filters taken out (ms).
     double soundBefore = std::nan(""), soundAfter = std::nan("");
-    double delayBefore = 0, delaySet = 0; // ms
-    float phaseBefore = 0, phaseSet = 0;  // the phase switch (0 or 180)
-    double volumeBefore = 0, volumeSet = 0;                           // dB
+    double delayBefore = 0, delaySet = 0;   // ms
+    float phaseBefore = 0, phaseSet = 0;    // the phase switch (0 or 180)
+    double volumeBefore = 0, volumeSet = 0; // dB
     int bandsUsed = 0;
     double rmsBefore = std::nan(""), rmsAfter = std::nan(""); // dB from the target
     std::vector<double> dips; // cancellations the EQ left alone (Hz)

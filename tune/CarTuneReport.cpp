@@ -35,9 +35,10 @@ QString CarTuneReport::toMarkdown() const
                   .arg(num(o.rmsBefore, 2))
                   .arg(num(o.rmsAfter, 2));
     if (!pairs.empty()) {
-        md += QStringLiteral("\n## Crossovers and left/right pairs\n\n"
-                             "How each pair sums against its ideal (the two added exactly in "
-                             "phase), worst and mean over the band where they meet, 1/6 octave.\n\n");
+        md +=
+            QStringLiteral("\n## Crossovers and left/right pairs\n\n"
+                           "How each pair sums against its ideal (the two added exactly in "
+                           "phase), worst and mean over the band where they meet, 1/6 octave.\n\n");
         md += QStringLiteral("| Outputs | Where they meet (Hz) | Phase set | Delays set (ms) | "
                              "Before: worst / mean (dB) | After: worst / mean (dB) |\n");
         md += QStringLiteral("| --- | ---: | --- | ---: | ---: | ---: |\n");
@@ -62,15 +63,14 @@ QString CarTuneReport::toMarkdown() const
             return o ? num(o->delaySet, 2) : QStringLiteral("-");
         };
         for (const PairTune &p : pairs)
-            md += QStringLiteral("| %1 + %2 | %3-%4 (%5) | %6 / %7 | %8 / %9 | %10 | %11 |\n")
-                      .arg(name(p.a), name(p.b))
-                      .arg(num(p.lo, 0), num(p.hi, 0), num(p.hz, 0))
-                      .arg(phase(p.a), phase(p.b))
-                      .arg(delay(p.a), delay(p.b))
-                      .arg(QStringLiteral("%1 / %2").arg(num(p.worstBefore, 1),
-                                                         num(p.meanBefore, 1)))
-                      .arg(QStringLiteral("%1 / %2").arg(num(p.worstAfter, 1),
-                                                         num(p.meanAfter, 1)));
+            md +=
+                QStringLiteral("| %1 + %2 | %3-%4 (%5) | %6 / %7 | %8 / %9 | %10 | %11 |\n")
+                    .arg(name(p.a), name(p.b))
+                    .arg(num(p.lo, 0), num(p.hi, 0), num(p.hz, 0))
+                    .arg(phase(p.a), phase(p.b))
+                    .arg(delay(p.a), delay(p.b))
+                    .arg(QStringLiteral("%1 / %2").arg(num(p.worstBefore, 1), num(p.meanBefore, 1)))
+                    .arg(QStringLiteral("%1 / %2").arg(num(p.worstAfter, 1), num(p.meanAfter, 1)));
     }
     QStringList all;
     for (const OutputTune &o : outputs)

@@ -50,7 +50,8 @@ double ownPhaseDeg(const PairSum::Response &r, const gcsx_chn &channel, double s
         const std::complex<double> g = filters.at(f);
         if (f < band.lo || f > band.hi || std::abs(g) < 1e-6)
             continue;
-        const std::complex<double> own = r.h[k] / g * std::polar(1.0, 2.0 * kPi * f * soundMs / 1000.0);
+        const std::complex<double> own =
+            r.h[k] / g * std::polar(1.0, 2.0 * kPi * f * soundMs / 1000.0);
         sum += own;
     }
     return std::abs(sum) > 0 ? std::arg(sum) * 180.0 / kPi : 0.0;
@@ -113,11 +114,11 @@ bool CarTune::align(QString *error)
     // names a speaker whose switch the sums turned.
     std::vector<bool> looksTurned(kChannels, false);
     for (const OutputTune &o : outs)
-        looksTurned[size_t(o.ci)] = !subs[size_t(o.ci)] &&
-                                    std::fabs(ownPhaseDeg(was[size_t(o.ci)], before.chn[o.ci],
-                                                          o.soundBefore)) > 90.0;
-    const PairSum::Choice c = PairSum::choose(will, now, start, m_pairs, subs,
-                                              double(limits::kDelay.max), looksTurned);
+        looksTurned[size_t(o.ci)] =
+            !subs[size_t(o.ci)] &&
+            std::fabs(ownPhaseDeg(was[size_t(o.ci)], before.chn[o.ci], o.soundBefore)) > 90.0;
+    const PairSum::Choice c =
+        PairSum::choose(will, now, start, m_pairs, subs, double(limits::kDelay.max), looksTurned);
     double least = 1e300;
     for (const OutputTune &o : outs)
         least = std::min(least, c.delayMs[size_t(o.ci)]);
@@ -125,9 +126,9 @@ bool CarTune::align(QString *error)
         const size_t i = size_t(o.ci);
         o.delaySet = Alignment::editorDelay(c.delayMs[i] - least);
         after.chn[o.ci].delay = float(o.delaySet);
-        const bool paired = std::any_of(m_pairs.begin(), m_pairs.end(), [&o](const PairSum::Pair &p) {
-            return p.a == o.ci || p.b == o.ci;
-        });
+        const bool paired =
+            std::any_of(m_pairs.begin(), m_pairs.end(),
+                        [&o](const PairSum::Pair &p) { return p.a == o.ci || p.b == o.ci; });
         o.lateMs = paired ? c.lateMs[i] : first.lateMs[i];
         if (o.lateMs > 0)
             o.notes << sharedText("norva.tune.delayLimit")

@@ -211,8 +211,8 @@ Response fromMeasurement(const Measurement &m, double arrivalMs, const std::vect
             continue; // outside what was measured: nothing to judge
         const size_t j = size_t(std::upper_bound(m.freq.begin(), m.freq.end(), f) - m.freq.begin());
         const size_t i1 = std::min(j, m.freq.size() - 1), i0 = i1 > 0 ? i1 - 1 : 0;
-        const double t = i1 == i0 ? 0.0
-                                  : std::log(f / m.freq[i0]) / std::log(m.freq[i1] / m.freq[i0]);
+        const double t =
+            i1 == i0 ? 0.0 : std::log(f / m.freq[i0]) / std::log(m.freq[i1] / m.freq[i0]);
         const double d = m.db[i0] + t * (m.db[i1] - m.db[i0]);
         const double p = phase[i0] + t * (phase[i1] - phase[i0]) - 360.0 * f * arrivalMs / 1000.0;
         r.h[k] = std::polar(std::pow(10.0, d / 20.0), p * kPi / 180.0);
@@ -359,13 +359,14 @@ Choice choose(const std::vector<Response> &h, const std::vector<double> &delayMs
     constexpr double kSwitchCost = 0.3;
     auto switchCost = [&](int o) {
         return size_t(o) < looksTurned.size() && looksTurned[size_t(o)] ? kSwitchCost / 2
-                                                                       : kSwitchCost;
+                                                                        : kSwitchCost;
     };
     auto slack = [&](size_t k) {
         if (used[k].sameBand)
             return 0.0;
         const double period = 1000.0 / std::max(judges[k].bd.centreHz, 20.0);
-        return period * (subs[size_t(used[k].a)] || subs[size_t(used[k].b)] ? 0.5 : 0.125);
+        auto sub = [&subs](int o) { return size_t(o) < subs.size() && subs[size_t(o)]; };
+        return period * (sub(used[k].a) || sub(used[k].b) ? 0.5 : 0.125);
     };
     auto choosePolarity = [&] {
         std::vector<double> same(used.size()), opposite(used.size());
@@ -408,9 +409,8 @@ Choice choose(const std::vector<Response> &h, const std::vector<double> &delayMs
     // they stay together) plus a fine offset of its own. Band by band from the top, each
     // group's offset is searched over most of a period of its crossover with the band above it
     // (a tweeter, with none above, barely moves); then each output's fine offset over 0.1 ms
-    // or more.
-    // All in the editor's 0.01 ms steps, every delay within what the amplifier holds of the
-    // others.
+    // or more. All in the editor's 0.01 ms steps, every delay within what the amplifier holds
+    // of the others.
     std::vector<int> groupOf(n, -1);
     std::vector<std::vector<int>> groups;
     for (int o : active) {
@@ -445,17 +445,17 @@ Choice choose(const std::vector<Response> &h, const std::vector<double> &delayMs
     for (size_t k = 0; k < used.size(); ++k)
         if (used[k].sameBand)
             for (int o : {used[k].a, used[k].b})
-                finest[size_t(o)] = std::max(
-                    finest[size_t(o)],
-                    std::min(2.0, 0.25 / std::max(judges[k].bd.hi, 20.0) * 1000.0));
+                finest[size_t(o)] =
+                    std::max(finest[size_t(o)],
+                             std::min(2.0, 0.25 / std::max(judges[k].bd.hi, 20.0) * 1000.0));
     std::vector<double> offset(groups.size(), 0.0), fine(n, 0.0);
     auto place = [&](int o) {
-        c.delayMs[size_t(o)] = start[size_t(o)] + offset[size_t(groupOf[size_t(o)])] + fine[size_t(o)];
+        c.delayMs[size_t(o)] =
+            start[size_t(o)] + offset[size_t(groupOf[size_t(o)])] + fine[size_t(o)];
     };
     // The best of `value` (an offset of `members`) within `window` of 0; `late`: how far a
     // clearly better sum lay outside what the amplifier can delay.
-    auto search = [&](const std::vector<int> &members, double *value, double window,
-                      double *late) {
+    auto search = [&](const std::vector<int> &members, double *value, double window, double *late) {
         std::vector<size_t> touching;
         for (size_t k = 0; k < used.size(); ++k)
             if (std::find(members.begin(), members.end(), used[k].a) != members.end() ||
@@ -482,10 +482,9 @@ Choice choose(const std::vector<Response> &h, const std::vector<double> &delayMs
             // A step away from the start must earn its place.
             double cost = 1e-4 * std::fabs(*value);
             for (size_t k : touching)
-                cost += judges[k].cost(move(used[k].a, c.delayMs[size_t(used[k].a)]),
-                                       c.flip[size_t(used[k].a)],
-                                       move(used[k].b, c.delayMs[size_t(used[k].b)]),
-                                       c.flip[size_t(used[k].b)]);
+                cost += judges[k].cost(
+                    move(used[k].a, c.delayMs[size_t(used[k].a)]), c.flip[size_t(used[k].a)],
+                    move(used[k].b, c.delayMs[size_t(used[k].b)]), c.flip[size_t(used[k].b)]);
             if (cost < freeCost) {
                 freeCost = cost;
                 freeValue = *value;

@@ -41,9 +41,9 @@ Response shifted(const Response &r, double ms, double gainDb = 0.0, bool flip = 
 Response sum(const Response &a, const Response &b);
 
 struct Loss {
-    bool ok = false;       // the two overlap somewhere (else nothing to judge)
-    double lo = 0, hi = 0; // the band judged (Hz)
-    double centreHz = 0;   // where they are nearest in level: their crossover
+    bool ok = false;            // the two overlap somewhere (else nothing to judge)
+    double lo = 0, hi = 0;      // the band judged (Hz)
+    double centreHz = 0;        // where they are nearest in level: their crossover
     double worst = 0, mean = 0; // dB from the ideal sum (1/6 octave)
     double cost() const { return mean + worst / 3.0; }
 };
@@ -53,8 +53,8 @@ Loss loss(const Response &a, const Response &b, const Response *together = nullp
 
 // Two outputs the tune makes sum well.
 struct Pair {
-    int a = 0, b = 0;       // outputs from 0; for a crossover `a` plays the higher band
-    bool sameBand = false;  // left and right of one place (or two subwoofers)
+    int a = 0, b = 0;      // outputs from 0; for a crossover `a` plays the higher band
+    bool sameBand = false; // left and right of one place (or two subwoofers)
 };
 // Among `outputs` (from 0) of `p`: each left/right pair of one place, the two subwoofers, the
 // neighbours in band on one side of one place (tweeter/mid, mid/woofer), and the first
