@@ -154,7 +154,7 @@ bool MeasureRun::start(const QList<int> &outputs, const MeasureRunSettings &sett
                                         settings.ceilingDbfs)};
     m_outcomes.clear();
     m_sweep.reset();
-    m_latestLag = -1;
+    m_latestLag = settings.knownLagSeconds;
     m_cancelled = false;
     m_running = true;
     // Later, so that whoever started the run hears its first signal.
@@ -316,6 +316,7 @@ void MeasureRun::recorded(const std::shared_ptr<Take> &take)
                                             mic);
         }
         const double peakDbfs = peak > 0 ? 20.0 * std::log10(peak) : -200.0;
+        result.peakDbfs = peakDbfs;
         QMetaObject::invokeMethod(
             this,
             [this, take, result, peakDbfs] {

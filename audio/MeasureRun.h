@@ -45,6 +45,9 @@ struct MeasureRunSettings {
     // Where a take starts, per output (or group), when not at the sweep's level: an output
     // measured before and since turned down starts as much louder (never above the ceiling).
     QHash<int, double> levels;
+    // The latest arrival an earlier run saw in a recording (s), or -1: the first take then
+    // records no longer than the later ones.
+    double knownLagSeconds = -1;
 
     static constexpr double kDefaultCeilingDbfs = -10.0;
     // A take this clear needs no louder sweep; the microphone's peak is kept under kPeakDbfs.

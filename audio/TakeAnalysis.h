@@ -28,6 +28,7 @@ struct TakeResult {
     double snrDb = 0;
     // The arrival in the recording, from the sweep's start (the devices' latency included).
     double lagSeconds = 0;
+    double peakDbfs = std::nan(""); // the microphone's loudest sample in the take
     std::vector<float> impulse; // the microphone's impulse response, from the reference
     double sampleRate = 0;
 };

@@ -131,6 +131,8 @@ int main(int argc, char **argv)
     // way round instead and the subwoofers 2.6 m behind the listener.
     bool ok = tuneCar(service, *amp, CarModel::demo(), "the demo car");
     applyDemoTuning(*amp);
+    for (gcsx_chn &c : amp->param().chn)
+        c.phase = 0.0f; // the first run turned a switch
     CarModel twelve = CarModel::demo();
     for (CarModel::Speaker &sp : twelve.speakers) {
         sp.inverted = sp.output == 4;

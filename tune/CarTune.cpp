@@ -238,6 +238,9 @@ void CarTune::measured(int ci, const TakeResult &r, double levelDbfs)
     o->error = r.error;
     m_levels[ci] = levelDbfs;
     m_snr[ci] = r.snrDb;
+    m_peaks[ci] = r.peakDbfs;
+    if (r.ok)
+        m_latestLag = std::max(m_latestLag, r.lagSeconds);
     if (r.ok) {
         o->arrivalBefore = r.arrivalMs;
         o->soundBefore =
@@ -294,12 +297,20 @@ void CarTune::measuringDone(bool cancelled)
         takes << MeasureRun::group(int(k));
     }
     takes << MeasureRun::kAllOutputs;
+    settings.knownLagSeconds = m_latestLag;
     // An output the tune turned down is heard less clearly: its take starts louder by what it
-    // lacks of a clear take, short of what the new EQ may add at the microphone's peak.
+    // lacks of a clear take, as far as the microphone's peak keeps its headroom with the most
+    // the new EQ adds.
     for (const OutputTune &o : m_report.outputs) {
         const double cut = o.volumeBefore - o.volumeSet;
         const double lacks = MeasureRunSettings::kWantedSnrDb + 3.0 - (m_snr.value(o.ci) - cut);
-        const double raise = std::clamp(lacks, 0.0, std::max(0.0, cut - m_options.match.maxBoost));
+        double adds = 0;
+        for (double f = 20.0; f <= 20000.0; f *= std::exp2(1.0 / 12))
+            adds = std::max(adds, channelResponseDb(m_after.param.chn[o.ci], f) -
+                                      channelResponseDb(m_before.param.chn[o.ci], f));
+        const double peak = m_peaks.value(o.ci, std::nan(""));
+        const double room = std::isfinite(peak) ? MeasureRunSettings::kPeakDbfs - peak : 0.0;
+        const double raise = std::clamp(lacks, 0.0, std::max(0.0, room + cut - adds));
         settings.levels[o.ci] = m_levels.value(o.ci, settings.sweep.levelDbfs) + raise;
     }
     for (size_t k = 0; k < m_pairs.size(); ++k)

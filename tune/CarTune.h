@@ -171,7 +171,9 @@ private:
     TuneState m_before{}, m_after{};
     bool m_running = false, m_cancelled = false, m_sent = false, m_final = false;
     std::vector<PairSum::Pair> m_pairs;
-    QHash<int, double> m_levels, m_snr; // each output's take before the tune: level, clearness
+    // Each output's take before the tune: its level, clearness and the microphone's peak.
+    QHash<int, double> m_levels, m_snr, m_peaks;
+    double m_latestLag = -1;
     std::vector<PairSum::Response> m_pairTakes; // per pair, as measured after
     int m_done = 0, m_total = 0;
 };
