@@ -93,7 +93,7 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
     layout->addLayout(form);
     layout->addWidget(new QLabel(langText("norva.ui.outputsToTune"), this));
     m_outputs = new QListWidget(this);
-    m_outputs->setMaximumHeight(150);
+    m_outputs->setMaximumHeight(110);
     layout->addWidget(m_outputs);
     m_progress = new QProgressBar(this);
     m_status = new QLabel(this);
@@ -122,6 +122,7 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
     m_pairs->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pairs->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pairs->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pairs->setMinimumHeight(110);
     m_sum = new SumView(sums);
     sumsLayout->addWidget(m_pairs, 1);
     sumsLayout->addWidget(m_sum, 2);
@@ -132,7 +133,7 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
     layout->addWidget(m_results, 1);
     m_notes = new QPlainTextEdit(this);
     m_notes->setReadOnly(true);
-    m_notes->setMaximumHeight(110);
+    m_notes->setMaximumHeight(90);
     layout->addWidget(m_notes);
     auto *buttons = new QHBoxLayout;
     m_start = new QPushButton(langText("norva.ui.tune"), this);
@@ -379,11 +380,12 @@ void CarTuneWindow::showReport()
         m_pairs->setCurrentCell(most, 0);
     else
         showPair(-1);
-    QStringList notes;
+    // What needs the installer's hands (a speaker wired the wrong way round) comes first.
+    QStringList notes = r.notes;
     for (const OutputTune &o : r.outputs)
         for (const QString &n : o.notes)
             notes << QStringLiteral("Ch %1: %2").arg(o.ci + 1).arg(n);
-    notes << r.notes << unsaved;
+    notes << unsaved;
     m_notes->setPlainText(notes.join(QLatin1Char('\n')));
 }
 
@@ -440,13 +442,25 @@ void CarTuneWindow::showPair(int row)
     Smoothing sixth;
     sixth.n = 6;
     auto curve = [&sixth](const Measurement &m) { return m.empty() ? m : smoothed(m, sixth); };
+    // The sum before at the level of the ideal after over the band where the two meet (the
+    // tune moved the levels): what changed is how the two add up, at a glance.
+    Measurement before = curve(t.sumBefore);
+    const Measurement ideal = curve(t.ideal);
+    if (!before.empty() && !ideal.empty() && t.hi > t.lo) {
+        double shift = 0;
+        int n = 0;
+        for (double f = t.lo; f <= t.hi; f *= std::exp2(1.0 / 24), ++n)
+            shift += ideal.dbAt(f) - before.dbAt(f);
+        for (double &db : before.db)
+            db += n ? shift / n : 0.0;
+    }
     const QString a = QStringLiteral("Ch %1").arg(t.a + 1),
                   b = QStringLiteral("Ch %1").arg(t.b + 1);
     m_sum->setCurves(
         {{curve(t.playedA), a, QColor(90, 180, 255)},
          {curve(t.playedB), b, QColor(120, 220, 140)},
-         {curve(t.sumBefore), langText("norva.ui.sumWas"), QColor(150, 150, 150), true},
-         {curve(t.ideal), langText("norva.ui.sumIdeal"), QColor(240, 240, 240), true},
+         {before, langText("norva.ui.sumWas"), QColor(150, 150, 150), true},
+         {ideal, langText("norva.ui.sumIdeal"), QColor(240, 240, 240), true},
          {curve(t.sum), langText("norva.ui.sumTogether"), QColor(255, 170, 40)}},
         t.lo, t.hi,
         langText("norva.ui.sumTitle").arg(a, b, number(t.worstAfter, 1), number(t.meanAfter, 1)));

@@ -19,15 +19,6 @@
 namespace
 {
 
-QString outputName(const gcsx_param &p, int ci)
-{
-    const int code = p.chn[ci].name_type;
-    const QString output = sharedText("norva.tune.output").arg(ci + 1);
-    return code > 0 && code < kSpeakerPositions
-               ? QStringLiteral("%1 (%2)").arg(output, speakerPositionName(code))
-               : output;
-}
-
 // "dips at 176, 420 and 5210 Hz"
 QString dipList(const std::vector<double> &hz)
 {
@@ -58,6 +49,15 @@ QString groupList(const std::vector<OutputTune> &outs, const std::vector<size_t>
 }
 
 } // namespace
+
+QString CarTune::outputName(const gcsx_param &p, int ci)
+{
+    const int code = p.chn[ci].name_type;
+    const QString output = sharedText("norva.tune.output").arg(ci + 1);
+    return code > 0 && code < kSpeakerPositions
+               ? QStringLiteral("%1 (%2)").arg(output, speakerPositionName(code))
+               : output;
+}
 
 CarTune::CarTune(dspctrlservice &service, int outputs, QObject *parent)
     : QObject(parent), m_service(&service), m_count(outputs),

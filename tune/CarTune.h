@@ -114,6 +114,9 @@ public:
     static std::vector<Limit> residual(const Measurement &response, const gcsx_chn &channel,
                                        const Measurement &target, const std::vector<double> &dips);
 
+    // "output 4 (FR MR)": an output as the tune's texts name it.
+    static QString outputName(const gcsx_param &p, int ci);
+
     CarTune(dspctrlservice &service, int outputs, QObject *parent = nullptr);
     ~CarTune() override;
 

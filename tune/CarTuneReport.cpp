@@ -64,19 +64,21 @@ QString CarTuneReport::toMarkdown() const
         };
         for (const PairTune &p : pairs)
             md +=
-                QStringLiteral("| %1 + %2 | %3-%4 (%5) | %6 / %7 | %8 / %9 | %10 | %11 |\n")
+                QStringLiteral("| %1 + %2 | %3-%4%5 | %6 / %7 | %8 / %9 | %10 | %11 |\n")
                     .arg(name(p.a), name(p.b))
-                    .arg(num(p.lo, 0), num(p.hi, 0), num(p.hz, 0))
+                    // Left and right meet everywhere: no crossover to name.
+                    .arg(num(p.lo, 0), num(p.hi, 0),
+                         p.sameBand ? QString() : QStringLiteral(" (%1)").arg(num(p.hz, 0)))
                     .arg(phase(p.a), phase(p.b))
                     .arg(delay(p.a), delay(p.b))
                     .arg(QStringLiteral("%1 / %2").arg(num(p.worstBefore, 1), num(p.meanBefore, 1)))
                     .arg(QStringLiteral("%1 / %2").arg(num(p.worstAfter, 1), num(p.meanAfter, 1)));
     }
-    QStringList all;
+    // What needs the installer's hands (a speaker wired the wrong way round) comes first.
+    QStringList all = notes;
     for (const OutputTune &o : outputs)
         for (const QString &n : o.notes)
             all << QStringLiteral("Output %1: %2").arg(o.ci + 1).arg(n);
-    all << notes;
     if (!all.isEmpty()) {
         md += QStringLiteral("\n## Notes\n\n");
         for (const QString &n : all)

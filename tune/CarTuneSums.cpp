@@ -14,15 +14,6 @@
 namespace
 {
 
-QString outputName(const gcsx_param &p, int ci)
-{
-    const int code = p.chn[ci].name_type;
-    const QString output = sharedText("norva.tune.output").arg(ci + 1);
-    return code > 0 && code < kSpeakerPositions
-               ? QStringLiteral("%1 (%2)").arg(output, speakerPositionName(code))
-               : output;
-}
-
 bool inverted(float phase)
 {
     return std::fabs(phase - 180.0f) < 1.0f;
