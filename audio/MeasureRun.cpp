@@ -307,13 +307,22 @@ void MeasureRun::recorded(const std::shared_ptr<Take> &take)
         } else {
             for (float v : recorded[micChannel])
                 peak = std::max(peak, double(std::fabs(v)));
-            result =
-                reference >= 0
-                    ? TakeAnalysis::analyseAcoustic(*take->sweep, *take->plan, recorded[0],
-                                                    take->band, take->referenceBand, number, mic)
-                    : TakeAnalysis::analyse(*take->sweep, recorded[micChannel],
-                                            recorded[size_t(loopback - 1)], 0, take->band, number,
-                                            mic);
+            // A loopback proves itself before it times anything.
+            const QString wire =
+                reference >= 0 ? QString()
+                               : TakeAnalysis::loopbackProblem(*take->sweep, recorded[micChannel],
+                                                               recorded[size_t(loopback - 1)],
+                                                               loopback, int(micChannel) + 1);
+            if (!wire.isEmpty())
+                result.error = wire;
+            else
+                result = reference >= 0
+                             ? TakeAnalysis::analyseAcoustic(*take->sweep, *take->plan, recorded[0],
+                                                             take->band, take->referenceBand,
+                                                             number, mic)
+                             : TakeAnalysis::analyse(*take->sweep, recorded[micChannel],
+                                                     recorded[size_t(loopback - 1)], 0, take->band,
+                                                     number, mic);
         }
         const double peakDbfs = peak > 0 ? 20.0 * std::log10(peak) : -200.0;
         result.peakDbfs = peakDbfs;

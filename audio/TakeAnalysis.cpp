@@ -1,9 +1,75 @@
 #include "TakeAnalysis.h"
 
 #include "LanguageManager.h"
+#include "Smoothing.h"
 
 #include <algorithm>
 #include <cmath>
+
+namespace
+{
+
+double peakDbfs(const std::vector<float> &x)
+{
+    float peak = 0;
+    for (float v : x)
+        peak = std::max(peak, std::fabs(v));
+    return peak > 0 ? 20.0 * std::log10(double(peak)) : -300.0;
+}
+
+// How a recording answers the sweep as a wire would: its impulse response's signal-to-noise
+// ratio over the whole sweep, how far its 1/3-octave response strays from flat between 100 Hz
+// and 10 kHz, and where it arrives (s).
+struct WireLike {
+    double snrDb = 0, strayDb = 1e9, arrival = 0;
+    bool ok() const
+    {
+        return snrDb >= TakeAnalysis::kLoopbackSnrDb && strayDb <= TakeAnalysis::kLoopbackFlatDb;
+    }
+};
+
+WireLike wireLike(const Sweep &sweep, const std::vector<float> &x)
+{
+    WireLike w;
+    const double fs = sweep.settings.sampleRate;
+    // As long as the take's own analysis reads: a slow device's loopback arrives late.
+    const size_t tail = x.size() > sweep.signal.size() ? x.size() - sweep.signal.size() : 0;
+    const int length = int(std::min(
+        {x.size(), size_t(fs * TakeAnalysis::kResponseSeconds), std::max(tail, size_t(fs * 0.1))}));
+    if (length < 64)
+        return w;
+    const std::vector<float> ir = impulseResponse(sweep, x, length);
+    const PassBand whole{sweep.settings.f1, sweep.settings.f2};
+    w.arrival = ImpulseAnalysis::arrivalSeconds(ir, fs, whole);
+    w.snrDb = ImpulseAnalysis::snrDb(ir, fs, w.arrival * fs, whole);
+    Smoothing third;
+    third.n = 3;
+    const Measurement m =
+        smoothed(ImpulseAnalysis::response(ir, fs, w.arrival * fs, 100.0, 10000.0, 12), third);
+    if (m.empty())
+        return w;
+    const auto [lo, hi] = std::minmax_element(m.db.begin(), m.db.end());
+    w.strayDb = (*hi - *lo) / 2.0;
+    return w;
+}
+
+} // namespace
+
+QString TakeAnalysis::loopbackProblem(const Sweep &sweep, const std::vector<float> &microphone,
+                                      const std::vector<float> &loopback, int loopbackChannel,
+                                      int micChannel)
+{
+    if (peakDbfs(loopback) < kSilenceDbfs)
+        return sharedText("norva.take.loopbackSilent").arg(loopbackChannel);
+    const WireLike wire = wireLike(sweep, loopback);
+    if (!wire.ok()) {
+        // Channels the other way round: the microphone's answers as a wire does.
+        if (peakDbfs(microphone) >= kSilenceDbfs && wireLike(sweep, microphone).ok())
+            return sharedText("norva.take.loopbackSwapped").arg(loopbackChannel).arg(micChannel);
+        return sharedText("norva.take.noLoopback").arg(loopbackChannel);
+    }
+    return QString();
+}
 
 TakeResult TakeAnalysis::analyse(const Sweep &sweep, const std::vector<float> &microphone,
                                  const std::vector<float> &reference, double referenceSeconds,
@@ -18,6 +84,11 @@ TakeResult TakeAnalysis::analyse(const Sweep &sweep, const std::vector<float> &m
             r.clipped = true;
             return r;
         }
+    // Digital silence is no measurement, however clean it looks.
+    if (peakDbfs(microphone) < kSilenceDbfs) {
+        r.error = sharedText("norva.take.silent");
+        return r;
+    }
     // Half a second of response is room for the car's reflections and any device latency, as
     // far as the recording ran on past the sweep: later lags would lack the sweep's top.
     const size_t recordedTail =
@@ -36,6 +107,14 @@ TakeResult TakeAnalysis::analyse(const Sweep &sweep, const std::vector<float> &m
         return r;
     }
     r.arrivalMs = (arrival - start) * 1000.0;
+    // Sound cannot arrive before the reference that started it, nor long after: either is a
+    // timing reference that is not one.
+    const double earliest = reference.empty() ? -kLatestArrivalMs : -1000.0 / fs;
+    if (!(r.arrivalMs >= earliest && r.arrivalMs <= kLatestArrivalMs)) {
+        r.error =
+            sharedText("norva.take.implausible").arg(outputNumber).arg(r.arrivalMs, 0, 'f', 2);
+        return r;
+    }
     r.lagSeconds = arrival;
     r.response = ImpulseAnalysis::response(ir, fs, arrival * fs, sweep.settings.f1,
                                            sweep.settings.f2, kPointsPerOctave);
@@ -91,6 +170,24 @@ TakeResult TakeAnalysis::analyseAcoustic(const Sweep &sweep, const AcousticPlan 
     const std::vector<float> ir =
         impulseResponse(plan.reference, first, int(std::min<size_t>(first.size(), size_t(fs / 2))));
     const double referenceSeconds = ImpulseAnalysis::arrivalSeconds(ir, fs, referenceBand);
+    // Heard: the reference sweep's level in the recording against the quiet after it has died
+    // away, before the sweep (nothing plays there).
+    auto rms = [&first](size_t from, size_t to) {
+        double e = 0;
+        to = std::min(to, first.size());
+        for (size_t i = from; i < to; ++i)
+            e += double(first[i]) * double(first[i]);
+        return to > from ? std::sqrt(e / double(to - from)) : 0.0;
+    };
+    const size_t heardFrom = size_t(std::max(0.0, referenceSeconds * fs));
+    const double level = rms(heardFrom, heardFrom + size_t(AcousticPlan::kReferenceSeconds * fs));
+    const double quiet = rms(size_t((AcousticPlan::kSweepAtSeconds - 0.2) * fs), plan.sweepStart);
+    if (const double snr = quiet > 0 ? 20.0 * std::log10(std::max(level, 1e-30) / quiet) : 140.0;
+        snr < kReferenceSnrDb) {
+        TakeResult r;
+        r.error = sharedText("norva.take.referenceNotHeard").arg(snr, 0, 'f', 1);
+        return r;
+    }
     const std::vector<float> rest(microphone.begin() + long(plan.sweepStart), microphone.end());
     return analyse(sweep, rest, {}, referenceSeconds, band, outputNumber, mic);
 }

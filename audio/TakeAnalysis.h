@@ -29,7 +29,7 @@ struct TakeResult {
     // The arrival in the recording, from the sweep's start (the devices' latency included).
     double lagSeconds = 0;
     double peakDbfs = std::nan(""); // the microphone's loudest sample in the take
-    std::vector<float> impulse; // the microphone's impulse response, from the reference
+    std::vector<float> impulse;     // the microphone's impulse response, from the reference
     double sampleRate = 0;
 };
 
@@ -51,6 +51,16 @@ class TakeAnalysis
 {
 public:
     static constexpr double kMinSnrDb = 15.0;
+    // A recording this quiet everywhere is digital silence: a muted or wrong device.
+    static constexpr double kSilenceDbfs = -120.0;
+    // A loopback is the playback wired straight back: heard this clearly, its response this
+    // flat (1/3 octave, 100 Hz to 10 kHz). A microphone in a car is neither.
+    static constexpr double kLoopbackSnrDb = 40.0, kLoopbackFlatDb = 3.0;
+    // Where a speaker's sound may arrive against the timing reference: a car's flight times,
+    // the amplifier's delays and its filters' lag, the reference a sample late at most.
+    static constexpr double kLatestArrivalMs = 100.0;
+    // An acoustic reference heard less clearly than this times nothing.
+    static constexpr double kReferenceSnrDb = 20.0;
     static constexpr float kClip = 0.999f;
     static constexpr int kPointsPerOctave = 48;
     static constexpr double kResponseSeconds = 0.5; // of impulse response, at most
@@ -61,6 +71,13 @@ public:
     static TakeResult analyse(const Sweep &sweep, const std::vector<float> &microphone,
                               const std::vector<float> &reference, double referenceSeconds,
                               PassBand band, int outputNumber, const Microphone *mic = nullptr);
+    // Why `loopback` (recording channel `loopbackChannel`, from 1) cannot time a take whose
+    // microphone is on channel `micChannel`, or "": it is silent, not clean and flat as a wire
+    // is, or later than the microphone. When the microphone's channel looks like the loopback
+    // instead, it says so.
+    static QString loopbackProblem(const Sweep &sweep, const std::vector<float> &microphone,
+                                   const std::vector<float> &loopback, int loopbackChannel,
+                                   int micChannel);
     // A take played as `plan` says: the reference speaker's arrival (in `referenceBand`) from
     // the recording's first part, the measured output's from the rest.
     static TakeResult analyseAcoustic(const Sweep &sweep, const AcousticPlan &plan,

@@ -621,6 +621,44 @@ const AddedText kAddedTexts[] = {
       "没有听到输出 %1：是否连接了喇叭？（信噪比 %2 dB）",
       "выход %1 не слышен: подключён ли динамик? (сигнал/шум %2 дБ)",
       "沒有聽到輸出 %1：是否連接了喇叭？（訊噪比 %2 dB）"}},
+    {"norva.take.silent",
+     {"the microphone recorded silence: check that it is connected, chosen and not muted",
+      "话筒录到的是静音：请检查它是否已连接、已选中且未静音",
+      "микрофон записал тишину: проверьте, что он подключён, выбран и не выключен",
+      "話筒錄到的是靜音：請檢查它是否已連接、已選中且未靜音"}},
+    {"norva.take.loopbackSilent",
+     {"recording channel %1, the loopback, is silent: wire the playback back to it",
+      "录音声道 %1（回环）是静音：请把播放输出接回到它",
+      "канал записи %1 (петля) молчит: соедините с ним выход воспроизведения",
+      "錄音聲道 %1（迴環）是靜音：請把播放輸出接回到它"}},
+    {"norva.take.loopbackSwapped",
+     {"recording channel %1 carries a microphone, not the loopback; channel %2 does: time by "
+      "the loopback on recording channel %2",
+      "录音声道 %1 是话筒而不是回环；声道 %2 才是：请以录音声道 %2 上的回环计时",
+      "канал записи %1 несёт микрофон, а не петлю; петля на канале %2: выберите петлю на "
+      "канале записи %2",
+      "錄音聲道 %1 是話筒而不是迴環；聲道 %2 才是：請以錄音聲道 %2 上的迴環計時"}},
+    {"norva.take.noLoopback",
+     {"recording channel %1 carries no loopback (not the clean, flat answer of a wire): wire "
+      "the playback back to it, or time by an acoustic reference",
+      "录音声道 %1 上没有回环（不是导线那样干净平直的响应）：请把播放输出接回到它，或使用声学参考计时",
+      "на канале записи %1 нет петли (нет чистого ровного отклика провода): соедините с ним "
+      "выход воспроизведения или используйте акустическую опору",
+      "錄音聲道 %1 上沒有迴環（不是導線那樣乾淨平直的響應）：請把播放輸出接回到它，或使用聲學參考計時"}},
+    {"norva.take.implausible",
+     {"output %1's sound arrived %2 ms after the timing reference, which no car allows: check "
+      "the timing reference",
+      "输出 %1 的声音在计时参考之后 %2 ms 到达，这在汽车中不可能：请检查计时参考",
+      "звук выхода %1 пришёл через %2 мс после опорного сигнала, что в автомобиле невозможно: "
+      "проверьте опорный сигнал",
+      "輸出 %1 的聲音在計時參考之後 %2 ms 到達，這在汽車中不可能：請檢查計時參考"}},
+    {"norva.take.referenceNotHeard",
+     {"the acoustic timing reference was not heard clearly (signal-to-noise %1 dB): choose a "
+      "speaker that plays it, or raise the sweep level",
+      "没有清楚听到声学计时参考（信噪比 %1 dB）：请选择能播放它的喇叭，或提高扫频电平",
+      "акустическая опора слышна неясно (сигнал/шум %1 дБ): выберите динамик, который её "
+      "воспроизводит, или поднимите уровень свипа",
+      "沒有清楚聽到聲學計時參考（訊噪比 %1 dB）：請選擇能播放它的喇叭，或提高掃頻電平"}},
     {"norva.take.tooShort",
      {"the recording of output %1 is too short", "输出 %1 的录音太短",
       "запись выхода %1 слишком короткая", "輸出 %1 的錄音太短"}},

@@ -352,6 +352,81 @@ private slots:
                  QStringLiteral("the microphone clipped on output 3: lower the sweep level"));
     }
 
+    // What is no measurement however clean it looks is refused with what to fix: a silent
+    // microphone or loopback, the two channels swapped, no loopback at all, a reference later
+    // than the sound it timed, an acoustic reference nobody heard.
+    void takesThatAreNoMeasurement_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("muted microphone")
+            << "muted"
+            << "the microphone recorded silence: check that it is connected, chosen "
+               "and not muted";
+        QTest::newRow("silent loopback")
+            << "no wire"
+            << "recording channel 2, the loopback, is silent: wire the playback "
+               "back to it";
+        QTest::newRow("channels swapped")
+            << "swapped"
+            << "recording channel 2 carries a microphone, not the loopback; "
+               "channel 1 does: time by the loopback on recording channel 1";
+        QTest::newRow("two microphones")
+            << "two mics"
+            << "recording channel 2 carries no loopback (not the clean, flat answer "
+               "of a wire): wire the playback back to it, or time by an acoustic "
+               "reference";
+        QTest::newRow("reference after the sound")
+            << "late wire"
+            << "output 3's sound arrived -16.94 ms after the timing reference, "
+               "which no car allows: check the timing reference";
+        QTest::newRow("acoustic reference not heard")
+            << "unheard"
+            << "the acoustic timing reference was not heard clearly (signal-to-noise "
+               "0.0 dB): choose a speaker that plays it, or raise the sweep level";
+    }
+
+    void takesThatAreNoMeasurement()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, error);
+        VirtualCar car;
+        const gcsx_param p = tuned();
+        const Sweep sweep = Sweep::make(SweepSettings());
+        const PassBand band = passBand(p.chn[2]);
+        QString why;
+        if (fault == QLatin1String("unheard")) {
+            // The reference's output is muted: only the measured one plays, after the switch.
+            const AcousticPlan plan = AcousticPlan::make(sweep);
+            const VirtualCar::Take take = car.record(
+                plan.signal, {{0.0, soloed(p, 0)}, {AcousticPlan::kSwitchSeconds, soloed(p, 3)}});
+            why = TakeAnalysis::analyseAcoustic(sweep, plan, take.microphone, band, band, 3).error;
+        } else {
+            VirtualCar::Take take = car.record(sweep.signal, soloed(p, 3));
+            std::vector<float> mic = take.microphone, wire = take.loopback;
+            if (fault == QLatin1String("muted"))
+                std::fill(mic.begin(), mic.end(), 0.0f);
+            if (fault == QLatin1String("no wire"))
+                std::fill(wire.begin(), wire.end(), 0.0f);
+            if (fault == QLatin1String("swapped"))
+                std::swap(mic, wire);
+            if (fault == QLatin1String("two mics"))
+                wire = car.record(sweep.signal, soloed(p, 5)).microphone;
+            if (fault == QLatin1String("late wire"))
+                wire.insert(wire.begin(), size_t(0.02 * kRate), 0.0f), wire.resize(mic.size());
+            why = TakeAnalysis::loopbackProblem(sweep, mic, wire, 2, 1);
+            if (why.isEmpty())
+                why = TakeAnalysis::analyse(sweep, mic, wire, 0, band, 3).error;
+        }
+        // The figures in the texts vary with the car's random latency and noise: compare the
+        // texts' shape, and that a late reference reads as a negative arrival.
+        const QRegularExpression figure(QStringLiteral("-?\\d+\\.\\d+ (ms|dB)"));
+        QCOMPARE(QString(why).replace(figure, QStringLiteral("N \\1")),
+                 QString(error).replace(figure, QStringLiteral("N \\1")));
+        if (fault == QLatin1String("late wire"))
+            QVERIFY2(why.contains(QStringLiteral("arrived -")), qPrintable(why));
+    }
+
     // The signal-to-noise ratio is the one in the output's own band: a subwoofer heard clearly
     // reads clear, however much hiss lies above it, while the hiss still counts against an
     // output that plays where it is.
