@@ -233,8 +233,8 @@ void MeasureActions::setCarFile(const QString &path)
 std::unique_ptr<AudioBackend> MeasureActions::defaultAudio()
 {
     QString error;
-    std::unique_ptr<AudioBackend> audio =
-        audioBackendFor(BackendFactory::defaultDevice(), false, carFile(), &error);
+    std::unique_ptr<AudioBackend> audio = audioBackendFor(
+        BackendFactory::defaultDevice(), AudioChoice::ByAmplifier, carFile(), &error);
     if (!audio)
         qWarning("%s", qPrintable(error));
     return audio;

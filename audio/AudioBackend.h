@@ -23,6 +23,9 @@ struct PlayRecord {
     int recordChannels = 2; // the microphone first, then the loopback
     std::vector<float> signal;
     double tailSeconds = 0.5; // recorded past the end of the signal
+    // Silence played before the signal, so a recording that starts a little late still has it
+    // whole (a real device's; the virtual car's never starts late).
+    double leadSeconds = 0.05;
 };
 
 class AudioBackend
@@ -37,13 +40,20 @@ public:
                                QString *error) = 0;
     // Stops a playAndRecord running on another thread as soon as it can (it then fails).
     virtual void cancel() = 0;
+    // Whether the last playAndRecord on this thread failed for a passing reason (the recording
+    // dropped out while the computer was busy): the same take may well work when played again.
+    virtual bool lastFailurePassing() const { return false; }
 };
 
 // The machine's devices.
 std::unique_ptr<AudioBackend> createPortAudioBackend();
+// Which audio a measurement asks for: by the amplifier (the virtual car for a virtual one), the
+// virtual car only, or the machine's devices whatever the amplifier (to try the audio path with
+// a virtual amplifier).
+enum class AudioChoice { ByAmplifier, Virtual, Real };
 // What a measurement on the device `deviceName` plays and records through: the virtual car for
 // a virtual amplifier ("demo", or "sim:PATH", whose simulator serves what it holds and its car
-// file), with `carPath` as the car when given; else the machine's devices. `virtualAudio`
-// insists on the virtual car. nullptr with a reason.
-std::unique_ptr<AudioBackend> audioBackendFor(const QString &deviceName, bool virtualAudio,
+// file), with `carPath` as the car when given; else the machine's devices. nullptr with a
+// reason.
+std::unique_ptr<AudioBackend> audioBackendFor(const QString &deviceName, AudioChoice choice,
                                               const QString &carPath, QString *error);

@@ -9,13 +9,21 @@
 #include <QFileInfo>
 #include <mutex>
 
-std::unique_ptr<AudioBackend> audioBackendFor(const QString &deviceName, bool virtualAudio,
+std::unique_ptr<AudioBackend> audioBackendFor(const QString &deviceName, AudioChoice choice,
                                               const QString &carPath, QString *error)
 {
     const bool demo = deviceName == QLatin1String("demo");
     const QString sim = simSocketPath(deviceName);
+    if (choice == AudioChoice::Real) {
+        if (!carPath.isEmpty()) {
+            *error = QStringLiteral("a car file plays through the virtual car, not the machine's "
+                                    "devices (--audio virtual)");
+            return nullptr;
+        }
+        return createPortAudioBackend();
+    }
     if (!demo && sim.isEmpty()) {
-        if (virtualAudio || !carPath.isEmpty()) {
+        if (choice == AudioChoice::Virtual || !carPath.isEmpty()) {
             *error = QStringLiteral("the virtual car plays through a virtual amplifier "
                                     "(--device demo or sim:PATH)");
             return nullptr;

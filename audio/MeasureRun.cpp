@@ -3,6 +3,7 @@
 #include "ChangeJournal.h"
 #include "LanguageManager.h"
 #include "ParamStore.h"
+#include "ProductModel.h"
 #include "dspctrlservice.h"
 
 #include <QTimer>
@@ -122,6 +123,9 @@ bool MeasureRun::start(const QList<int> &outputs, const MeasureRunSettings &sett
                           .arg(settings.ceilingDbfs));
     if (!OutputSolo::analogSource(working()))
         return refuse(sharedText("norva.run.digitalSource"));
+    // The sweep goes into one of the unit's own inputs, not one its records merely have room for.
+    if (settings.input < 1 || settings.input > derivedInputCount())
+        return refuse(sharedText("norva.run.noSuchInput").arg(derivedInputCount()));
     QList<int> played;
     for (int take : outputs) {
         if (!isGroup(take)) {
@@ -179,7 +183,7 @@ struct MeasureRun::Take {
     std::shared_ptr<const AcousticPlan> plan;
     PassBand band, referenceBand;
     int reference, loopback;
-    bool ok = false;
+    bool ok = false, passing = false;
     QString error;
     std::vector<std::vector<float>> recorded;
 };
@@ -271,6 +275,7 @@ void MeasureRun::play(int ci, double levelDbfs)
     // The take off this thread: a window answers meanwhile.
     m_worker = std::thread([this, audio = m_audio, take, request] {
         take->ok = audio->playAndRecord(request, &take->recorded, &take->error);
+        take->passing = !take->ok && audio->lastFailurePassing();
         if (take->ok && !m_switched) {
             take->ok = false;
             take->error = sharedText("norva.run.soloRefused");
@@ -288,6 +293,7 @@ void MeasureRun::recorded(const std::shared_ptr<Take> &take)
     if (!take->ok || m_cancelled) {
         TakeResult failed;
         failed.error = take->error;
+        failed.passing = take->passing;
         played(take->ci, take->levelDbfs, failed, std::nan(""));
         return;
     }
@@ -348,6 +354,15 @@ void MeasureRun::played(int ci, double levelDbfs, const TakeResult &result, doub
     } else if (!o.best.ok && o.takes == 1) {
         o.best = result;
         o.bestLevel = levelDbfs;
+    }
+    // A take lost to a passing accident (a dropout) is played again once, at the same level;
+    // twice is a computer too busy to measure on, and said.
+    if (!m_cancelled && !result.ok && result.passing && !o.replayed) {
+        o.replayed = true;
+        --o.takes;
+        m_queue.prepend(Pending{ci, levelDbfs});
+        QMetaObject::invokeMethod(this, &MeasureRun::next, Qt::QueuedConnection);
+        return;
     }
     // A take heard too little is taken again louder: by what its signal-to-noise ratio lacks,
     // as far as the ceiling allows and the microphone keeps its headroom. It plays next.

@@ -110,7 +110,8 @@ private:
     // What one output's takes gave so far.
     struct Outcome {
         int takes = 0;
-        TakeResult best; // the clearest take
+        bool replayed = false; // played again after a dropout
+        TakeResult best;       // the clearest take
         double bestLevel = 0;
     };
     // What a take needs analysed, made on this thread.

@@ -14,10 +14,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace
 {
+
+// Once a PortAudio call has not come back, PortAudio may hold its locks for ever: nothing calls
+// it again, not even to shut it down at exit.
+std::atomic<bool> g_wedged{false};
 
 // PortAudio is initialised for as long as a backend lives. Starting it probes every sound
 // system there is (ALSA's cards, a JACK server), and those print their misses on stderr: the
@@ -44,7 +51,7 @@ struct Library {
     }
     ~Library()
     {
-        if (ok)
+        if (ok && !g_wedged)
             Pa_Terminate();
     }
 };
@@ -70,35 +77,71 @@ PaDeviceIndex find(const QString &name, bool input)
     return paNoDevice;
 }
 
+// A dropout, as the streams report it: where in the recording (frames) and, where the device
+// says how much time passed, how long (s).
+struct Dropout {
+    std::atomic<bool> seen{false};
+    std::atomic<size_t> at{0};
+    std::atomic<double> seconds{0.0};
+    void note(size_t frame, double lost = 0.0)
+    {
+        if (!seen.exchange(true)) {
+            at = frame;
+            seconds = lost;
+        }
+    }
+};
+
 struct Playback {
     const std::vector<float> *signal;
     int channels, channel;
+    size_t lead; // frames of silence first
+    Dropout *dropout;
     std::atomic<size_t> at{0};
+    // Plays the signal, then silence until it is stopped: a stream that ends with its signal
+    // may drop what its buffers still held, which is the sweep's top octave.
     static int callback(const void *, void *out, unsigned long frames,
-                        const PaStreamCallbackTimeInfo *, PaStreamCallbackFlags, void *user)
+                        const PaStreamCallbackTimeInfo *, PaStreamCallbackFlags flags, void *user)
     {
         auto *p = static_cast<Playback *>(user);
         auto *o = static_cast<float *>(out);
         size_t at = p->at.load();
-        for (unsigned long f = 0; f < frames; ++f, ++at)
+        if (flags & paOutputUnderflow)
+            p->dropout->note(at);
+        for (unsigned long f = 0; f < frames; ++f, ++at) {
+            const size_t i = at - p->lead;
+            const float v = at >= p->lead && i < p->signal->size() ? (*p->signal)[i] : 0.0f;
             for (int c = 0; c < p->channels; ++c)
-                o[f * size_t(p->channels) + size_t(c)] =
-                    c == p->channel && at < p->signal->size() ? (*p->signal)[at] : 0.0f;
+                o[f * size_t(p->channels) + size_t(c)] = c == p->channel ? v : 0.0f;
+        }
         p->at.store(at);
-        return at >= p->signal->size() ? paComplete : paContinue;
+        return paContinue;
     }
 };
 
 struct Recording {
     std::vector<std::vector<float>> *channels;
     int deviceChannels;
+    double rate;
+    Dropout *dropout;
     std::atomic<size_t> at{0};
+    double firstAdc = -1; // the device's clock at the first frame, where it gives one
     static int callback(const void *in, void *, unsigned long frames,
-                        const PaStreamCallbackTimeInfo *, PaStreamCallbackFlags, void *user)
+                        const PaStreamCallbackTimeInfo *time, PaStreamCallbackFlags flags,
+                        void *user)
     {
         auto *r = static_cast<Recording *>(user);
         const auto *i = static_cast<const float *>(in);
         size_t at = r->at.load();
+        // A gap in the device's own clock is time the recording lost.
+        double lost = 0.0;
+        if (time && time->inputBufferAdcTime > 0) {
+            if (r->firstAdc < 0)
+                r->firstAdc = time->inputBufferAdcTime - double(at) / r->rate;
+            lost = time->inputBufferAdcTime - r->firstAdc - double(at) / r->rate;
+        }
+        if ((flags & (paInputOverflow | paInputUnderflow)) || !i || lost > 0.002)
+            r->dropout->note(at, lost > 0.002 ? lost : 0.0);
         const size_t length = r->channels->front().size();
         for (unsigned long f = 0; f < frames && at < length; ++f, ++at)
             for (size_t c = 0; c < r->channels->size(); ++c)
@@ -108,16 +151,132 @@ struct Recording {
     }
 };
 
+// One take, shared by the caller and the thread that talks to PortAudio: a call that never
+// returns keeps its thread, not the program.
+struct Session {
+    PlayRecord request;
+    std::vector<std::vector<float>> recorded;
+    QString error, device; // `device`: the one being talked to
+    bool ok = false, passing = false;
+    std::atomic<bool> cancel{false};
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+};
+
+void run(const std::shared_ptr<Session> &s)
+{
+    const PlayRecord &r = s->request;
+    auto setDevice = [&s](const QString &name) {
+        std::lock_guard<std::mutex> hold(s->lock);
+        s->device = name;
+    };
+    const PaDeviceIndex play = find(r.playback, false), rec = find(r.record, true);
+    if (play == paNoDevice || rec == paNoDevice) {
+        s->error = play == paNoDevice && r.playback.isEmpty() && rec == paNoDevice
+                       ? sharedText("norva.audio.noDevice")
+                       : sharedText("norva.audio.noSuchDevice")
+                             .arg(play == paNoDevice ? r.playback : r.record);
+        return;
+    }
+    const PaDeviceInfo *pi = Pa_GetDeviceInfo(play), *ri = Pa_GetDeviceInfo(rec);
+    if (r.playChannel < 1 || r.playChannel > pi->maxOutputChannels) {
+        s->error = sharedText("norva.audio.noChannel").arg(deviceName(play)).arg(r.playChannel);
+        return;
+    }
+    if (r.recordChannels < 1 || r.recordChannels > ri->maxInputChannels) {
+        s->error =
+            sharedText("norva.audio.cannotRecord").arg(deviceName(rec)).arg(r.recordChannels);
+        return;
+    }
+    const size_t lead = size_t(std::max(0.0, r.leadSeconds) * r.sampleRate);
+    const size_t length = lead + r.signal.size() + size_t(r.tailSeconds * r.sampleRate);
+    s->recorded.assign(size_t(r.recordChannels), std::vector<float>(length, 0.0f));
+    Dropout dropout;
+    Playback p{&r.signal, r.playChannel, r.playChannel - 1, lead, &dropout};
+    Recording c{&s->recorded, r.recordChannels, r.sampleRate, &dropout};
+    const PaStreamParameters outParams{play, r.playChannel, paFloat32, pi->defaultLowOutputLatency,
+                                       nullptr};
+    const PaStreamParameters inParams{rec, r.recordChannels, paFloat32, ri->defaultLowInputLatency,
+                                      nullptr};
+    PaStream *in = nullptr, *out = nullptr;
+    auto close = [&] {
+        if (out) {
+            setDevice(deviceName(play));
+            Pa_AbortStream(out);
+            Pa_CloseStream(out);
+        }
+        if (in) {
+            setDevice(deviceName(rec));
+            Pa_AbortStream(in);
+            Pa_CloseStream(in);
+        }
+    };
+    auto fail = [&](PaError e) {
+        s->error = sharedText("norva.audio.refused").arg(QString::fromUtf8(Pa_GetErrorText(e)));
+        close();
+    };
+    setDevice(deviceName(rec));
+    PaError e = Pa_OpenStream(&in, &inParams, nullptr, r.sampleRate, paFramesPerBufferUnspecified,
+                              paClipOff, &Recording::callback, &c);
+    if (e != paNoError)
+        return fail(e);
+    setDevice(deviceName(play));
+    e = Pa_OpenStream(&out, nullptr, &outParams, r.sampleRate, paFramesPerBufferUnspecified,
+                      paClipOff, &Playback::callback, &p);
+    if (e != paNoError)
+        return fail(e);
+    setDevice(deviceName(rec));
+    if ((e = Pa_StartStream(in)) != paNoError)
+        return fail(e);
+    setDevice(deviceName(play));
+    if ((e = Pa_StartStream(out)) != paNoError)
+        return fail(e);
+    setDevice(deviceName(rec));
+    // Until the recording has all it needs; a device that stops delivering ends it.
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::milliseconds(int(2000 + 2000.0 * double(length) / r.sampleRate));
+    while (c.at.load() < length && Pa_IsStreamActive(in) == 1 && !s->cancel &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool complete = c.at.load() >= length;
+    close();
+    if (s->cancel) {
+        s->error = QStringLiteral("cancelled");
+        return;
+    }
+    if (!complete) {
+        s->error = sharedText("norva.audio.stopped");
+        return;
+    }
+    if (dropout.seen) {
+        // Worth another take: a busy moment passes.
+        const double at = double(dropout.at.load()) / r.sampleRate;
+        const double lost = dropout.seconds.load();
+        s->error = lost > 0 ? sharedText("norva.audio.droppedFor")
+                                  .arg(lost * 1000.0, 0, 'f', 0)
+                                  .arg(at, 0, 'f', 1)
+                            : sharedText("norva.audio.dropped").arg(at, 0, 'f', 1);
+        s->passing = true;
+        return;
+    }
+    s->ok = true;
+}
+
 class PortAudioBackend : public AudioBackend
 {
 public:
+    // How long a device may take to open, start, stop or close before it is given up.
+    static constexpr int kAnswerMs = 5000;
+
     QString name() const override { return QStringLiteral("PortAudio"); }
 
     bool devices(std::vector<AudioDeviceInfo> *out, QString *error) override
     {
         out->clear();
-        if (!m_library.ok) {
-            *error = sharedText("norva.audio.noSystem");
+        if (!m_library.ok || g_wedged) {
+            *error = sharedText(g_wedged ? "norva.audio.wedged" : "norva.audio.noSystem");
             return false;
         }
         const PaDeviceIndex in = Pa_GetDefaultInputDevice(), outDev = Pa_GetDefaultOutputDevice();
@@ -139,84 +298,56 @@ public:
                        QString *error) override
     {
         m_cancel = false;
-        if (!m_library.ok) {
-            *error = sharedText("norva.audio.noSystem");
+        m_passing = false;
+        if (!m_library.ok || g_wedged) {
+            *error = sharedText(g_wedged ? "norva.audio.wedged" : "norva.audio.noSystem");
             return false;
         }
-        const PaDeviceIndex play = find(r.playback, false), rec = find(r.record, true);
-        if (play == paNoDevice || rec == paNoDevice) {
-            *error = play == paNoDevice && r.playback.isEmpty() && rec == paNoDevice
-                         ? sharedText("norva.audio.noDevice")
-                         : sharedText("norva.audio.noSuchDevice")
-                               .arg(play == paNoDevice ? r.playback : r.record);
+        auto session = std::make_shared<Session>();
+        session->request = r;
+        std::thread([session] {
+            run(session);
+            std::lock_guard<std::mutex> hold(session->lock);
+            session->done = true;
+            session->finished.notify_all();
+        }).detach();
+        // The take itself, and a few seconds for the device to answer each call around it.
+        const double seconds =
+            (double(r.signal.size()) / r.sampleRate + r.tailSeconds + r.leadSeconds) * 2.0 + 2.0;
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(int(seconds * 1000.0) + kAnswerMs);
+        std::unique_lock<std::mutex> hold(session->lock);
+        while (!session->done) {
+            if (m_cancel)
+                session->cancel = true;
+            if (session->finished.wait_for(hold, std::chrono::milliseconds(20)) ==
+                    std::cv_status::timeout &&
+                std::chrono::steady_clock::now() > deadline) {
+                g_wedged = true;
+                *error = sharedText("norva.audio.noAnswer")
+                             .arg(session->device)
+                             .arg(int(seconds) + kAnswerMs / 1000);
+                return false;
+            }
+        }
+        if (!session->ok) {
+            *error = session->error;
+            m_passing = session->passing;
             return false;
         }
-        const PaDeviceInfo *pi = Pa_GetDeviceInfo(play), *ri = Pa_GetDeviceInfo(rec);
-        if (r.playChannel < 1 || r.playChannel > pi->maxOutputChannels) {
-            *error = sharedText("norva.audio.noChannel").arg(deviceName(play)).arg(r.playChannel);
-            return false;
-        }
-        if (r.recordChannels < 1 || r.recordChannels > ri->maxInputChannels) {
-            *error =
-                sharedText("norva.audio.cannotRecord").arg(deviceName(rec)).arg(r.recordChannels);
-            return false;
-        }
-        const size_t length = r.signal.size() + size_t(r.tailSeconds * r.sampleRate);
-        recorded->assign(size_t(r.recordChannels), std::vector<float>(length, 0.0f));
-        Playback p{&r.signal, r.playChannel, r.playChannel - 1};
-        Recording c{recorded, r.recordChannels};
-        const PaStreamParameters outParams{play, r.playChannel, paFloat32,
-                                           pi->defaultLowOutputLatency, nullptr};
-        const PaStreamParameters inParams{rec, r.recordChannels, paFloat32,
-                                          ri->defaultLowInputLatency, nullptr};
-        PaStream *in = nullptr, *out = nullptr;
-        auto fail = [&](PaError e) {
-            *error = sharedText("norva.audio.refused").arg(QString::fromUtf8(Pa_GetErrorText(e)));
-            if (out)
-                Pa_CloseStream(out);
-            if (in)
-                Pa_CloseStream(in);
-            return false;
-        };
-        PaError e =
-            Pa_OpenStream(&in, &inParams, nullptr, r.sampleRate, paFramesPerBufferUnspecified,
-                          paClipOff, &Recording::callback, &c);
-        if (e != paNoError)
-            return fail(e);
-        e = Pa_OpenStream(&out, nullptr, &outParams, r.sampleRate, paFramesPerBufferUnspecified,
-                          paClipOff, &Playback::callback, &p);
-        if (e != paNoError)
-            return fail(e);
-        if ((e = Pa_StartStream(in)) != paNoError || (e = Pa_StartStream(out)) != paNoError)
-            return fail(e);
-        // Generous: a device that stops delivering must not hang the program.
-        const auto deadline =
-            std::chrono::steady_clock::now() +
-            std::chrono::milliseconds(int(2000 + 2000.0 * double(length) / r.sampleRate));
-        while ((Pa_IsStreamActive(in) == 1 || Pa_IsStreamActive(out) == 1) && !m_cancel &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const bool complete = c.at.load() >= length;
-        Pa_AbortStream(out);
-        Pa_AbortStream(in);
-        Pa_CloseStream(out);
-        Pa_CloseStream(in);
-        if (m_cancel) {
-            *error = QStringLiteral("cancelled");
-            return false;
-        }
-        if (!complete) {
-            *error = sharedText("norva.audio.stopped");
-            return false;
-        }
+        // The lead stays in: a recording that started a little late has the sweep's start
+        // there, and the timing reference says where it lies.
+        *recorded = std::move(session->recorded);
         return true;
     }
 
     void cancel() override { m_cancel = true; }
+    bool lastFailurePassing() const override { return m_passing; }
 
 private:
     Library m_library;
     std::atomic<bool> m_cancel{false};
+    bool m_passing = false;
 };
 
 } // namespace

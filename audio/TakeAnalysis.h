@@ -22,6 +22,7 @@ struct Microphone {
 struct TakeResult {
     bool ok = false;
     bool clipped = false; // the microphone clipped: a louder sweep would only clip more
+    bool passing = false; // failed for a passing reason (a dropout): worth playing again
     QString error;
     Measurement response; // dB against a system that passes the sweep unchanged
     double arrivalMs = 0; // after the timing reference

@@ -4,6 +4,7 @@
 // take fails.
 #include "MeasureRun.h"
 #include "OutputSolo.h"
+#include "ProductModel.h"
 #include "ServiceBench.h"
 #include "TakeAnalysis.h"
 #include "VirtualAudio.h"
@@ -14,7 +15,7 @@ namespace
 {
 
 // The virtual car's devices, watching what the amplifier holds while each take plays; the
-// take numbered `failOn` (from 1) fails as a device would.
+// take numbered `failOn` (from 1) fails as a device would, those in `dropOn` drop out.
 class WatchingAudio : public AudioBackend
 {
 public:
@@ -32,13 +33,23 @@ public:
     {
         heard.push_back(m_amp.heldParam());
         tails.push_back(r.tailSeconds);
+        m_passing = false;
         if (int(heard.size()) == m_failOn) {
             *error = QStringLiteral("the recording device stopped delivering");
+            return false;
+        }
+        if (dropOn.contains(int(heard.size()))) {
+            *error = QStringLiteral("the recording dropped 12 ms at 1.6 s: the computer was too "
+                                    "busy");
+            m_passing = true;
             return false;
         }
         return m_car.playAndRecord(r, recorded, error);
     }
     void cancel() override {}
+    bool lastFailurePassing() const override { return m_passing; }
+
+    QList<int> dropOn; // takes (from 1) that drop out, as a busy computer's do
 
     std::vector<gcsx_param> heard; // what the amplifier held, per take
     std::vector<double> tails;     // how long each take recorded past its signal
@@ -47,6 +58,7 @@ private:
     VirtualAudio m_car;
     VirtualAmp &m_amp;
     int m_failOn;
+    bool m_passing = false;
 };
 
 } // namespace
@@ -167,6 +179,60 @@ private slots:
                          0.05,
                      qPrintable(QStringLiteral("output %1: %2 ms").arg(ci + 1).arg(arrivals[ci])));
         }
+    }
+
+    // A take that dropped out is played again once, at the same level; a second dropout in a
+    // row is refused with its reason. The solo is given back either way.
+    void dropoutsPlayedAgainOnce_data()
+    {
+        QTest::addColumn<QList<int>>("dropOn");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("one dropout") << QList<int>{1} << QString();
+        QTest::newRow("two in a row")
+            << QList<int>{1, 2}
+            << QStringLiteral("the recording dropped 12 ms at 1.6 s: the computer was too busy");
+    }
+
+    void dropoutsPlayedAgainOnce()
+    {
+        QFETCH(QList<int>, dropOn);
+        QFETCH(QString, error);
+        ServiceBench bench(false);
+        QVERIFY(bench.connectAndSync());
+        const gcsx_param before = bench.amp().param();
+        WatchingAudio audio(bench.amp(), 0);
+        audio.dropOn = dropOn;
+        MeasureRun run(*bench.service, 8);
+        QList<TakeResult> results;
+        QObject::connect(&run, &MeasureRun::taken,
+                         [&](int, const TakeResult &r, double) { results << r; });
+        QSignalSpy finished(&run, &MeasureRun::finished);
+        QString why;
+        QVERIFY2(run.start({2}, MeasureRunSettings(), audio, &why), qPrintable(why));
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(int(audio.heard.size()), 2);
+        QCOMPARE(results[0].ok, error.isEmpty());
+        QCOMPARE(results[0].error, error);
+        for (int ci = 0; ci < kChannels; ++ci)
+            QCOMPARE(bench.amp().param().chn[ci].enable, before.chn[ci].enable);
+    }
+
+    // The sweep goes into an input the unit has, not one its records merely have room for.
+    void onlyTheUnitsInputs()
+    {
+        ServiceBench bench(false);
+        QVERIFY(bench.connectAndSync());
+        WatchingAudio audio(bench.amp(), 0);
+        MeasureRun run(*bench.service, 8);
+        MeasureRunSettings settings;
+        settings.input = derivedInputCount() + 1;
+        QString why;
+        QVERIFY(!run.start({0}, settings, audio, &why));
+        QCOMPARE(why, QStringLiteral("the amplifier's inputs are 1 to %1: play the sweep into one "
+                                     "of them")
+                          .arg(derivedInputCount()));
+        QVERIFY(audio.heard.empty());
     }
 
     // A reply lost, or the amplifier unplugged in the middle of a take: what it did not get

@@ -1033,6 +1033,14 @@ private slots:
                      (r.code == 1 &&
                       r.err.trimmed() == QStringLiteral("norva-ctl: no audio device found")),
                  qPrintable(r.err));
+        // --audio real is the machine's devices whatever the amplifier, the demo one too.
+        r = ctl(QStringLiteral("demo"), {QStringLiteral("audio"), QStringLiteral("devices"),
+                                         QStringLiteral("--audio"), QStringLiteral("real")});
+        QVERIFY2(!r.out.contains(QStringLiteral("virtual car")), qPrintable(r.out));
+        QVERIFY2(r.code == 0 ||
+                     (r.code == 1 &&
+                      r.err.trimmed() == QStringLiteral("norva-ctl: no audio device found")),
+                 qPrintable(r.err));
     }
 
     // Through norva-sim's socket the virtual car renders from what the simulator holds: an

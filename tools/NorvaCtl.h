@@ -2,6 +2,7 @@
 // the same service, scene and upgrade code as the window; no protocol code of its own.
 #pragma once
 
+#include "AudioBackend.h"
 #include "Sweep.h"
 #include "gcsx_param.h"
 
@@ -12,6 +13,7 @@
 
 class dspctrlservice;
 class AudioBackend;
+
 struct MeasureRunSettings;
 class CarTune;
 
@@ -23,7 +25,7 @@ struct CtlMeasure {
     double ceiling = std::nan(""); // unset: the default, or the start level when above it
     QString playback, record, calibration, car;
     double sensitivity = std::nan("");
-    bool virtualAudio = false;
+    AudioChoice audio = AudioChoice::ByAmplifier;
     int loopbackChannel = 2; // the recording channel wired to the playback
     int reference = 0;       // an acoustic reference: this output (from 1) plays first
     int input = 0;           // the analog input the playback is wired to (from 1); 0: default
@@ -76,7 +78,7 @@ private:
                        std::unique_ptr<AudioBackend> *audio);
     // After the read: the chosen outputs exist and the source is one a sweep reaches.
     int checkMeasurable(const QList<int> &outputs);
-    std::unique_ptr<AudioBackend> audioBackend(bool virtualAudio, const QString &carPath,
+    std::unique_ptr<AudioBackend> audioBackend(AudioChoice choice, const QString &carPath,
                                                QString *error);
     // Sends the filters of a channel that differ from `before` (the amplifier's as read).
     int sendChangedFilters(int ci, const gcsx_chn &before);

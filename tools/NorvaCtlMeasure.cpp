@@ -18,21 +18,21 @@
 
 // The audio backend the options ask for: the virtual car (with the demo amplifier, whose held
 // settings it renders) or the machine's devices.
-std::unique_ptr<AudioBackend> NorvaCtl::audioBackend(bool virtualAudio, const QString &carPath,
+std::unique_ptr<AudioBackend> NorvaCtl::audioBackend(AudioChoice choice, const QString &carPath,
                                                      QString *error)
 {
-    return audioBackendFor(BackendFactory::defaultDevice(), virtualAudio, carPath, error);
+    return audioBackendFor(BackendFactory::defaultDevice(), choice, carPath, error);
 }
 
 int NorvaCtl::cmdAudio(const QStringList &a)
 {
-    bool virtualAudio = false;
+    AudioChoice choice = AudioChoice::ByAmplifier;
     QString car;
     QStringList pos;
     for (int i = 0; i < a.size(); ++i) {
         if (a[i] == QLatin1String("--audio") && i + 1 < a.size() &&
             (a[i + 1] == QLatin1String("virtual") || a[i + 1] == QLatin1String("real"))) {
-            virtualAudio = a[++i] == QLatin1String("virtual");
+            choice = a[++i] == QLatin1String("virtual") ? AudioChoice::Virtual : AudioChoice::Real;
         } else if (a[i] == QLatin1String("--car") && i + 1 < a.size()) {
             car = a[++i];
         } else {
@@ -43,7 +43,7 @@ int NorvaCtl::cmdAudio(const QStringList &a)
         return fail(UsageError,
                     QStringLiteral("usage: norva-ctl audio devices [--audio virtual|real]"));
     QString error;
-    const std::unique_ptr<AudioBackend> backend = audioBackend(virtualAudio, car, &error);
+    const std::unique_ptr<AudioBackend> backend = audioBackend(choice, car, &error);
     if (!backend)
         return fail(UsageError, error);
     std::vector<AudioDeviceInfo> devices;
@@ -98,7 +98,7 @@ int NorvaCtl::parseMeasureOption(const QStringList &a, int &i, CtlMeasure *out)
         const QString v = a[++i];
         if (v != QLatin1String("virtual") && v != QLatin1String("real"))
             return bad(QStringLiteral("--audio: virtual or real"));
-        o.virtualAudio = v == QLatin1String("virtual");
+        o.audio = v == QLatin1String("virtual") ? AudioChoice::Virtual : AudioChoice::Real;
     } else if (k == QLatin1String("--input") && value) {
         if (!parseInt(a[++i], 1, kAnalogInputs, &o.input))
             return bad(QStringLiteral("--input: 1 to %1").arg(kAnalogInputs));
@@ -131,7 +131,7 @@ int NorvaCtl::prepareMeasure(CtlMeasure &o, MeasureRunSettings *settings,
     if (!o.calibration.isEmpty() &&
         !MeasurementReader::readFile(o.calibration, &microphone.calibration, &error))
         return fail(UsageError, error);
-    std::unique_ptr<AudioBackend> audio = audioBackend(o.virtualAudio, o.car, &error);
+    std::unique_ptr<AudioBackend> audio = audioBackend(o.audio, o.car, &error);
     if (!audio)
         return fail(UsageError, error);
     if (auto *v = dynamic_cast<VirtualAudio *>(audio.get())) {

@@ -144,8 +144,8 @@ int NorvaCtl::backUpFirst()
     if (!ok)
         return fail(backup.fileError() ? UsageError : DeviceError,
                     QStringLiteral("backup failed (%1); nothing was changed. "
-                                                "--no-backup goes on without one")
-                                     .arg(error));
+                                   "--no-backup goes on without one")
+                        .arg(error));
     out(QStringLiteral("backup: %1\n").arg(backup.folder()));
     return Ok;
 }
