@@ -165,6 +165,9 @@ void MeasureWindow::refresh()
     }
     // The acoustic references: a speaker that plays the reference's band (no tweeter, which
     // its bass would harm, and no subwoofer, which does not play it).
+    // The reference chosen stays chosen while the list is made anew (removing the item it is
+    // would land on another kind of reference).
+    const QVariant chosen = m_sweep.timing->currentData();
     while (m_sweep.timing->count() > 2)
         m_sweep.timing->removeItem(2);
     for (int ci = 0; ci < shownOutputs(); ++ci) {
@@ -176,6 +179,7 @@ void MeasureWindow::refresh()
                                     .arg(code > 0 ? speakerPositionName(code) : QString()),
                                 -(ci + 1));
     }
+    m_sweep.timing->setCurrentIndex(std::max(0, m_sweep.timing->findData(chosen)));
     m_audio = m_makeAudio ? m_makeAudio() : nullptr;
     QString error;
     if (!m_sweep.listDevices(m_audio.get(), &error)) {

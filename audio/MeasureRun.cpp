@@ -246,11 +246,11 @@ void MeasureRun::play(int ci, double levelDbfs)
     request.sampleRate = take->sweep->settings.sampleRate;
     request.signal = reference >= 0 ? take->plan->signal : take->sweep->signal;
     request.recordChannels = reference >= 0 ? 1 : 2;
-    request.tailSeconds = m_latestLag < 0
-                              ? MeasureRunSettings::kFirstTailSeconds
-                              : std::clamp(m_latestLag + MeasureRunSettings::kAfterArrivalSeconds,
-                                           MeasureRunSettings::kMinTailSeconds,
-                                           MeasureRunSettings::kFirstTailSeconds);
+    request.tailSeconds =
+        m_latestLag < 0
+            ? MeasureRunSettings::kFirstTailSeconds
+            : std::clamp(m_latestLag + MeasureRunSettings::kAfterArrivalSeconds,
+                         MeasureRunSettings::kMinTailSeconds, MeasureRunSettings::kMaxTailSeconds);
     const PassBand whole{take->sweep->settings.f1, take->sweep->settings.f2};
     take->band = ci < 0 ? whole : passBand(working().chn[ci]);
     // A group is heard over its outputs' bands together: the hiss above a woofer and a
@@ -354,6 +354,16 @@ void MeasureRun::played(int ci, double levelDbfs, const TakeResult &result, doub
     } else if (!o.best.ok && o.takes == 1) {
         o.best = result;
         o.bestLevel = levelDbfs;
+    }
+    // A take that recorded too little for the devices' latency is played again as long as it
+    // needs, once.
+    if (!m_cancelled && !result.ok && result.tooShort && !o.lengthened) {
+        o.lengthened = true;
+        --o.takes;
+        m_latestLag = std::max(m_latestLag, result.lagSeconds);
+        m_queue.prepend(Pending{ci, levelDbfs});
+        QMetaObject::invokeMethod(this, &MeasureRun::next, Qt::QueuedConnection);
+        return;
     }
     // A take lost to a passing accident (a dropout) is played again once, at the same level;
     // twice is a computer too busy to measure on, and said.

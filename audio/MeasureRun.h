@@ -57,7 +57,8 @@ struct MeasureRunSettings {
     // run has seen how late the sound arrives (the devices' latency, the farthest speaker), the
     // later ones that and enough for the bass and the room's decay after it.
     static constexpr double kFirstTailSeconds = TakeAnalysis::kResponseSeconds,
-                            kMinTailSeconds = 0.3, kAfterArrivalSeconds = 0.25;
+                            kMinTailSeconds = 0.3, kAfterArrivalSeconds = 0.25,
+                            kMaxTailSeconds = TakeAnalysis::kLongestLagSeconds;
 };
 
 class MeasureRun : public QObject
@@ -110,8 +111,9 @@ private:
     // What one output's takes gave so far.
     struct Outcome {
         int takes = 0;
-        bool replayed = false; // played again after a dropout
-        TakeResult best;       // the clearest take
+        bool replayed = false;   // played again after a dropout
+        bool lengthened = false; // played again longer for the devices' latency
+        TakeResult best;         // the clearest take
         double bestLevel = 0;
     };
     // What a take needs analysed, made on this thread.

@@ -32,20 +32,31 @@ WireLike wireLike(const Sweep &sweep, const std::vector<float> &x)
 {
     WireLike w;
     const double fs = sweep.settings.sampleRate;
-    // As long as the take's own analysis reads: a slow device's loopback arrives late.
-    const size_t tail = x.size() > sweep.signal.size() ? x.size() - sweep.signal.size() : 0;
-    const int length = int(std::min(
-        {x.size(), size_t(fs * TakeAnalysis::kResponseSeconds), std::max(tail, size_t(fs * 0.1))}));
+    // Every lag the recording holds: a slow device's loopback arrives late, maybe later than
+    // this take recorded whole.
+    const int length = int(std::min(x.size(), size_t(fs * TakeAnalysis::kLongestLagSeconds)));
     if (length < 64)
         return w;
     const std::vector<float> ir = impulseResponse(sweep, x, length);
     const PassBand whole{sweep.settings.f1, sweep.settings.f2};
     w.arrival = ImpulseAnalysis::arrivalSeconds(ir, fs, whole);
     w.snrDb = ImpulseAnalysis::snrDb(ir, fs, w.arrival * fs, whole);
+    // Flat up to what the recording holds of the sweep: a take too short for its latency lacks
+    // its top (and is played again longer).
+    const SweepSettings &ss = sweep.settings;
+    const double covered = double(x.size()) / fs - w.arrival;
+    const double top =
+        covered >= ss.seconds
+            ? 10000.0
+            : std::min(10000.0, 0.8 * ss.f1 * std::pow(ss.f2 / ss.f1, covered / ss.seconds));
+    if (top < 1000.0) {
+        w.strayDb = 0;
+        return w;
+    }
     Smoothing third;
     third.n = 3;
     const Measurement m =
-        smoothed(ImpulseAnalysis::response(ir, fs, w.arrival * fs, 100.0, 10000.0, 12), third);
+        smoothed(ImpulseAnalysis::response(ir, fs, w.arrival * fs, 100.0, top, 12), third);
     if (m.empty())
         return w;
     const auto [lo, hi] = std::minmax_element(m.db.begin(), m.db.end());
@@ -89,16 +100,29 @@ TakeResult TakeAnalysis::analyse(const Sweep &sweep, const std::vector<float> &m
         r.error = sharedText("norva.take.silent");
         return r;
     }
-    // Half a second of response is room for the car's reflections and any device latency, as
-    // far as the recording ran on past the sweep: later lags would lack the sweep's top.
+    // Lags the recording holds whole, as far as it ran on past the sweep: later ones would lack
+    // the sweep's top.
     const size_t recordedTail =
         microphone.size() > sweep.signal.size() ? microphone.size() - sweep.signal.size() : 0;
-    const int length = int(std::min({microphone.size(), size_t(fs * kResponseSeconds),
-                                     std::max(recordedTail, size_t(fs * 0.1))}));
+    const size_t whole = std::max(recordedTail, size_t(fs * 0.1));
     double start = referenceSeconds;
-    if (!reference.empty())
-        start = ImpulseAnalysis::arrivalSeconds(impulseResponse(sweep, reference, length), fs,
+    if (!reference.empty()) {
+        // The devices' latency from the loopback, over every lag the recording holds.
+        const int lags = int(std::min(reference.size(), size_t(fs * kLongestLagSeconds)));
+        start = ImpulseAnalysis::arrivalSeconds(impulseResponse(sweep, reference, lags), fs,
                                                 PassBand{sweep.settings.f1, sweep.settings.f2});
+        // After the devices' latency, room for the car's sound and a stretch of quiet to tell
+        // the noise by: a take that recorded less is played again with the tail it needs.
+        if (start + kAfterReferenceSeconds > double(whole) / fs) {
+            r.error = sharedText("norva.take.latency").arg(start, 0, 'f', 2);
+            r.lagSeconds = start;
+            r.tooShort = true;
+            return r;
+        }
+    }
+    // Half a second of response from the reference on is room for the car's reflections.
+    const int length = int(std::min(
+        {microphone.size(), size_t(fs * (std::max(0.0, start) + kResponseSeconds)), whole}));
     const std::vector<float> ir = impulseResponse(sweep, microphone, length);
     const double arrival = ImpulseAnalysis::arrivalSeconds(ir, fs, band);
     r.snrDb = ImpulseAnalysis::snrDb(ir, fs, arrival * fs, band);

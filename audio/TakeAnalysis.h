@@ -23,6 +23,8 @@ struct TakeResult {
     bool ok = false;
     bool clipped = false; // the microphone clipped: a louder sweep would only clip more
     bool passing = false; // failed for a passing reason (a dropout): worth playing again
+    // Recorded too little for the devices' latency (lagSeconds): worth playing again longer.
+    bool tooShort = false;
     QString error;
     Measurement response; // dB against a system that passes the sweep unchanged
     double arrivalMs = 0; // after the timing reference
@@ -64,7 +66,10 @@ public:
     static constexpr double kReferenceSnrDb = 20.0;
     static constexpr float kClip = 0.999f;
     static constexpr int kPointsPerOctave = 48;
-    static constexpr double kResponseSeconds = 0.5; // of impulse response, at most
+    static constexpr double kResponseSeconds = 0.5; // of impulse response after the reference
+    // The devices' latency it can find (a loopback arriving this late), and what a take must
+    // record after the reference: the car's sound and a stretch of quiet after it.
+    static constexpr double kLongestLagSeconds = 1.5, kAfterReferenceSeconds = 0.22;
 
     // `reference`: the loopback channel (or the acoustic reference's impulse already found, as
     // its arrival in seconds through `referenceSeconds` when `reference` is empty). `band`: the

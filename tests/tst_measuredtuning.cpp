@@ -220,18 +220,21 @@ private slots:
         mw->timingBox()->setCurrentIndex(mw->timingBox()->findData(-1));
         QTest::mouseClick(mw->measureButton(), Qt::LeftButton);
         QVERIFY(finished.wait(120000));
-        QCOMPARE(finished.takeFirst().at(0).toBool(), true);
+        QVERIFY2(finished.takeFirst().at(0).toBool(), qPrintable(mw->status()));
         QVERIFY(std::fabs(mw->resultTable()->item(0, 1)->text().toDouble()) < 0.005);
         QVERIFY(mw->resultTable()->item(1, 1)->text().toDouble() > 0);
         restored();
 
-        // Closed and opened again, the window measures again with the devices it now lists.
+        // Closed and opened again, the window measures again with the devices it now lists and
+        // the timing reference it had.
         mw->close();
         open->trigger();
         QCOMPARE(win.m()->measureWindow(), mw);
         QTest::mouseClick(mw->measureButton(), Qt::LeftButton);
         QVERIFY(finished.wait(120000));
-        QCOMPARE(finished.takeFirst().at(0).toBool(), true);
+        QVERIFY2(finished.takeFirst().at(0).toBool(), qPrintable(mw->status()));
+        // The acoustic reference chosen before is still the one.
+        QCOMPARE(mw->timingBox()->currentData().toInt(), -1);
         restored();
     }
 

@@ -134,6 +134,8 @@ private slots:
         QTest::addColumn<double>("latencyHigh");
         QTest::newRow("the demo car's devices") << 5.0 << 60.0;
         QTest::newRow("slow devices") << 180.0 << 200.0;
+        // Longer than a first take records past its sweep: played again as long as it needs.
+        QTest::newRow("a 900 ms sound server") << 880.0 << 900.0;
     }
     void tailFollowsTheLatency()
     {
