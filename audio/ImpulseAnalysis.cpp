@@ -36,11 +36,13 @@ PassBand passBand(const gcsx_chn &channel, double withinDb)
     return b;
 }
 
-double ImpulseAnalysis::arrivalSeconds(const std::vector<float> &ir, double sampleRate,
-                                       PassBand band)
+namespace
 {
-    if (ir.size() < 4 || !(sampleRate > 0))
-        return 0.0;
+
+// The envelope of `ir` band-limited to `band` without phase shift (a raised-cosine taper over a
+// third of an octave outside each edge).
+std::vector<float> bandEnvelope(const std::vector<float> &ir, double sampleRate, PassBand band)
+{
     const RealFft fft(RealFft::fastSize(int(ir.size())));
     std::vector<std::complex<float>> bins = fft.forward(ir);
     const double taper = std::exp2(1.0 / 3.0);
@@ -57,6 +59,31 @@ double ImpulseAnalysis::arrivalSeconds(const std::vector<float> &ir, double samp
     }
     std::vector<float> env = fft.envelope(bins);
     env.resize(ir.size());
+    return env;
+}
+
+} // namespace
+
+double ImpulseAnalysis::leadSeconds(const std::vector<float> &ir, double sampleRate, PassBand band,
+                                    double belowDb)
+{
+    if (ir.size() < 4 || !(sampleRate > 0))
+        return 0.0;
+    const std::vector<float> env = bandEnvelope(ir, sampleRate, band);
+    const size_t peak = size_t(std::max_element(env.begin(), env.end()) - env.begin());
+    const float floor = env[peak] * float(std::pow(10.0, -belowDb / 20.0));
+    size_t at = peak;
+    while (at > 0 && env[at - 1] > floor)
+        --at;
+    return double(peak - at) / sampleRate;
+}
+
+double ImpulseAnalysis::arrivalSeconds(const std::vector<float> &ir, double sampleRate,
+                                       PassBand band)
+{
+    if (ir.size() < 4 || !(sampleRate > 0))
+        return 0.0;
+    const std::vector<float> env = bandEnvelope(ir, sampleRate, band);
     const size_t peak = size_t(std::max_element(env.begin(), env.end()) - env.begin());
     double offset = 0.0;
     if (peak > 0 && peak + 1 < env.size()) {
@@ -70,7 +97,7 @@ double ImpulseAnalysis::arrivalSeconds(const std::vector<float> &ir, double samp
 
 Measurement ImpulseAnalysis::response(const std::vector<float> &ir, double sampleRate,
                                       double centre, double f1, double f2, int perOctave,
-                                      double cycles)
+                                      double cycles, double lead)
 {
     Measurement m;
     if (ir.empty() || !(sampleRate > 0) || !(f2 > f1) || f1 <= 0)
@@ -79,10 +106,13 @@ Measurement ImpulseAnalysis::response(const std::vector<float> &ir, double sampl
         // A band-passed speaker's envelope peaks well after its sound begins (a subwoofer's by
         // tens of milliseconds): the window opens early enough that the leading edge counts
         // whole. Before the arrival there is only noise; the distortion lies far earlier.
+        // Flat from where the sound begins (`lead` before the centre), then a half Hann
+        // rising over `pre` before that.
+        const double flat = std::max(0.0, lead) * sampleRate;
         const double pre = std::clamp(kPreShare * std::max(cycles / f, kMinWindowSeconds),
                                       kPreSeconds, kMaxPreSeconds) *
                            sampleRate;
-        const long first = std::max(0L, long(std::floor(centre - pre)));
+        const long first = std::max(0L, long(std::floor(centre - flat - pre)));
         const double length = std::max(cycles / f, kMinWindowSeconds) * sampleRate;
         const long last = std::min(long(ir.size()) - 1, long(std::ceil(centre + length)));
         // A half Hann rising over `pre` and another falling after the centre: smooth at both
@@ -95,8 +125,8 @@ Measurement ImpulseAnalysis::response(const std::vector<float> &ir, double sampl
         for (long n = first; n <= last; ++n) {
             const double t = double(n) - centre;
             double w;
-            if (t < 0)
-                w = 0.5 + 0.5 * std::cos(kPi * t / pre);
+            if (t < -flat)
+                w = 0.5 + 0.5 * std::cos(kPi * (t + flat) / pre);
             else if (t > 0)
                 w = 0.5 + 0.5 * std::cos(kPi * t / length);
             else

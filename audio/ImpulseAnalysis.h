@@ -23,15 +23,22 @@ public:
     // `band` (a raised-cosine taper over a third of an octave outside each edge), interpolated
     // to a fraction of a sample.
     static double arrivalSeconds(const std::vector<float> &ir, double sampleRate, PassBand band);
+    // How long before that peak the sound in `band` begins (s): where its envelope, going back
+    // from the peak, first falls `belowDb` under it. A band-passed speaker's envelope peaks well
+    // after its highest frequencies have arrived (a subwoofer's by tens of milliseconds).
+    static double leadSeconds(const std::vector<float> &ir, double sampleRate, PassBand band,
+                              double belowDb = 20.0);
 
     // The response from f1 to f2 at `perOctave` points per octave. At each frequency a window of
     // `cycles` periods (at least 10 ms, at most what the response holds) after `centre` (a
-    // sample index, the arrival), opened before it by a quarter of that (5 to 50 ms), rising and
-    // falling as half Hann windows, so late reflections do not swamp the treble while the bass
-    // keeps its resolution. Phase in degrees relative to the centre. Gain in dB against a system
-    // that passes the sweep unchanged.
+    // sample index, the arrival), opened before it by a quarter of that (5 to 50 ms), and at
+    // least `lead` seconds more than where the sound begins, rising and falling as half Hann
+    // windows, so late reflections do not swamp the treble while the bass keeps its resolution
+    // and no early sound is cut. Phase in degrees relative to the centre. Gain in dB against a
+    // system that passes the sweep unchanged.
     static Measurement response(const std::vector<float> &ir, double sampleRate, double centre,
-                                double f1, double f2, int perOctave = 48, double cycles = 15.0);
+                                double f1, double f2, int perOctave = 48, double cycles = 15.0,
+                                double lead = 0.0);
 
     // The energy in `band` of 100 ms from just before the arrival (`centre`, a sample index)
     // against that of the response's last 100 ms (noise; at most its last quarter), in dB, at

@@ -32,36 +32,48 @@ WireLike wireLike(const Sweep &sweep, const std::vector<float> &x)
 {
     WireLike w;
     const double fs = sweep.settings.sampleRate;
-    // Every lag the recording holds: a slow device's loopback arrives late, maybe later than
-    // this take recorded whole.
-    const int length = int(std::min(x.size(), size_t(fs * TakeAnalysis::kLongestLagSeconds)));
+    // The lags the recording holds whole.
+    const size_t tail = x.size() > sweep.signal.size() ? x.size() - sweep.signal.size() : 0;
+    const int length = int(std::min(x.size(), std::max(tail, size_t(fs * 0.1))));
     if (length < 64)
         return w;
     const std::vector<float> ir = impulseResponse(sweep, x, length);
     const PassBand whole{sweep.settings.f1, sweep.settings.f2};
     w.arrival = ImpulseAnalysis::arrivalSeconds(ir, fs, whole);
     w.snrDb = ImpulseAnalysis::snrDb(ir, fs, w.arrival * fs, whole);
-    // Flat up to what the recording holds of the sweep: a take too short for its latency lacks
-    // its top (and is played again longer).
-    const SweepSettings &ss = sweep.settings;
-    const double covered = double(x.size()) / fs - w.arrival;
-    const double top =
-        covered >= ss.seconds
-            ? 10000.0
-            : std::min(10000.0, 0.8 * ss.f1 * std::pow(ss.f2 / ss.f1, covered / ss.seconds));
-    if (top < 1000.0) {
-        w.strayDb = 0;
-        return w;
-    }
     Smoothing third;
     third.n = 3;
     const Measurement m =
-        smoothed(ImpulseAnalysis::response(ir, fs, w.arrival * fs, 100.0, top, 12), third);
+        smoothed(ImpulseAnalysis::response(ir, fs, w.arrival * fs, 100.0, 10000.0, 12), third);
     if (m.empty())
         return w;
     const auto [lo, hi] = std::minmax_element(m.db.begin(), m.db.end());
     w.strayDb = (*hi - *lo) / 2.0;
     return w;
+}
+
+// Where a loopback arrives when that is later than the take recorded whole (s), else -1: a
+// device this slow shows only in lags the recording holds in part, as one peak standing far
+// above the rest.
+double lateLoopback(const Sweep &sweep, const std::vector<float> &x)
+{
+    const double fs = sweep.settings.sampleRate;
+    const size_t tail = x.size() > sweep.signal.size() ? x.size() - sweep.signal.size() : 0;
+    const size_t lags = std::min(x.size(), size_t(fs * TakeAnalysis::kLongestLagSeconds));
+    if (lags <= tail + 16)
+        return -1;
+    const std::vector<float> ir = impulseResponse(sweep, x, int(lags));
+    std::vector<float> magnitude(ir.size());
+    for (size_t i = 0; i < ir.size(); ++i)
+        magnitude[i] = std::fabs(ir[i]);
+    const size_t peak =
+        size_t(std::max_element(magnitude.begin(), magnitude.end()) - magnitude.begin());
+    std::nth_element(magnitude.begin(), magnitude.begin() + long(magnitude.size() / 2),
+                     magnitude.end());
+    const double median = magnitude[magnitude.size() / 2];
+    const double lag = double(peak) / fs;
+    const bool standsOut = std::fabs(ir[peak]) > 1000.0 * median;
+    return standsOut && lag + TakeAnalysis::kAfterReferenceSeconds > double(tail) / fs ? lag : -1;
 }
 
 } // namespace
@@ -72,6 +84,9 @@ QString TakeAnalysis::loopbackProblem(const Sweep &sweep, const std::vector<floa
 {
     if (peakDbfs(loopback) < kSilenceDbfs)
         return sharedText("norva.take.loopbackSilent").arg(loopbackChannel);
+    // Later than the take recorded: the analysis asks for a longer one.
+    if (lateLoopback(sweep, loopback) >= 0)
+        return QString();
     const WireLike wire = wireLike(sweep, loopback);
     if (!wire.ok()) {
         // Channels the other way round: the microphone's answers as a wire does.
@@ -107,18 +122,17 @@ TakeResult TakeAnalysis::analyse(const Sweep &sweep, const std::vector<float> &m
     const size_t whole = std::max(recordedTail, size_t(fs * 0.1));
     double start = referenceSeconds;
     if (!reference.empty()) {
-        // The devices' latency from the loopback, over every lag the recording holds.
-        const int lags = int(std::min(reference.size(), size_t(fs * kLongestLagSeconds)));
-        start = ImpulseAnalysis::arrivalSeconds(impulseResponse(sweep, reference, lags), fs,
-                                                PassBand{sweep.settings.f1, sweep.settings.f2});
         // After the devices' latency, room for the car's sound and a stretch of quiet to tell
         // the noise by: a take that recorded less is played again with the tail it needs.
-        if (start + kAfterReferenceSeconds > double(whole) / fs) {
-            r.error = sharedText("norva.take.latency").arg(start, 0, 'f', 2);
-            r.lagSeconds = start;
+        if (const double late = lateLoopback(sweep, reference); late >= 0) {
+            r.error = sharedText("norva.take.latency").arg(late, 0, 'f', 2);
+            r.lagSeconds = late;
             r.tooShort = true;
             return r;
         }
+        start = ImpulseAnalysis::arrivalSeconds(
+            impulseResponse(sweep, reference, int(std::min(reference.size(), whole))), fs,
+            PassBand{sweep.settings.f1, sweep.settings.f2});
     }
     // Half a second of response from the reference on is room for the car's reflections.
     const int length = int(std::min(
@@ -140,8 +154,11 @@ TakeResult TakeAnalysis::analyse(const Sweep &sweep, const std::vector<float> &m
         return r;
     }
     r.lagSeconds = arrival;
+    // Each frequency's window opens before the output's sound begins, not only before its
+    // envelope's peak: a subwoofer's upper octaves arrive well ahead of that peak.
     r.response = ImpulseAnalysis::response(ir, fs, arrival * fs, sweep.settings.f1,
-                                           sweep.settings.f2, kPointsPerOctave);
+                                           sweep.settings.f2, kPointsPerOctave, 15.0,
+                                           ImpulseAnalysis::leadSeconds(ir, fs, band));
     if (mic) {
         const bool spl = std::isfinite(mic->sensitivityDbfs);
         for (size_t i = 0; i < r.response.freq.size(); ++i) {

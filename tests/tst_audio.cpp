@@ -99,6 +99,9 @@ gcsx_param tuned()
     p.chn[4].phase = 180;
     p.chn[6].filter[kLpfIndex] = paramfilter{4, 80, -3, crossoverQ(2), 4};
     p.chn[6].volOut = -6;
+    // A subwoofer crossed high, as the demo car's: its upper octaves arrive long before the
+    // peak of its envelope.
+    p.chn[7].filter[kLpfIndex] = paramfilter{4, 150, -3, crossoverQ(2), 4};
     return p;
 }
 
@@ -210,7 +213,7 @@ private slots:
             double arrivalMs, modelMs;
         };
         std::vector<Found> found;
-        for (int output : {1, 3, 5, 7}) {
+        for (int output : {1, 3, 5, 7, 8}) {
             const gcsx_param solo = soloed(p, output);
             TakeResult takes[2];
             for (TakeResult &t : takes) {
@@ -244,7 +247,8 @@ private slots:
         }
         for (const Found &x : found)
             for (const Found &y : found) {
-                const double tolerance = (x.output == 7 || y.output == 7) ? 0.3 : 0.02;
+                const bool sub = x.output >= 7 || y.output >= 7;
+                const double tolerance = sub ? 0.3 : 0.02;
                 QVERIFY2(
                     std::fabs((x.arrivalMs - y.arrivalMs) - (x.modelMs - y.modelMs)) < tolerance,
                     qPrintable(QStringLiteral("outputs %1 and %2").arg(x.output).arg(y.output)));
