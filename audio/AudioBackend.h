@@ -14,7 +14,11 @@ struct AudioDeviceInfo {
     int inputs = 0, outputs = 0;
     double defaultRate = 0;
     bool defaultInput = false, defaultOutput = false;
+    std::vector<double> rates; // of the usual ones (44.1, 48, 88.2, 96 kHz), those it takes
 };
+
+// The rates a sweep can be played at.
+constexpr double kSampleRates[] = {44100.0, 48000.0, 88200.0, 96000.0};
 
 struct PlayRecord {
     QString playback, record; // device names; "" the default
@@ -40,6 +44,8 @@ public:
                                QString *error) = 0;
     // Stops a playAndRecord running on another thread as soon as it can (it then fails).
     virtual void cancel() = 0;
+    // Why `request` cannot run at its rate on its devices ("" when it can).
+    virtual QString rateProblem(const PlayRecord &) { return QString(); }
     // Whether the last playAndRecord on this thread failed for a passing reason (the recording
     // dropped out while the computer was busy): the same take may well work when played again.
     virtual bool lastFailurePassing() const { return false; }

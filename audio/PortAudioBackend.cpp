@@ -264,6 +264,22 @@ void run(const std::shared_ptr<Session> &s)
     s->ok = true;
 }
 
+// Whether device `i` plays (or records, `input`) at `rate`, on as many channels as it has.
+bool supports(PaDeviceIndex i, bool input, double rate)
+{
+    const PaDeviceInfo *d = Pa_GetDeviceInfo(i);
+    if (!d)
+        return false;
+    const int channels = std::min(2, input ? d->maxInputChannels : d->maxOutputChannels);
+    if (channels < 1)
+        return false;
+    const PaStreamParameters p{i, channels, paFloat32,
+                               input ? d->defaultLowInputLatency : d->defaultLowOutputLatency,
+                               nullptr};
+    return Pa_IsFormatSupported(input ? &p : nullptr, input ? nullptr : &p, rate) ==
+           paFormatIsSupported;
+}
+
 class PortAudioBackend : public AudioBackend
 {
 public:
@@ -284,8 +300,17 @@ public:
             const PaDeviceInfo *d = Pa_GetDeviceInfo(i);
             if (!d)
                 continue;
-            out->push_back({deviceName(i), d->maxInputChannels, d->maxOutputChannels,
-                            d->defaultSampleRate, i == in, i == outDev});
+            AudioDeviceInfo info{deviceName(i),
+                                 d->maxInputChannels,
+                                 d->maxOutputChannels,
+                                 d->defaultSampleRate,
+                                 i == in,
+                                 i == outDev,
+                                 {}};
+            for (double rate : kSampleRates)
+                if (supports(i, d->maxInputChannels > 0, rate))
+                    info.rates.push_back(rate);
+            out->push_back(info);
         }
         if (out->empty()) {
             *error = sharedText("norva.audio.noDevice");
@@ -343,6 +368,22 @@ public:
 
     void cancel() override { m_cancel = true; }
     bool lastFailurePassing() const override { return m_passing; }
+
+    QString rateProblem(const PlayRecord &r) override
+    {
+        if (!m_library.ok || g_wedged)
+            return sharedText(g_wedged ? "norva.audio.wedged" : "norva.audio.noSystem");
+        const PaDeviceIndex play = find(r.playback, false), rec = find(r.record, true);
+        QStringList refuse;
+        for (auto [device, input] : {std::pair{play, false}, std::pair{rec, true}})
+            if (device != paNoDevice && !supports(device, input, r.sampleRate))
+                refuse << deviceName(device);
+        refuse.removeDuplicates();
+        return refuse.isEmpty() ? QString()
+                                : sharedText("norva.audio.rate")
+                                      .arg(r.sampleRate, 0, 'f', 0)
+                                      .arg(refuse.join(QStringLiteral(", ")));
+    }
 
 private:
     Library m_library;

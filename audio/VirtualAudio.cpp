@@ -16,9 +16,16 @@ VirtualAudio::VirtualAudio(CarModel car, std::function<gcsx_param()> held)
 bool VirtualAudio::devices(std::vector<AudioDeviceInfo> *out, QString *)
 {
     const double rate = m_car.model().sampleRate;
-    *out = {{QLatin1String(kPlayback), 0, 2, rate, false, true},
-            {QLatin1String(kRecord), 2, 0, rate, true, false}};
+    *out = {{QLatin1String(kPlayback), 0, 2, rate, false, true, {rate}},
+            {QLatin1String(kRecord), 2, 0, rate, true, false, {rate}}};
     return true;
+}
+
+QString VirtualAudio::rateProblem(const PlayRecord &request)
+{
+    return request.sampleRate == m_car.model().sampleRate
+               ? QString()
+               : sharedText("norva.audio.virtualRate").arg(m_car.model().sampleRate);
 }
 
 bool VirtualAudio::playAndRecord(const PlayRecord &r, std::vector<std::vector<float>> *recorded,

@@ -22,6 +22,7 @@ public:
     bool playAndRecord(const PlayRecord &request, std::vector<std::vector<float>> *recorded,
                        QString *error) override;
     void cancel() override { m_cancel = true; }
+    QString rateProblem(const PlayRecord &request) override;
     const VirtualCar &car() const { return m_car; }
     // A take lasts as long as it plays (the default), watching what the amplifier holds as it
     // goes, so a solo that switches during the take is heard where it switched; or is rendered

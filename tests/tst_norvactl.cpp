@@ -1033,6 +1033,17 @@ private slots:
                      (r.code == 1 &&
                       r.err.trimmed() == QStringLiteral("norva-ctl: no audio device found")),
                  qPrintable(r.err));
+        // A rate the virtual car does not run at, or none a sweep is played at.
+        r = ctl(QStringLiteral("demo"), {QStringLiteral("measure"), QStringLiteral("1"),
+                                         QStringLiteral("--rate"), QStringLiteral("44100")});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("the virtual car runs at 48000 Hz")),
+                 qPrintable(r.err));
+        r = ctl(QStringLiteral("demo"), {QStringLiteral("measure"), QStringLiteral("1"),
+                                         QStringLiteral("--rate"), QStringLiteral("12345")});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("--rate: 44100, 48000, 88200 or 96000")),
+                 qPrintable(r.err));
         // --audio real is the machine's devices whatever the amplifier, the demo one too.
         r = ctl(QStringLiteral("demo"), {QStringLiteral("audio"), QStringLiteral("devices"),
                                          QStringLiteral("--audio"), QStringLiteral("real")});

@@ -126,7 +126,7 @@ const CommandHelp kHelp[] = {
      "usage: norva-ctl measure CH... [--out DIR] [--sweep-seconds S] [--level DBFS]\n"
      "         [--max-level DBFS] [--playback DEV] [--record DEV] [--input N] [--timing "
      "loopback:N|acoustic:CH]\n"
-     "         [--cal FILE] [--mic-sensitivity DBFS]\n"
+     "         [--cal FILE] [--mic-sensitivity DBFS] [--rate HZ]\n"
      "         [--audio virtual|real] [--car FILE]\n"
      "Measures each output alone (the others muted, the output hearing the sweep's input\n"
      "alone at 0 dB, everything given back afterwards): plays an exponential sweep into the\n"
@@ -141,7 +141,13 @@ const CommandHelp kHelp[] = {
      "--max-level -10 (dBFS, at most 0: a take the microphone barely hears is played again\n"
      "louder, never above this, nor so loud that the microphone would clip), --cal: the\n"
      "microphone's calibration file, --mic-sensitivity: its dBFS at 94 dB SPL (the levels\n"
-     "then read as dB SPL).\n"
+     "then read as dB SPL), --rate: 44100, 48000, 88200 or 96000 (the recording device's own\n"
+     "rate by default; refused when a device does not run at it). --audio real measures\n"
+     "through the machine's devices whatever the amplifier.\n"
+     "Every take is checked before it counts: a silent microphone, a loopback that is not\n"
+     "one (or the two channels swapped), a dropout (played again once) and an arrival no car\n"
+     "allows are refused with what to fix; a take too short for the devices' latency is\n"
+     "played again longer.\n"
      "--device demo measures the virtual car (--car FILE for another). Exit 0 only when\n"
      "every output was measured.\n"},
     {"align",

@@ -29,6 +29,7 @@ struct CtlMeasure {
     int loopbackChannel = 2; // the recording channel wired to the playback
     int reference = 0;       // an acoustic reference: this output (from 1) plays first
     int input = 0;           // the analog input the playback is wired to (from 1); 0: default
+    double rate = 0;         // the sweep's sample rate; 0: the recording device's own
 };
 class mScenesManager_com;
 class QTimer;

@@ -50,16 +50,21 @@ int NorvaCtl::cmdAudio(const QStringList &a)
     if (!backend->devices(&devices, &error))
         return fail(DeviceError, error);
     QString text;
-    for (const AudioDeviceInfo &d : devices)
-        text += QStringLiteral("%1 (%2 in, %3 out, %4 Hz)%5\n")
+    for (const AudioDeviceInfo &d : devices) {
+        QStringList rates;
+        for (double r : d.rates)
+            rates << QString::number(r, 'f', 0);
+        text += QStringLiteral("%1 (%2 in, %3 out, %4 Hz; runs at %5 Hz)%6\n")
                     .arg(d.name)
                     .arg(d.inputs)
                     .arg(d.outputs)
                     .arg(d.defaultRate, 0, 'f', 0)
+                    .arg(rates.isEmpty() ? QStringLiteral("-") : rates.join(QLatin1Char('/')))
                     .arg(d.defaultInput && d.defaultOutput ? QStringLiteral(", default")
                          : d.defaultInput                  ? QStringLiteral(", default input")
                          : d.defaultOutput                 ? QStringLiteral(", default output")
                                                            : QString());
+    }
     out(text);
     return Ok;
 }
@@ -99,6 +104,13 @@ int NorvaCtl::parseMeasureOption(const QStringList &a, int &i, CtlMeasure *out)
         if (v != QLatin1String("virtual") && v != QLatin1String("real"))
             return bad(QStringLiteral("--audio: virtual or real"));
         o.audio = v == QLatin1String("virtual") ? AudioChoice::Virtual : AudioChoice::Real;
+    } else if (k == QLatin1String("--rate") && value) {
+        double rate = 0;
+        if (!parseNumber(a[++i], 8000, 384000, &rate) ||
+            std::find(std::begin(kSampleRates), std::end(kSampleRates), rate) ==
+                std::end(kSampleRates))
+            return bad(QStringLiteral("--rate: 44100, 48000, 88200 or 96000"));
+        o.rate = rate;
     } else if (k == QLatin1String("--input") && value) {
         if (!parseInt(a[++i], 1, kAnalogInputs, &o.input))
             return bad(QStringLiteral("--input: 1 to %1").arg(kAnalogInputs));
@@ -135,6 +147,10 @@ int NorvaCtl::prepareMeasure(CtlMeasure &o, MeasureRunSettings *settings,
     if (!audio)
         return fail(UsageError, error);
     if (auto *v = dynamic_cast<VirtualAudio *>(audio.get())) {
+        if (o.rate > 0 && o.rate != v->car().model().sampleRate)
+            return fail(
+                UsageError,
+                QStringLiteral("the virtual car runs at %1 Hz").arg(v->car().model().sampleRate));
         o.sweep.sampleRate = v->car().model().sampleRate;
         if (o.input && o.input != v->car().model().input)
             return fail(
@@ -164,6 +180,16 @@ int NorvaCtl::prepareMeasure(CtlMeasure &o, MeasureRunSettings *settings,
                     o.sweep.sampleRate = d.defaultRate;
         if (*o.sweep.problem())
             o.sweep.sampleRate = 48000.0;
+        // A rate asked for is one both devices run at, or refused naming the one that does not.
+        if (o.rate > 0) {
+            o.sweep.sampleRate = o.rate;
+            PlayRecord probe;
+            probe.playback = o.playback;
+            probe.record = o.record;
+            probe.sampleRate = o.rate;
+            if (const QString why = audio->rateProblem(probe); !why.isEmpty())
+                return fail(UsageError, why);
+        }
     }
     settings->sweep = o.sweep;
     settings->ceilingDbfs = o.ceiling;
