@@ -89,6 +89,7 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
     form->addRow(langText("norva.ui.target"), m_target);
     form->addRow(langText("norva.ui.steps"), steps);
     form->addRow(langText("norva.ui.largestBoost"), m_maxBoost);
+    m_sweep.refused = [this](const QString &why) { m_status->setText(why); };
     m_sweep.addRows(form);
     layout->addLayout(form);
     layout->addWidget(new QLabel(langText("norva.ui.outputsToTune"), this));
@@ -464,4 +465,14 @@ void CarTuneWindow::showPair(int row)
          {curve(t.sum), langText("norva.ui.sumTogether"), QColor(255, 170, 40)}},
         t.lo, t.hi,
         langText("norva.ui.sumTitle").arg(a, b, number(t.worstAfter, 1), number(t.meanAfter, 1)));
+}
+
+bool CarTuneWindow::setCalibration(const QString &path)
+{
+    QString error;
+    if (!m_sweep.setCalibration(path, &error)) {
+        m_status->setText(error);
+        return false;
+    }
+    return true;
 }

@@ -49,6 +49,9 @@ public:
     // Lists the outputs and the audio devices again.
     void refresh();
     bool start();
+    // The microphone's calibration file ("" none): its response is taken out of every take, so
+    // the tune does not equalise the microphone into the car. False with the reason shown.
+    bool setCalibration(const QString &path);
     void cancel();
     // The proposal kept as one undo step, or given back.
     void apply();

@@ -36,25 +36,8 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
     setWindowTitle(langText("norva.ui.measure"));
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    m_calButton = new QPushButton(langText("norva.ui.none"), this);
-    m_calButton->setToolTip(langText("norva.ui.theMicrophoneSCalibrationFileItsResponse"));
-    m_sensitivity = new QDoubleSpinBox(this);
-    m_sensitivity->setRange(-81.0, 0.0);
-    m_sensitivity->setDecimals(1);
-    m_sensitivity->setSpecialValueText(langText("norva.ui.notSet"));
-    m_sensitivity->setValue(-81.0);
-    m_sensitivity->setSuffix(QStringLiteral(" dBFS at 94 dB SPL"));
-    m_sensitivity->setToolTip(langText("norva.ui.whenSetTheLevelsReadAsDb"));
-    connect(m_calButton, &QPushButton::clicked, this, [this] {
-        const QString path = filedialogs::openFile(this, QStringLiteral("calibration"),
-                                                   langText("norva.ui.microphoneCalibration"),
-                                                   langText("norva.file.calibration"));
-        if (!path.isEmpty())
-            setCalibration(path);
-    });
+    m_sweep.refused = [this](const QString &why) { m_status->setText(why); };
     m_sweep.addRows(form);
-    form->addRow(langText("norva.ui.microphoneCalibration"), m_calButton);
-    form->addRow(langText("norva.ui.microphoneSensitivity"), m_sensitivity);
     layout->addLayout(form);
     m_outputs = new QListWidget(this);
     m_outputs->setMaximumHeight(170);
@@ -136,14 +119,11 @@ bool MeasureWindow::saveResult(int ci, const Measurement &speaker, QString *erro
 
 bool MeasureWindow::setCalibration(const QString &path)
 {
-    Measurement cal;
     QString error;
-    if (!path.isEmpty() && !MeasurementReader::readFile(path, &cal, &error)) {
+    if (!m_sweep.setCalibration(path, &error)) {
         m_status->setText(error);
         return false;
     }
-    m_mic.calibration = std::move(cal);
-    m_calButton->setText(path.isEmpty() ? langText("norva.ui.none") : QFileInfo(path).fileName());
     return true;
 }
 
@@ -212,9 +192,6 @@ bool MeasureWindow::start()
     }
     MeasureRunSettings settings;
     m_sweep.fill(*m_audio, &settings);
-    settings.microphone = m_mic;
-    settings.microphone.sensitivityDbfs =
-        m_sensitivity->value() <= m_sensitivity->minimum() ? std::nan("") : m_sensitivity->value();
     QString error;
     if (!m_run) {
         m_run = std::make_unique<MeasureRun>(*m_service, shownOutputs());

@@ -85,9 +85,6 @@ private:
 
     QListWidget *m_outputs;
     SweepFields m_sweep;
-    QDoubleSpinBox *m_sensitivity;
-    QPushButton *m_calButton;
-    Microphone m_mic;
     QProgressBar *m_progress;
     QLabel *m_status;
     QTableWidget *m_table;

@@ -1,19 +1,40 @@
 #include "SweepFields.h"
 
+#include "FileDialogs.h"
 #include "LanguageManager.h"
 #include "gcsx_param.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QPushButton>
 #include <QSpinBox>
 #include <algorithm>
+#include <cmath>
 
 SweepFields::SweepFields(QWidget *parent)
     : playback(new QComboBox(parent)), record(new QComboBox(parent)), timing(new QComboBox(parent)),
       input(new QSpinBox(parent)), seconds(new QDoubleSpinBox(parent)),
-      level(new QDoubleSpinBox(parent)), ceiling(new QDoubleSpinBox(parent))
+      level(new QDoubleSpinBox(parent)), ceiling(new QDoubleSpinBox(parent)),
+      calibration(new QPushButton(langText("norva.ui.none"), parent)),
+      sensitivity(new QDoubleSpinBox(parent))
 {
+    calibration->setToolTip(langText("norva.ui.theMicrophoneSCalibrationFileItsResponse"));
+    sensitivity->setRange(-81.0, 0.0);
+    sensitivity->setDecimals(1);
+    sensitivity->setSpecialValueText(langText("norva.ui.notSet"));
+    sensitivity->setValue(-81.0);
+    sensitivity->setSuffix(QStringLiteral(" dBFS at 94 dB SPL"));
+    sensitivity->setToolTip(langText("norva.ui.whenSetTheLevelsReadAsDb"));
+    QObject::connect(calibration, &QPushButton::clicked, parent, [this, parent] {
+        const QString path = filedialogs::openFile(parent, QStringLiteral("calibration"),
+                                                   langText("norva.ui.microphoneCalibration"),
+                                                   langText("norva.file.calibration"));
+        QString why;
+        if (!path.isEmpty() && !setCalibration(path, &why) && refused)
+            refused(why);
+    });
     timing->addItem(langText("norva.ui.loopbackOnRecordingChannel2"), 2);
     timing->addItem(langText("norva.ui.loopbackOnRecordingChannel1"), 1);
     timing->setToolTip(langText("norva.ui.aLoopbackTheRecordingChannelWiredTo"));
@@ -46,6 +67,18 @@ void SweepFields::addRows(QFormLayout *form) const
     form->addRow(langText("norva.ui.sweepLength"), seconds);
     form->addRow(langText("norva.ui.sweepLevel"), level);
     form->addRow(langText("norva.ui.sweepCeiling"), ceiling);
+    form->addRow(langText("norva.ui.microphoneCalibration"), calibration);
+    form->addRow(langText("norva.ui.microphoneSensitivity"), sensitivity);
+}
+
+bool SweepFields::setCalibration(const QString &path, QString *error)
+{
+    Measurement cal;
+    if (!path.isEmpty() && !MeasurementReader::readFile(path, &cal, error))
+        return false;
+    microphone.calibration = std::move(cal);
+    calibration->setText(path.isEmpty() ? langText("norva.ui.none") : QFileInfo(path).fileName());
+    return true;
 }
 
 bool SweepFields::listDevices(AudioBackend *audio, QString *error) const
@@ -90,4 +123,7 @@ void SweepFields::fill(AudioBackend &audio, MeasureRunSettings *s) const
     s->loopbackChannel = t > 0 ? t : 2;
     s->reference = t < 0 ? -t - 1 : -1;
     s->input = input->value();
+    s->microphone = microphone;
+    s->microphone.sensitivityDbfs =
+        sensitivity->value() <= sensitivity->minimum() ? std::nan("") : sensitivity->value();
 }

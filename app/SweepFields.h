@@ -1,14 +1,18 @@
 // The fields of a measurement that the Measure and the Car tune windows share: the audio
 // devices, the timing reference, the amplifier's input, the sweep's length, its starting level
-// and its ceiling (kept in order: the start never above the ceiling).
+// and its ceiling (kept in order: the start never above the ceiling), and the microphone (its
+// calibration file and sensitivity).
 #pragma once
 
 #include "AudioBackend.h"
 #include "MeasureRun.h"
 
+#include <functional>
+
 class QComboBox;
 class QDoubleSpinBox;
 class QFormLayout;
+class QPushButton;
 class QSpinBox;
 class QWidget;
 
@@ -22,6 +26,8 @@ struct SweepFields {
     bool listDevices(AudioBackend *audio, QString *error) const;
     // What they say, into a run's settings; the sweep runs at the recording device's rate.
     void fill(AudioBackend &audio, MeasureRunSettings *settings) const;
+    // The microphone's calibration file ("" none); false with the reason.
+    bool setCalibration(const QString &path, QString *error);
 
     QComboBox *playback, *record;
     // Its data: a loopback's recording channel (1 or 2), or minus an acoustic reference output
@@ -29,4 +35,9 @@ struct SweepFields {
     QComboBox *timing;
     QSpinBox *input;
     QDoubleSpinBox *seconds, *level, *ceiling;
+    QPushButton *calibration;
+    QDoubleSpinBox *sensitivity; // its minimum: not set
+    Microphone microphone;
+    // Where a calibration file chosen with the button is refused.
+    std::function<void(const QString &)> refused;
 };

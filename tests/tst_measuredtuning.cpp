@@ -11,8 +11,10 @@
 #include "MainWindowBench.h"
 #include "MeasureActions.h"
 #include "MeasureWindow.h"
+#include "Smoothing.h"
 #include "SumView.h"
 #include "VirtualAudio.h"
+#include "VirtualCar.h"
 #include "WholeFile.h"
 #include "biquad.h"
 #include "eqwin.h"
@@ -268,11 +270,35 @@ private slots:
         open->trigger();
         CarTuneWindow *t = win.m()->carTuneWindow();
         QVERIFY(t && t->isVisible());
+        // A microphone that reads everything 6 dB hot: its calibration is taken out of every
+        // take, so the tune sees the car, not the microphone.
+        QTemporaryDir dir;
+        const QString cal = dir.filePath(QStringLiteral("hot.txt"));
+        QVERIFY(writeWholeFile(cal, "10 6\n24000 6\n", nullptr));
+        QVERIFY(t->setCalibration(cal));
         QSignalSpy done(t, &CarTuneWindow::runFinished);
         QTest::mouseClick(t->tuneButton(), Qt::LeftButton);
         QVERIFY(t->running());
         QVERIFY(done.wait(240000));
         QCOMPARE(done.takeFirst().at(0).toBool(), true);
+        {
+            // Output 3 alone, hearing the sweep's input at 0 dB, as the car renders it.
+            gcsx_param solo = before;
+            for (int ci = 0; ci < kChannels; ++ci) {
+                solo.chn[ci].enable = ci == 2 ? 1.0f : 0.0f;
+                for (int i = 0; i < kAnalogInputs; ++i) {
+                    solo.chn[ci].in[solo.in_source].InEnables[i] = i == 0 ? 1.0f : 0.0f;
+                    solo.chn[ci].in[solo.in_source].InLevels[i] = 0.0f;
+                }
+            }
+            const Measurement model =
+                smoothed(VirtualCar(CarModel::demo()).outputMeasurement(solo, 3), Smoothing{6});
+            const Measurement got = smoothed(t->report()->outputs[2].response, Smoothing{6});
+            QVERIFY2(std::fabs(got.dbAt(1500) - (model.dbAt(1500) - 6.0)) < 0.5,
+                     qPrintable(QStringLiteral("%1 dB, the car %2 dB")
+                                    .arg(got.dbAt(1500))
+                                    .arg(model.dbAt(1500))));
+        }
         QVERIFY2(t->proposing(), qPrintable(t->status()));
         QCOMPARE(t->reportTable()->rowCount(), 10);
         // The crossovers and pairs: each listed, the one changed most drawn with the two alone,
