@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct PlayRecord {
     // Silence played before the signal, so a recording that starts a little late still has it
     // whole (a real device's; the virtual car's never starts late).
     double leadSeconds = 0.05;
+    // Called once, on the backend's thread, when the playback has played this far into the
+    // signal (seconds; -1 never): what the take switches there follows the stream, not a clock.
+    double markSeconds = -1;
+    std::function<void()> onMark;
 };
 
 class AudioBackend

@@ -6,7 +6,6 @@
 #include "ProductModel.h"
 #include "dspctrlservice.h"
 
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -267,10 +266,20 @@ void MeasureRun::play(int ci, double levelDbfs)
     if (m_worker.joinable())
         m_worker.join();
     m_switched = reference < 0;
-    if (reference >= 0)
-        QTimer::singleShot(int(AcousticPlan::kSwitchSeconds * 1000), this, [this, ci, soloFor] {
-            m_switched = m_running && m_service && m_solo && soloFor(ci);
-        });
+    // The solo moves to the measured output once the playback has played the reference and
+    // its gap, by the stream's own position: a device slow to start no longer puts the switch
+    // inside the reference.
+    if (reference >= 0) {
+        request.markSeconds = AcousticPlan::kSwitchSeconds;
+        request.onMark = [this, ci, soloFor] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, ci, soloFor] {
+                    m_switched = m_running && m_service && m_solo && soloFor(ci);
+                },
+                Qt::QueuedConnection);
+        };
+    }
     m_playing = true;
     // The take off this thread: a window answers meanwhile.
     m_worker = std::thread([this, audio = m_audio, take, request] {

@@ -158,6 +158,7 @@ struct Session {
     std::vector<std::vector<float>> recorded;
     QString error, device; // `device`: the one being talked to
     bool ok = false, passing = false;
+    bool abandoned = false; // the caller gave up waiting: nothing of it may be called any more
     std::atomic<bool> cancel{false};
     std::mutex lock;
     std::condition_variable finished;
@@ -237,9 +238,18 @@ void run(const std::shared_ptr<Session> &s)
     const auto deadline =
         std::chrono::steady_clock::now() +
         std::chrono::milliseconds(int(2000 + 2000.0 * double(length) / r.sampleRate));
+    bool marked = r.markSeconds < 0 || !r.onMark;
+    const size_t mark = lead + size_t(std::max(0.0, r.markSeconds) * r.sampleRate);
     while (c.at.load() < length && Pa_IsStreamActive(in) == 1 && !s->cancel &&
-           std::chrono::steady_clock::now() < deadline)
+           std::chrono::steady_clock::now() < deadline) {
+        if (!marked && p.at.load() >= mark) {
+            marked = true;
+            std::lock_guard<std::mutex> hold(s->lock);
+            if (!s->abandoned)
+                r.onMark();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     const bool complete = c.at.load() >= length;
     close();
     if (s->cancel) {
@@ -349,6 +359,7 @@ public:
                     std::cv_status::timeout &&
                 std::chrono::steady_clock::now() > deadline) {
                 g_wedged = true;
+                session->abandoned = true;
                 *error = sharedText("norva.audio.noAnswer")
                              .arg(session->device)
                              .arg(int(seconds) + kAnswerMs / 1000);

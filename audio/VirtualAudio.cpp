@@ -58,7 +58,12 @@ bool VirtualAudio::playAndRecord(const PlayRecord &r, std::vector<std::vector<fl
         const double seconds = double(r.signal.size()) / r.sampleRate + r.tailSeconds;
         QElapsedTimer clock;
         clock.start();
+        bool marked = r.markSeconds < 0 || !r.onMark;
         while (double(clock.nsecsElapsed()) / 1e9 < seconds) {
+            if (!marked && double(clock.nsecsElapsed()) / 1e9 >= r.markSeconds) {
+                marked = true;
+                r.onMark();
+            }
             if (m_cancel) {
                 early.wait();
                 *error = QStringLiteral("cancelled");
