@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -82,7 +83,9 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
                     m_status->setText(langText("norva.ui.everyOutputIsBackAsIt"));
             },
             Qt::QueuedConnection);
-    resize(560, 940);
+    // As tall as the screen leaves room for: Measure and Close stay on a laptop's screen.
+    const QScreen *screen = this->screen();
+    resize(560, screen ? std::min(940, screen->availableGeometry().height() - 60) : 940);
     refresh();
 }
 
