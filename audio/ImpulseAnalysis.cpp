@@ -14,6 +14,7 @@ constexpr double kPreSeconds = 0.005;
 constexpr double kPreShare = 0.25;        // of the window after the arrival
 constexpr double kMaxPreSeconds = 0.05;   // short of a 1 s sweep's distortion, 100 ms earlier
 constexpr double kSnrWindowSeconds = 0.1; // long enough to resolve a subwoofer's band
+constexpr double kMaxLeadSeconds = 0.06;
 } // namespace
 
 PassBand passBand(const gcsx_chn &channel, double withinDb)
@@ -72,8 +73,11 @@ double ImpulseAnalysis::leadSeconds(const std::vector<float> &ir, double sampleR
     const std::vector<float> env = bandEnvelope(ir, sampleRate, band);
     const size_t peak = size_t(std::max_element(env.begin(), env.end()) - env.begin());
     const float floor = env[peak] * float(std::pow(10.0, -belowDb / 20.0));
+    // No further back than a speaker's band-pass can lead its peak: a take barely above its
+    // noise would otherwise open the window on the noise before the sound.
+    const size_t most = size_t(kMaxLeadSeconds * sampleRate);
     size_t at = peak;
-    while (at > 0 && env[at - 1] > floor)
+    while (at > 0 && peak - at < most && env[at - 1] > floor)
         --at;
     return double(peak - at) / sampleRate;
 }

@@ -270,6 +270,8 @@ void MeasureRun::play(int ci, double levelDbfs)
     // its gap, by the stream's own position: a device slow to start no longer puts the switch
     // inside the reference.
     if (reference >= 0) {
+        // The plan has its own quiet before the reference; a lead would eat into its gap.
+        request.leadSeconds = 0;
         request.markSeconds = AcousticPlan::kSwitchSeconds;
         request.onMark = [this, ci, soloFor] {
             QMetaObject::invokeMethod(
@@ -371,6 +373,15 @@ void MeasureRun::played(int ci, double levelDbfs, const TakeResult &result, doub
         --o.takes;
         m_latestLag = std::max(m_latestLag, result.lagSeconds);
         m_queue.prepend(Pending{ci, levelDbfs});
+        QMetaObject::invokeMethod(this, &MeasureRun::next, Qt::QueuedConnection);
+        return;
+    }
+    // A take the microphone clipped on is played again once, 6 dB quieter (two outputs that
+    // add up more than their takes alone said, a louder car than the first take heard).
+    if (!m_cancelled && result.clipped && !o.quieter) {
+        o.quieter = true;
+        --o.takes;
+        m_queue.prepend(Pending{ci, levelDbfs - 6.0});
         QMetaObject::invokeMethod(this, &MeasureRun::next, Qt::QueuedConnection);
         return;
     }

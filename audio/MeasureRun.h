@@ -113,6 +113,7 @@ private:
         int takes = 0;
         bool replayed = false;   // played again after a dropout
         bool lengthened = false; // played again longer for the devices' latency
+        bool quieter = false;    // played again quieter after clipping
         TakeResult best;         // the clearest take
         double bestLevel = 0;
     };

@@ -125,7 +125,8 @@ struct Recording {
     double rate;
     Dropout *dropout;
     std::atomic<size_t> at{0};
-    double firstAdc = -1; // the device's clock at the first frame, where it gives one
+    double lastAdc = -1; // the device's clock at the last buffer, where it gives one
+    size_t lastAt = 0;
     static int callback(const void *in, void *, unsigned long frames,
                         const PaStreamCallbackTimeInfo *time, PaStreamCallbackFlags flags,
                         void *user)
@@ -133,12 +134,14 @@ struct Recording {
         auto *r = static_cast<Recording *>(user);
         const auto *i = static_cast<const float *>(in);
         size_t at = r->at.load();
-        // A gap in the device's own clock is time the recording lost.
+        // A gap in the device's own clock between two buffers is time the recording lost
+        // (between neighbours only: the clocks' slow drift over a take is no gap).
         double lost = 0.0;
         if (time && time->inputBufferAdcTime > 0) {
-            if (r->firstAdc < 0)
-                r->firstAdc = time->inputBufferAdcTime - double(at) / r->rate;
-            lost = time->inputBufferAdcTime - r->firstAdc - double(at) / r->rate;
+            if (r->lastAdc > 0)
+                lost = time->inputBufferAdcTime - r->lastAdc - double(at - r->lastAt) / r->rate;
+            r->lastAdc = time->inputBufferAdcTime;
+            r->lastAt = at;
         }
         if ((flags & (paInputOverflow | paInputUnderflow)) || !i || lost > 0.002)
             r->dropout->note(at, lost > 0.002 ? lost : 0.0);
@@ -238,8 +241,13 @@ void run(const std::shared_ptr<Session> &s)
     const auto deadline =
         std::chrono::steady_clock::now() +
         std::chrono::milliseconds(int(2000 + 2000.0 * double(length) / r.sampleRate));
+    // The mark where the speakers play it: frames handed over reach them the stream's output
+    // latency later.
     bool marked = r.markSeconds < 0 || !r.onMark;
-    const size_t mark = lead + size_t(std::max(0.0, r.markSeconds) * r.sampleRate);
+    const PaStreamInfo *info = Pa_GetStreamInfo(out);
+    const double outputLatency = info ? std::max(0.0, info->outputLatency) : 0.0;
+    const size_t mark =
+        lead + size_t((std::max(0.0, r.markSeconds) + outputLatency) * r.sampleRate);
     while (c.at.load() < length && Pa_IsStreamActive(in) == 1 && !s->cancel &&
            std::chrono::steady_clock::now() < deadline) {
         if (!marked && p.at.load() >= mark) {

@@ -44,12 +44,18 @@ public:
             m_passing = true;
             return false;
         }
-        return m_car.playAndRecord(r, recorded, error);
+        if (!m_car.playAndRecord(r, recorded, error))
+            return false;
+        if (clipOn.contains(int(heard.size())))
+            for (float &v : recorded->front())
+                v = std::clamp(v * 1000.0f, -1.0f, 1.0f);
+        return true;
     }
     void cancel() override {}
     bool lastFailurePassing() const override { return m_passing; }
 
     QList<int> dropOn; // takes (from 1) that drop out, as a busy computer's do
+    QList<int> clipOn; // takes (from 1) whose microphone clips
 
     std::vector<gcsx_param> heard; // what the amplifier held, per take
     std::vector<double> tails;     // how long each take recorded past its signal
@@ -218,6 +224,43 @@ private slots:
         QCOMPARE(results[0].error, error);
         for (int ci = 0; ci < kChannels; ++ci)
             QCOMPARE(bench.amp().param().chn[ci].enable, before.chn[ci].enable);
+    }
+
+    // A take the microphone clipped on is played again once, 6 dB quieter; clipped twice, it
+    // is refused as clipped.
+    void clippedPlayedAgainQuieter_data()
+    {
+        QTest::addColumn<QList<int>>("clipOn");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("clipped once") << QList<int>{1} << true;
+        QTest::newRow("clipped twice") << QList<int>{1, 2} << false;
+    }
+
+    void clippedPlayedAgainQuieter()
+    {
+        QFETCH(QList<int>, clipOn);
+        QFETCH(bool, ok);
+        ServiceBench bench(false);
+        QVERIFY(bench.connectAndSync());
+        WatchingAudio audio(bench.amp(), 0);
+        audio.clipOn = clipOn;
+        MeasureRun run(*bench.service, 8);
+        QList<TakeResult> results;
+        QList<double> levels;
+        QObject::connect(&run, &MeasureRun::taken, [&](int, const TakeResult &r, double level) {
+            results << r;
+            levels << level;
+        });
+        QSignalSpy finished(&run, &MeasureRun::finished);
+        QString why;
+        QVERIFY2(run.start({2}, MeasureRunSettings(), audio, &why), qPrintable(why));
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(int(audio.heard.size()), 2);
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(results[0].ok, ok);
+        QCOMPARE(results[0].clipped, !ok);
+        if (ok)
+            QCOMPARE(levels[0], SweepSettings().levelDbfs - 6.0);
     }
 
     // The sweep goes into an input the unit has, not one its records merely have room for.

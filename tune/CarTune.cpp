@@ -313,9 +313,12 @@ void CarTune::measuringDone(bool cancelled)
         const double raise = std::clamp(lacks, 0.0, std::max(0.0, room + cut - adds));
         settings.levels[o.ci] = m_levels.value(o.ci, settings.sweep.levelDbfs) + raise;
     }
+    // Two outputs together add up to 6 dB at the microphone where they play alike: a pair
+    // starts that much under the quieter one's level.
     for (size_t k = 0; k < m_pairs.size(); ++k)
         settings.levels[MeasureRun::group(int(k))] =
-            std::min(settings.levels.value(m_pairs[k].a), settings.levels.value(m_pairs[k].b));
+            std::min(settings.levels.value(m_pairs[k].a), settings.levels.value(m_pairs[k].b)) -
+            6.0;
     if (!m_run->start(takes, settings, *m_audio, &error))
         end(false, error);
 }
