@@ -313,12 +313,15 @@ void CarTune::measuringDone(bool cancelled)
         const double raise = std::clamp(lacks, 0.0, std::max(0.0, room + cut - adds));
         settings.levels[o.ci] = m_levels.value(o.ci, settings.sweep.levelDbfs) + raise;
     }
-    // Two outputs together add up to 6 dB at the microphone where they play alike: a pair
-    // starts that much under the quieter one's level.
+    // Two outputs of one band add up at the microphone (6 dB where they play alike and in
+    // phase, 3 dB where their reflections differ): such a pair starts 3 dB under the quieter
+    // one's level, which keeps the microphone's headroom and the take as clear as either
+    // alone. A crossover's two meet each 6 dB down, so they add no more than either's peak.
+    // A take that clips all the same is played again quieter.
     for (size_t k = 0; k < m_pairs.size(); ++k)
         settings.levels[MeasureRun::group(int(k))] =
             std::min(settings.levels.value(m_pairs[k].a), settings.levels.value(m_pairs[k].b)) -
-            6.0;
+            (m_pairs[k].sameBand ? 3.0 : 0.0);
     if (!m_run->start(takes, settings, *m_audio, &error))
         end(false, error);
 }
