@@ -106,33 +106,37 @@ struct SpeakerPosition {
     const char *text;
     SpeakerKind kind;
     SpeakerSide side;
+    SpeakerPlace place;
 };
 const SpeakerPosition kPositions[kSpeakerPositions] = {
-    {"router.notused", "NOTUSED", SpeakerKind::NotUsed, SpeakerSide::Centre},
-    {"router.flfull", "FL FULL", SpeakerKind::Full, SpeakerSide::Left},
-    {"router.frfull", "FR FULL", SpeakerKind::Full, SpeakerSide::Right},
-    {"router.fltw", "FL TW", SpeakerKind::Tweeter, SpeakerSide::Left},
-    {"router.frtw", "FR TW", SpeakerKind::Tweeter, SpeakerSide::Right},
-    {"router.flmr", "FL MR", SpeakerKind::Mid, SpeakerSide::Left},
-    {"router.frmr", "FR MR", SpeakerKind::Mid, SpeakerSide::Right},
-    {"router.flwf", "FL WF", SpeakerKind::Woofer, SpeakerSide::Left},
-    {"router.frwf", "FR WF", SpeakerKind::Woofer, SpeakerSide::Right},
-    {"router.rlfull", "RL FULL", SpeakerKind::Full, SpeakerSide::Left},
-    {"router.rrfull", "RR FULL", SpeakerKind::Full, SpeakerSide::Right},
-    {"router.rltw", "RL TW", SpeakerKind::Tweeter, SpeakerSide::Left},
-    {"router.rrtw", "RR TW", SpeakerKind::Tweeter, SpeakerSide::Right},
-    {"router.rlmr", "RL MR", SpeakerKind::Mid, SpeakerSide::Left},
-    {"router.rrmr", "RR MR", SpeakerKind::Mid, SpeakerSide::Right},
-    {"router.rlwf", "RL WF", SpeakerKind::Woofer, SpeakerSide::Left},
-    {"router.rrwf", "RR WF", SpeakerKind::Woofer, SpeakerSide::Right},
-    {"router.sub1", "SUB1", SpeakerKind::Sub, SpeakerSide::Centre},
-    {"router.sub2", "SUB2", SpeakerKind::Sub, SpeakerSide::Centre},
-    {"router.centerfull", "CENTER FULL", SpeakerKind::Full, SpeakerSide::Centre},
-    {"router.centertw", "CENTER TW", SpeakerKind::Tweeter, SpeakerSide::Centre},
-    {"router.centermr", "CENTER MR", SpeakerKind::Mid, SpeakerSide::Centre},
-    {"router.centerwf", "CENTER WF", SpeakerKind::Woofer, SpeakerSide::Centre},
-    {"router.RoundLeft", "ROUND L", SpeakerKind::Full, SpeakerSide::Left},
-    {"router.RoundRight", "ROUND R", SpeakerKind::Full, SpeakerSide::Right},
+    {"router.notused", "NOTUSED", SpeakerKind::NotUsed, SpeakerSide::Centre, SpeakerPlace::None},
+    {"router.flfull", "FL FULL", SpeakerKind::Full, SpeakerSide::Left, SpeakerPlace::Front},
+    {"router.frfull", "FR FULL", SpeakerKind::Full, SpeakerSide::Right, SpeakerPlace::Front},
+    {"router.fltw", "FL TW", SpeakerKind::Tweeter, SpeakerSide::Left, SpeakerPlace::Front},
+    {"router.frtw", "FR TW", SpeakerKind::Tweeter, SpeakerSide::Right, SpeakerPlace::Front},
+    {"router.flmr", "FL MR", SpeakerKind::Mid, SpeakerSide::Left, SpeakerPlace::Front},
+    {"router.frmr", "FR MR", SpeakerKind::Mid, SpeakerSide::Right, SpeakerPlace::Front},
+    {"router.flwf", "FL WF", SpeakerKind::Woofer, SpeakerSide::Left, SpeakerPlace::Front},
+    {"router.frwf", "FR WF", SpeakerKind::Woofer, SpeakerSide::Right, SpeakerPlace::Front},
+    {"router.rlfull", "RL FULL", SpeakerKind::Full, SpeakerSide::Left, SpeakerPlace::Rear},
+    {"router.rrfull", "RR FULL", SpeakerKind::Full, SpeakerSide::Right, SpeakerPlace::Rear},
+    {"router.rltw", "RL TW", SpeakerKind::Tweeter, SpeakerSide::Left, SpeakerPlace::Rear},
+    {"router.rrtw", "RR TW", SpeakerKind::Tweeter, SpeakerSide::Right, SpeakerPlace::Rear},
+    {"router.rlmr", "RL MR", SpeakerKind::Mid, SpeakerSide::Left, SpeakerPlace::Rear},
+    {"router.rrmr", "RR MR", SpeakerKind::Mid, SpeakerSide::Right, SpeakerPlace::Rear},
+    {"router.rlwf", "RL WF", SpeakerKind::Woofer, SpeakerSide::Left, SpeakerPlace::Rear},
+    {"router.rrwf", "RR WF", SpeakerKind::Woofer, SpeakerSide::Right, SpeakerPlace::Rear},
+    {"router.sub1", "SUB1", SpeakerKind::Sub, SpeakerSide::Centre, SpeakerPlace::Sub},
+    {"router.sub2", "SUB2", SpeakerKind::Sub, SpeakerSide::Centre, SpeakerPlace::Sub},
+    {"router.centerfull", "CENTER FULL", SpeakerKind::Full, SpeakerSide::Centre,
+     SpeakerPlace::Centre},
+    {"router.centertw", "CENTER TW", SpeakerKind::Tweeter, SpeakerSide::Centre,
+     SpeakerPlace::Centre},
+    {"router.centermr", "CENTER MR", SpeakerKind::Mid, SpeakerSide::Centre, SpeakerPlace::Centre},
+    {"router.centerwf", "CENTER WF", SpeakerKind::Woofer, SpeakerSide::Centre,
+     SpeakerPlace::Centre},
+    {"router.RoundLeft", "ROUND L", SpeakerKind::Full, SpeakerSide::Left, SpeakerPlace::Round},
+    {"router.RoundRight", "ROUND R", SpeakerKind::Full, SpeakerSide::Right, SpeakerPlace::Round},
 };
 
 } // namespace
@@ -150,6 +154,11 @@ const char *speakerPositionText(int code)
 SpeakerKind speakerKind(int code)
 {
     return code >= 0 && code < kSpeakerPositions ? kPositions[code].kind : SpeakerKind::NotUsed;
+}
+
+SpeakerPlace speakerPlace(int code)
+{
+    return code >= 0 && code < kSpeakerPositions ? kPositions[code].place : SpeakerPlace::None;
 }
 
 SpeakerSide speakerSide(int code)

@@ -222,8 +222,11 @@ double mixGainDb(const gcsx_insrc &in);
 
 enum class SpeakerKind { NotUsed, Full, Tweeter, Mid, Woofer, Sub };
 enum class SpeakerSide { Left, Right, Centre };
+// Where in the car: the front stage, the rear, the subwoofers, the centre, the surround pair.
+enum class SpeakerPlace { None, Front, Rear, Sub, Centre, Round };
 SpeakerKind speakerKind(int code);
 SpeakerSide speakerSide(int code);
+SpeakerPlace speakerPlace(int code);
 // The same speaker on the other side ("FL TW" for "FR TW"), or 0 for one without a side.
 int speakerPartner(int code);
 

@@ -93,6 +93,14 @@ bool OutputSolo::solo(int ci)
     return sendRouting(ci, alone) && sendEnable(ci, 1.0f);
 }
 
+double OutputSolo::togetherLevelDb(const gcsx_insrc &in)
+{
+    const double gain = mixGainDb(in);
+    return std::isfinite(gain)
+               ? double(limits::kInputLevel.clamp(float(std::round(gain * 10.0) / 10.0)))
+               : gain;
+}
+
 bool OutputSolo::together(const QList<int> &outputs)
 {
     bool ok = true;
@@ -102,14 +110,13 @@ bool OutputSolo::together(const QList<int> &outputs)
             ok = sendEnable(i, 0.0f);
             continue;
         }
-        const double gain = mixGainDb(was.inputs);
+        const double gain = togetherLevelDb(was.inputs);
         const bool hears = std::isfinite(gain);
         gcsx_insrc alone = was.inputs;
         for (int in = 0; in < kAnalogInputs; ++in)
             alone.InEnables[in] = in == m_input - 1 && hears ? 1.0f : 0.0f;
         if (hears)
-            alone.InLevels[m_input - 1] =
-                limits::kInputLevel.clamp(float(std::round(gain * 10.0) / 10.0));
+            alone.InLevels[m_input - 1] = float(gain);
         // Muted while its routing changes, then as the installer left it.
         ok = sendEnable(i, 0.0f) && sendRouting(i, alone) && sendEnable(i, was.enable);
     }

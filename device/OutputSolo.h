@@ -35,6 +35,9 @@ public:
     // 0 dB) and with its own mute; every other output is muted. For a take of the whole
     // system as it plays music, whatever input each output listens to.
     bool together(const QList<int> &outputs);
+    // The level (dB) the input plays at through an output routed as `in` in such a take: what
+    // a mono programme reaches it with, in the editor's steps; -inf when it hears no input.
+    static double togetherLevelDb(const gcsx_insrc &in);
     // Every output as it was. False when the amplifier did not take it all; the rest stays
     // owed, and the next restore() tries again.
     bool restore();

@@ -227,8 +227,6 @@ void CarTune::measured(int ci, const TakeResult &r, double levelDbfs)
         if (r.ok) {
             o->after = r.response;
             o->arrivalAfter = r.arrivalMs;
-            o->soundAfter = Alignment::soundArrivalMs(r.impulse, r.sampleRate, r.arrivalMs,
-                                                      m_after.param.chn[ci]);
         } else {
             o->notes << sharedText("norva.tune.afterNotMeasured").arg(r.error);
         }
@@ -239,9 +237,8 @@ void CarTune::measured(int ci, const TakeResult &r, double levelDbfs)
     m_levels[ci] = levelDbfs;
     m_snr[ci] = r.snrDb;
     m_peaks[ci] = r.peakDbfs;
-    if (r.ok)
-        m_latestLag = std::max(m_latestLag, r.lagSeconds);
     if (r.ok) {
+        m_latestLag = std::max(m_latestLag, r.lagSeconds);
         o->arrivalBefore = r.arrivalMs;
         o->soundBefore =
             Alignment::soundArrivalMs(r.impulse, r.sampleRate, r.arrivalMs, m_before.param.chn[ci]);

@@ -43,7 +43,7 @@ struct OutputTune {
     QString error;
     double arrivalBefore = std::nan(""), arrivalAfter = std::nan(""); // ms, as measured
     // When the direct sound arrives, the amplifier's own filters taken out (ms).
-    double soundBefore = std::nan(""), soundAfter = std::nan("");
+    double soundBefore = std::nan("");
     double delayBefore = 0, delaySet = 0;   // ms
     float phaseBefore = 0, phaseSet = 0;    // the phase switch (0 or 180)
     double volumeBefore = 0, volumeSet = 0; // dB
@@ -71,8 +71,7 @@ struct PairTune {
     bool sameBand = false;
     double hz = 0, lo = 0, hi = 0; // where they meet (Hz)
     double worstBefore = std::nan(""), meanBefore = std::nan("");
-    double worstPlanned = std::nan(""), meanPlanned = std::nan(""); // as the tune expected
-    double worstAfter = std::nan(""), meanAfter = std::nan("");     // as measured after
+    double worstAfter = std::nan(""), meanAfter = std::nan(""); // as measured after
     // The two alone and their sum, as measured after (each at the level music reaches it
     // with), and the ideal; and the sum as it was before, from the takes of the two alone.
     Measurement playedA, playedB, sum, ideal, sumBefore;

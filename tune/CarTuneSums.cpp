@@ -6,6 +6,7 @@
 #include "Fft.h"
 #include "ImpulseAnalysis.h"
 #include "LanguageManager.h"
+#include "OutputSolo.h"
 #include "ParamLimits.h"
 
 #include <algorithm>
@@ -55,10 +56,9 @@ PairSum::Response CarTune::heard(const OutputTune &o, const Measurement &m, doub
 {
     // Measured hearing the sweep's input alone at 0 dB; music reaches it through its router,
     // as a take of two together plays it.
-    const double mix = mixGainDb(p.chn[o.ci].in[std::clamp(int(p.in_source), 0, 1)]);
-    const double gain =
-        std::isfinite(mix) ? double(limits::kInputLevel.clamp(float(std::round(mix * 10.0) / 10.0)))
-                           : -120.0;
+    const double level =
+        OutputSolo::togetherLevelDb(p.chn[o.ci].in[std::clamp(int(p.in_source), 0, 1)]);
+    const double gain = std::isfinite(level) ? level : -120.0;
     return PairSum::shifted(PairSum::fromMeasurement(m, arrivalMs, PairSum::grid()), 0.0, gain);
 }
 
@@ -159,10 +159,7 @@ bool CarTune::align(QString *error)
             t.worstBefore = then.worst;
             t.meanBefore = then.mean;
         }
-        if (plan.ok) {
-            t.worstPlanned = plan.worst;
-            t.meanPlanned = plan.mean;
-        }
+        // Where the two meet, as they will play.
         const PairSum::Loss &where = plan.ok ? plan : then;
         t.hz = where.centreHz;
         t.lo = where.lo;

@@ -123,8 +123,8 @@ Loss judge(const Band &bd, const std::vector<double> &s, const std::vector<doubl
     return l;
 }
 
-// The pair's loss with `a` moved by `da` ms (and turned over when `flip`), `rotA` its
-// per-point rotation for one step when stepping.
+// One pair judged again and again: its band and ideal, which no delay or switch changes, made
+// once.
 struct PairJudge {
     const Response *a, *b;
     Band bd;
@@ -137,6 +137,8 @@ struct PairJudge {
             ideal.push_back(m * m);
         }
     }
+    // The loss of a sum whose power over the band's points is `s`.
+    Loss judged(const std::vector<double> &s) const { return judge(bd, s, ideal); }
     // a moved by `da` and b by `db` (ms), each turned over or not.
     double cost(double da, bool fa, double dbMs, bool fb) const
     {
@@ -151,26 +153,9 @@ struct PairJudge {
             const Complex y = b->h[size_t(i)] * std::polar(1.0, -2.0 * kPi * f * dbMs / 1000.0);
             s.push_back(power(x + y));
         }
-        return judge(bd, s, ideal).cost();
+        return judged(s).cost();
     }
 };
-
-enum class Place { Front, Rear, Sub, Centre, Round, None };
-
-Place placeOf(int code)
-{
-    if (code >= 1 && code <= 8)
-        return Place::Front;
-    if (code >= 9 && code <= 16)
-        return Place::Rear;
-    if (code == 17 || code == 18)
-        return Place::Sub;
-    if (code >= 19 && code <= 22)
-        return Place::Centre;
-    if (code == 23 || code == 24)
-        return Place::Round;
-    return Place::None;
-}
 
 // Two bands meet when the higher one's lower edge lies within two octaves of the lower one's
 // upper edge: their crossover.
@@ -250,30 +235,21 @@ Response sum(const Response &a, const Response &b)
 
 Loss loss(const Response &a, const Response &b, const Response *together)
 {
-    const Band bd = band(a, b);
-    if (bd.count < 3) {
-        Loss l;
-        return l;
-    }
-    std::vector<double> s, ideal;
-    for (int i = bd.first; i <= bd.last; ++i) {
+    const PairJudge j(a, b);
+    if (j.bd.count < 3)
+        return Loss();
+    std::vector<double> s;
+    for (int i = j.bd.first; i <= j.bd.last; ++i) {
         const size_t k = size_t(i);
-        const double m = std::abs(a.h[k]) + std::abs(b.h[k]);
-        ideal.push_back(m * m);
         s.push_back(together ? (k < together->h.size() ? power(together->h[k]) : 0.0)
                              : power(a.h[k] + b.h[k]));
     }
-    return judge(bd, s, ideal);
+    return j.judged(s);
 }
 
 std::vector<Pair> pairs(const gcsx_param &p, const QList<int> &outputs)
 {
     std::vector<Pair> out;
-    auto has = [&out](int a, int b) {
-        return std::any_of(out.begin(), out.end(), [a, b](const Pair &x) {
-            return (x.a == a && x.b == b) || (x.a == b && x.b == a);
-        });
-    };
     auto bandOf = [&p](int ci) { return passBand(p.chn[ci]); };
     // Left and right of one place.
     for (int a : outputs) {
@@ -289,10 +265,11 @@ std::vector<Pair> pairs(const gcsx_param &p, const QList<int> &outputs)
     std::vector<int> subs;
     for (int ci : outputs) {
         const int code = p.chn[ci].name_type;
-        const Place place = placeOf(code);
-        if (place == Place::Sub)
+        const SpeakerPlace place = speakerPlace(code);
+        if (place == SpeakerPlace::Sub)
             subs.push_back(ci);
-        else if (place == Place::Front || place == Place::Rear || place == Place::Centre)
+        else if (place == SpeakerPlace::Front || place == SpeakerPlace::Rear ||
+                 place == SpeakerPlace::Centre)
             chains[{int(place), int(speakerSide(code))}].push_back(ci);
     }
     for (auto &[key, chain] : chains) {
@@ -308,12 +285,12 @@ std::vector<Pair> pairs(const gcsx_param &p, const QList<int> &outputs)
     for (size_t i = 1; i < subs.size(); ++i)
         out.push_back(Pair{subs[0], subs[i], true});
     const bool front = std::any_of(chains.begin(), chains.end(), [](const auto &c) {
-        return c.first.first == int(Place::Front) && !c.second.empty();
+        return c.first.first == int(SpeakerPlace::Front) && !c.second.empty();
     });
     if (!subs.empty())
         for (const auto &[key, chain] : chains)
-            if (!chain.empty() && (!front || key.first == int(Place::Front)) &&
-                meet(bandOf(chain.back()), bandOf(subs[0])) && !has(chain.back(), subs[0]))
+            if (!chain.empty() && (!front || key.first == int(SpeakerPlace::Front)) &&
+                meet(bandOf(chain.back()), bandOf(subs[0])))
                 out.push_back(Pair{chain.back(), subs[0], false});
     return out;
 }
@@ -353,9 +330,9 @@ Choice choose(const std::vector<Response> &h, const std::vector<double> &delayMs
     // switch turned costs a little, so only a clearly better sum turns one (and of a
     // combination and its mirror, which sum alike, the one that turns fewer). Each pair is
     // judged at its best within what the delays may still be off by: nothing for two alike
-    // (left and right are timed alike), an eighth of a period at a crossover, half a period where a
-    // subwoofer meets the rest (its sound's arrival is vague): a turned subwoofer that a delay
-    // makes sum as well is not called wired inverted.
+    // (left and right are timed alike), an eighth of a period at a crossover, half a period
+    // where a subwoofer meets the rest (its sound's arrival is vague): a turned subwoofer that a
+    // delay makes sum as well is not called wired inverted.
     constexpr double kSwitchCost = 0.3;
     auto switchCost = [&](int o) {
         return size_t(o) < looksTurned.size() && looksTurned[size_t(o)] ? kSwitchCost / 2
