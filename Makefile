@@ -2,10 +2,12 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Liberation stands in for Arial and WenQuanYi for Microsoft YaHei, so the Chinese tables
-# render with real glyphs.
+# render with real glyphs. PulseAudio, ALSA's plug-in for it and the LADSPA filters are the
+# sound server one test measures through, as on a desktop.
 DEB_PACKAGES := cmake g++ make pkg-config qtbase5-dev libqt5test5 libhidapi-dev \
 	fonts-liberation2 fonts-wqy-microhei fontconfig xvfb xauth desktop-file-utils \
-	libqt5svg5-dev scdoc man-db dpkg-dev lintian appstream file libkissfft-dev portaudio19-dev
+	libqt5svg5-dev scdoc man-db dpkg-dev lintian appstream file libkissfft-dev portaudio19-dev \
+	pulseaudio pulseaudio-utils libasound2-plugins swh-plugins
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

@@ -4,6 +4,7 @@
 // the tail is in.
 #include "AudioBackend.h"
 #include "LanguageManager.h"
+#include "StreamClock.h"
 
 #include <QtGlobal>
 #include <portaudio.h>
@@ -106,7 +107,8 @@ struct Playback {
         auto *p = static_cast<Playback *>(user);
         auto *o = static_cast<float *>(out);
         size_t at = p->at.load();
-        if (flags & paOutputUnderflow)
+        // Silence missed before the signal starts is no loss.
+        if ((flags & paOutputUnderflow) && at > p->lead)
             p->dropout->note(at);
         for (unsigned long f = 0; f < frames; ++f, ++at) {
             const size_t i = at - p->lead;
@@ -122,11 +124,11 @@ struct Playback {
 struct Recording {
     std::vector<std::vector<float>> *channels;
     int deviceChannels;
-    double rate;
     Dropout *dropout;
+    // When each buffer arrived, for the time lost between them (room for them all is made
+    // before the stream starts: nothing is allocated here).
+    std::vector<StreamArrival> *arrivals;
     std::atomic<size_t> at{0};
-    double lastAdc = -1; // the device's clock at the last buffer, where it gives one
-    size_t lastAt = 0;
     static int callback(const void *in, void *, unsigned long frames,
                         const PaStreamCallbackTimeInfo *time, PaStreamCallbackFlags flags,
                         void *user)
@@ -134,17 +136,10 @@ struct Recording {
         auto *r = static_cast<Recording *>(user);
         const auto *i = static_cast<const float *>(in);
         size_t at = r->at.load();
-        // A gap in the device's own clock between two buffers is time the recording lost
-        // (between neighbours only: the clocks' slow drift over a take is no gap).
-        double lost = 0.0;
-        if (time && time->inputBufferAdcTime > 0) {
-            if (r->lastAdc > 0)
-                lost = time->inputBufferAdcTime - r->lastAdc - double(at - r->lastAt) / r->rate;
-            r->lastAdc = time->inputBufferAdcTime;
-            r->lastAt = at;
-        }
-        if ((flags & (paInputOverflow | paInputUnderflow)) || !i || lost > 0.002)
-            r->dropout->note(at, lost > 0.002 ? lost : 0.0);
+        if (time && time->currentTime > 0 && r->arrivals->size() < r->arrivals->capacity())
+            r->arrivals->push_back({time->currentTime, at});
+        if ((flags & (paInputOverflow | paInputUnderflow)) || !i)
+            r->dropout->note(at);
         const size_t length = r->channels->front().size();
         for (unsigned long f = 0; f < frames && at < length; ++f, ++at)
             for (size_t c = 0; c < r->channels->size(); ++c)
@@ -198,7 +193,9 @@ void run(const std::shared_ptr<Session> &s)
     s->recorded.assign(size_t(r.recordChannels), std::vector<float>(length, 0.0f));
     Dropout dropout;
     Playback p{&r.signal, r.playChannel, r.playChannel - 1, lead, &dropout};
-    Recording c{&s->recorded, r.recordChannels, r.sampleRate, &dropout};
+    std::vector<StreamArrival> arrivals;
+    arrivals.reserve(length / 16 + 64);
+    Recording c{&s->recorded, r.recordChannels, &dropout, &arrivals};
     const PaStreamParameters outParams{play, r.playChannel, paFloat32, pi->defaultLowOutputLatency,
                                        nullptr};
     const PaStreamParameters inParams{rec, r.recordChannels, paFloat32, ri->defaultLowInputLatency,
@@ -268,6 +265,11 @@ void run(const std::shared_ptr<Session> &s)
         s->error = sharedText("norva.audio.stopped");
         return;
     }
+    // The recording's own buffers may have lost time though no flag said so (a sound server
+    // that froze for a moment).
+    const StreamGap gap = largestGap(arrivals, r.sampleRate);
+    if (gap.seconds > 0.003)
+        dropout.note(gap.frame, gap.seconds);
     if (dropout.seen) {
         // Worth another take: a busy moment passes.
         const double at = double(dropout.at.load()) / r.sampleRate;

@@ -82,8 +82,11 @@ QString TakeAnalysis::loopbackProblem(const Sweep &sweep, const std::vector<floa
                                       const std::vector<float> &loopback, int loopbackChannel,
                                       int micChannel)
 {
+    // Every channel silent is a muted or wrong recording device, not a missing wire.
     if (peakDbfs(loopback) < kSilenceDbfs)
-        return sharedText("norva.take.loopbackSilent").arg(loopbackChannel);
+        return peakDbfs(microphone) < kSilenceDbfs
+                   ? sharedText("norva.take.silent")
+                   : sharedText("norva.take.loopbackSilent").arg(loopbackChannel);
     // Later than the take recorded: the analysis asks for a longer one.
     if (lateLoopback(sweep, loopback) >= 0)
         return QString();

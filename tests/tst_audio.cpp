@@ -5,6 +5,7 @@
 #include "Fft.h"
 #include "ImpulseAnalysis.h"
 #include "ParamLimits.h"
+#include "StreamClock.h"
 #include "Smoothing.h"
 #include "Sweep.h"
 #include "TakeAnalysis.h"
@@ -112,6 +113,53 @@ class tst_audio : public QObject
     Q_OBJECT
 
 private slots:
+    // Buffers of 512 frames at 48 kHz for 3 s, arriving as a device or a sound server hands
+    // them over: only time lost for good is a gap.
+    void lostTime_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<double>("lostMs");
+        QTest::addColumn<double>("atSeconds");
+        QTest::newRow("steady") << "steady" << 0.0 << 0.0;
+        QTest::newRow("a buffer 30 ms late, caught up") << "late" << 0.0 << 0.0;
+        QTest::newRow("a server's buffer handed over at once") << "burst" << 0.0 << 0.0;
+        QTest::newRow("clocks 1000 ppm apart") << "drift" << 0.0 << 0.0;
+        QTest::newRow("50 ms lost at 1.5 s") << "lost" << 50.0 << 1.5;
+        QTest::newRow("30 ms lost over three buffers") << "spread" << 30.0 << 1.5;
+        QTest::newRow("the last buffer late") << "end" << 0.0 << 0.0;
+    }
+
+    void lostTime()
+    {
+        QFETCH(QString, how);
+        QFETCH(double, lostMs);
+        QFETCH(double, atSeconds);
+        const double rate = 48000, buffer = 512;
+        std::vector<StreamArrival> arrivals;
+        double behind = 0;
+        const size_t count = size_t(3 * rate / buffer);
+        for (size_t k = 0; k < count; ++k) {
+            const double t = double(k) * buffer / rate;
+            double clock = 10.0 + t + 0.005;
+            if (how == QLatin1String("late") && k == 100)
+                clock += 0.03;
+            if (how == QLatin1String("burst"))
+                clock += std::max(0.0, 0.3 - t); // the first 0.3 s arrive at once
+            if (how == QLatin1String("drift"))
+                clock += t * 1e-3;
+            if ((how == QLatin1String("lost") && std::abs(t - 1.5) < 0.5 * buffer / rate) ||
+                (how == QLatin1String("spread") && t >= 1.5 && t < 1.5 + 3 * buffer / rate))
+                behind += how == QLatin1String("lost") ? 0.05 : 0.01;
+            if (how == QLatin1String("end") && k + 1 == count)
+                clock += 0.04;
+            arrivals.push_back({clock + behind, size_t(k * buffer)});
+        }
+        const StreamGap gap = largestGap(arrivals, rate);
+        QVERIFY2(std::abs(gap.seconds * 1000 - lostMs) < 0.5, qPrintable(QString::number(gap.seconds)));
+        if (lostMs > 0)
+            QVERIFY(std::abs(double(gap.frame) / rate - atSeconds) < 0.05);
+    }
+
     // A sweep through a peaking filter and a stage that adds 10% third harmonic: the response
     // is the filter's, the distortion falls before the impulse and is cut away.
     void sweepRecoversAFilter()
@@ -367,6 +415,10 @@ private slots:
             << "muted"
             << "the microphone recorded silence: check that it is connected, chosen "
                "and not muted";
+        QTest::newRow("muted recording device")
+            << "all muted"
+            << "the microphone recorded silence: check that it is connected, chosen "
+               "and not muted";
         QTest::newRow("silent loopback")
             << "no wire"
             << "recording channel 2, the loopback, is silent: wire the playback "
@@ -410,6 +462,8 @@ private slots:
             std::vector<float> mic = take.microphone, wire = take.loopback;
             if (fault == QLatin1String("muted"))
                 std::fill(mic.begin(), mic.end(), 0.0f);
+            if (fault == QLatin1String("all muted"))
+                std::fill(mic.begin(), mic.end(), 0.0f), std::fill(wire.begin(), wire.end(), 0.0f);
             if (fault == QLatin1String("no wire"))
                 std::fill(wire.begin(), wire.end(), 0.0f);
             if (fault == QLatin1String("swapped"))
