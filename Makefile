@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 DEB_PACKAGES := cmake g++ make pkg-config qtbase5-dev libqt5test5 libhidapi-dev \
 	fonts-liberation2 fonts-wqy-microhei fontconfig xvfb xauth desktop-file-utils \
 	libqt5svg5-dev scdoc man-db dpkg-dev lintian appstream file libkissfft-dev portaudio19-dev \
-	pulseaudio pulseaudio-utils libasound2-plugins swh-plugins
+	libsamplerate0-dev pulseaudio pulseaudio-utils libasound2-plugins swh-plugins
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

@@ -110,12 +110,13 @@ bool CarModel::parse(const QByteArray &json, const QString &name, const QString 
     if (!r.only(o, QString(),
                 {QStringLiteral("sample_rate"), QStringLiteral("input"),
                  QStringLiteral("noise_dbfs"), QStringLiteral("latency_ms"), QStringLiteral("seed"),
-                 QStringLiteral("cabin_gain"), QStringLiteral("microphone"),
-                 QStringLiteral("speakers")}) ||
+                 QStringLiteral("clock_ppm"), QStringLiteral("cabin_gain"),
+                 QStringLiteral("microphone"), QStringLiteral("speakers")}) ||
         !r.number(o, QString(), "sample_rate", 8000, 384000, &car.sampleRate) ||
         !r.integer(o, QString(), "input", 1, kAnalogInputs, &car.input) ||
         !r.number(o, QString(), "noise_dbfs", -200, 0, &car.noiseDbfs) ||
-        !r.number(o, QString(), "seed", 0, 4294967295.0, &seed))
+        !r.number(o, QString(), "seed", 0, 4294967295.0, &seed) ||
+        !r.number(o, QString(), "clock_ppm", -1000, 1000, &car.clockPpm))
         return refuse(r.error);
     car.seed = unsigned(seed);
     const QJsonValue latency = o.value(QLatin1String("latency_ms"));

@@ -33,6 +33,9 @@ struct CarModel {
     double noiseDbfs = -80;
     double latencyMs[2] = {5, 60};
     unsigned seed = 7;
+    // How much faster the recording device's clock runs than the playback's (ppm): two sound
+    // cards, two crystals.
+    double clockPpm = 0;
     std::optional<std::pair<double, double>> cabinGain; // hz, db
     QString microphonePath;
     Measurement microphone; // empty: flat

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <samplerate.h>
 
 namespace
 {
@@ -100,24 +101,75 @@ QString TakeAnalysis::loopbackProblem(const Sweep &sweep, const std::vector<floa
     return QString();
 }
 
-TakeResult TakeAnalysis::analyse(const Sweep &sweep, const std::vector<float> &microphone,
-                                 const std::vector<float> &reference, double referenceSeconds,
+double TakeAnalysis::clockPpm(const Sweep &sweep, const std::vector<float> &loopback)
+{
+    const SweepSettings &s = sweep.settings;
+    const double fs = s.sampleRate;
+    // Two bands well inside the sweep's ends, its fades left out.
+    const PassBand low{s.f1 * 2, s.f1 * 8}, high{s.f2 / 8, s.f2 / 2};
+    const size_t tail =
+        loopback.size() > sweep.signal.size() ? loopback.size() - sweep.signal.size() : 0;
+    const std::vector<float> ir = impulseResponse(
+        sweep, loopback, int(std::min(loopback.size(), std::max(tail, size_t(fs * 0.1)))));
+    const double lowAt = ImpulseAnalysis::arrivalSeconds(ir, fs, low);
+    const double highAt = ImpulseAnalysis::arrivalSeconds(ir, fs, high);
+    // When in the sweep a band's middle plays: an exponential sweep's time goes with log f.
+    auto played = [&s](PassBand b) {
+        return s.seconds * std::log(std::sqrt(b.lo * b.hi) / s.f1) / std::log(s.f2 / s.f1);
+    };
+    return (highAt - lowAt) / (played(high) - played(low)) * 1e6;
+}
+
+std::vector<float> TakeAnalysis::onPlaybackClock(const std::vector<float> &recording, double ppm)
+{
+    const double ratio = 1.0 / (1.0 + ppm * 1e-6);
+    std::vector<float> out(size_t(double(recording.size()) * ratio) + 16, 0.0f);
+    SRC_DATA d{};
+    d.data_in = recording.data();
+    d.input_frames = long(recording.size());
+    d.data_out = out.data();
+    d.output_frames = long(out.size());
+    d.src_ratio = ratio;
+    if (src_simple(&d, SRC_SINC_BEST_QUALITY, 1) != 0)
+        return recording;
+    out.resize(recording.size(), 0.0f);
+    return out;
+}
+
+TakeResult TakeAnalysis::analyse(const Sweep &sweep, const std::vector<float> &microphoneTake,
+                                 const std::vector<float> &referenceTake, double referenceSeconds,
                                  PassBand band, int outputNumber, const Microphone *mic)
 {
     TakeResult r;
     const double fs = sweep.settings.sampleRate;
     r.sampleRate = fs;
-    for (float v : microphone)
+    for (float v : microphoneTake)
         if (!std::isfinite(v) || std::fabs(v) >= kClip) {
             r.error = sharedText("norva.take.clipped").arg(outputNumber);
             r.clipped = true;
             return r;
         }
     // Digital silence is no measurement, however clean it looks.
-    if (peakDbfs(microphone) < kSilenceDbfs) {
+    if (peakDbfs(microphoneTake) < kSilenceDbfs) {
         r.error = sharedText("norva.take.silent");
         return r;
     }
+    // Two devices, two clocks: the loopback tells how far apart they ran, and both channels
+    // are brought back to the playback's clock (a subwoofer's arrival would move by tenths of a
+    // millisecond on a long sweep).
+    std::vector<float> mine, theirs;
+    const std::vector<float> *recorded = &microphoneTake, *wire = &referenceTake;
+    if (!referenceTake.empty() && lateLoopback(sweep, referenceTake) < 0) {
+        const double ppm = clockPpm(sweep, referenceTake);
+        r.clockPpm = ppm;
+        if (std::abs(ppm) >= kDriftPpm && std::abs(ppm) <= kMostDriftPpm) {
+            mine = onPlaybackClock(microphoneTake, ppm);
+            theirs = onPlaybackClock(referenceTake, ppm);
+            recorded = &mine;
+            wire = &theirs;
+        }
+    }
+    const std::vector<float> &microphone = *recorded, &reference = *wire;
     // Lags the recording holds whole, as far as it ran on past the sweep: later ones would lack
     // the sweep's top.
     const size_t recordedTail =

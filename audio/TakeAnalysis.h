@@ -31,6 +31,10 @@ struct TakeResult {
     double snrDb = 0;
     // The arrival in the recording, from the sweep's start (the devices' latency included).
     double lagSeconds = 0;
+    // How much faster the recording's clock ran than the playback's (parts per million), as
+    // the loopback tells (0 without one); beyond a few, the take was brought back to the
+    // playback's clock before the rest.
+    double clockPpm = 0;
     double peakDbfs = std::nan(""); // the microphone's loudest sample in the take
     std::vector<float> impulse;     // the microphone's impulse response, from the reference
     double sampleRate = 0;
@@ -70,6 +74,16 @@ public:
     // The devices' latency it can find (a loopback arriving this late), and what a take must
     // record after the reference: the car's sound and a stretch of quiet after it.
     static constexpr double kLongestLagSeconds = 1.5, kAfterReferenceSeconds = 0.22;
+    // Clocks further apart than this are brought together before the analysis (closer, no
+    // arrival moves by 0.02 ms on the longest sweep, and the estimate's own scatter is a few
+    // ppm); further than the most are not two sound cards' clocks but a wrong rate.
+    static constexpr double kDriftPpm = 5.0, kMostDriftPpm = 2000.0;
+
+    // How much faster `loopback`'s clock ran than the sweep's (ppm): the sweep plays its low
+    // frequencies first, so a recording clock that runs fast puts its high ones late.
+    static double clockPpm(const Sweep &sweep, const std::vector<float> &loopback);
+    // `recording` as the playback's clock would have recorded it.
+    static std::vector<float> onPlaybackClock(const std::vector<float> &recording, double ppm);
 
     // `reference`: the loopback channel (or the acoustic reference's impulse already found, as
     // its arrival in seconds through `referenceSeconds` when `reference` is empty). `band`: the

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <samplerate.h>
 
 namespace
 {
@@ -48,6 +49,26 @@ std::complex<double> lowShelf(double hz, double db, double f, double fs)
                  a1 = -2 * ((A - 1) + (A + 1) * cw), a2 = (A + 1) + (A - 1) * cw - sqA;
     const std::complex<double> z1 = std::polar(1.0, -2 * kPi * f / fs), z2 = z1 * z1;
     return (b0 + b1 * z1 + b2 * z2) / (a0 + a1 * z1 + a2 * z2);
+}
+
+// What a recording device whose clock runs `ppm` fast records of `x`: more samples for the
+// same time.
+std::vector<float> onRecordingClock(std::vector<float> x, double ppm)
+{
+    if (ppm == 0 || x.empty())
+        return x;
+    const double ratio = 1.0 + ppm * 1e-6;
+    std::vector<float> out(size_t(double(x.size()) * ratio) + 16, 0.0f);
+    SRC_DATA d{};
+    d.data_in = x.data();
+    d.input_frames = long(x.size());
+    d.data_out = out.data();
+    d.output_frames = long(out.size());
+    d.src_ratio = ratio;
+    if (src_simple(&d, SRC_SINC_BEST_QUALITY, 1) != 0)
+        return x;
+    out.resize(size_t(d.output_frames_gen));
+    return out;
 }
 
 } // namespace
@@ -204,8 +225,8 @@ VirtualCar::Take VirtualCar::record(const std::vector<float> &playback,
                                           delay(f, take.latencySeconds));
         }
     }
-    take.microphone = fft.inverse(mic);
-    take.loopback = fft.inverse(loop);
+    take.microphone = onRecordingClock(fft.inverse(mic), m_car.clockPpm);
+    take.loopback = onRecordingClock(fft.inverse(loop), m_car.clockPpm);
     take.microphone.resize(length);
     take.loopback.resize(length);
     std::normal_distribution<double> noise(0.0, fromDb(m_car.noiseDbfs));

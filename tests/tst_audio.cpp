@@ -5,8 +5,8 @@
 #include "Fft.h"
 #include "ImpulseAnalysis.h"
 #include "ParamLimits.h"
-#include "StreamClock.h"
 #include "Smoothing.h"
+#include "StreamClock.h"
 #include "Sweep.h"
 #include "TakeAnalysis.h"
 #include "VirtualCar.h"
@@ -155,7 +155,8 @@ private slots:
             arrivals.push_back({clock + behind, size_t(k * buffer)});
         }
         const StreamGap gap = largestGap(arrivals, rate);
-        QVERIFY2(std::abs(gap.seconds * 1000 - lostMs) < 0.5, qPrintable(QString::number(gap.seconds)));
+        QVERIFY2(std::abs(gap.seconds * 1000 - lostMs) < 0.5,
+                 qPrintable(QString::number(gap.seconds)));
         if (lostMs > 0)
             QVERIFY(std::abs(double(gap.frame) / rate - atSeconds) < 0.05);
     }
@@ -250,12 +251,27 @@ private slots:
     // Measured on the virtual car through a tuned amplifier, each output's response is the
     // model's own (1/6 octave, within 0.5 dB wherever it is within 20 dB of its peak), two takes
     // agree, and the arrivals differ between outputs as the model's do, whatever latency each
-    // take started with.
+    // take started with; also when the recording's clock runs apart from the playback's, which
+    // the take tells and undoes.
+    void virtualCarTruth_data()
+    {
+        QTest::addColumn<double>("clockPpm");
+        QTest::addColumn<double>("sweepSeconds");
+        QTest::newRow("one clock, a 2 s sweep") << 0.0 << 2.0;
+        QTest::newRow("clocks 100 ppm apart, an 8 s sweep") << 100.0 << 8.0;
+    }
+
     void virtualCarTruth()
     {
-        VirtualCar car;
+        QFETCH(double, clockPpm);
+        QFETCH(double, sweepSeconds);
+        CarModel model = CarModel::demo();
+        model.clockPpm = clockPpm;
+        VirtualCar car(model);
         const gcsx_param p = tuned();
-        const Sweep sweep = Sweep::make(SweepSettings());
+        SweepSettings settings;
+        settings.seconds = sweepSeconds;
+        const Sweep sweep = Sweep::make(settings);
         struct Found {
             int output;
             double arrivalMs, modelMs;
@@ -269,25 +285,33 @@ private slots:
                 t = TakeAnalysis::analyse(sweep, take.microphone, take.loopback, 0,
                                           passBand(solo.chn[output - 1]), output);
                 QVERIFY2(t.ok, qPrintable(t.error));
+                QVERIFY2(std::fabs(t.clockPpm - clockPpm) < 5,
+                         qPrintable(QStringLiteral("%1 ppm").arg(t.clockPpm)));
             }
-            const Measurement model = smoothed(car.outputMeasurement(solo, output), Smoothing{6});
+            const Measurement truth = smoothed(car.outputMeasurement(solo, output), Smoothing{6});
             const Measurement a = smoothed(takes[0].response, Smoothing{6});
             const Measurement b = smoothed(takes[1].response, Smoothing{6});
-            const double peak = *std::max_element(model.db.begin(), model.db.end());
+            const double peak = *std::max_element(truth.db.begin(), truth.db.end());
             for (double f = 30; f <= 16000; f *= std::exp2(1.0 / 24)) {
-                if (model.dbAt(f) < peak - 20)
+                if (truth.dbAt(f) < peak - 20)
                     continue; // under the noise, or nearly
                 QVERIFY2(
                     std::fabs(a.dbAt(f) - b.dbAt(f)) < 0.1,
                     qPrintable(QStringLiteral("output %1, %2 Hz: two takes").arg(output).arg(f)));
-                QVERIFY2(std::fabs(a.dbAt(f) - model.dbAt(f)) < 0.5,
+                QVERIFY2(std::fabs(a.dbAt(f) - truth.dbAt(f)) < 0.5,
                          qPrintable(QStringLiteral("output %1, %2 Hz: %3 dB, the model %4 dB")
                                         .arg(output)
                                         .arg(f)
                                         .arg(a.dbAt(f))
-                                        .arg(model.dbAt(f))));
+                                        .arg(truth.dbAt(f))));
             }
-            QVERIFY(std::fabs(takes[0].arrivalMs - takes[1].arrivalMs) < 0.01);
+            // Two clocks: what the estimate of their drift leaves scatters a little more, most
+            // for a subwoofer, heard at the sweep's one end.
+            const double agree = clockPpm == 0 ? 0.01 : output >= 7 ? 0.3 : 0.02;
+            QVERIFY2(std::fabs(takes[0].arrivalMs - takes[1].arrivalMs) < agree,
+                     qPrintable(QStringLiteral("%1 and %2 ms")
+                                    .arg(takes[0].arrivalMs)
+                                    .arg(takes[1].arrivalMs)));
             found.push_back(
                 {output, takes[0].arrivalMs, car.outputArrivalSeconds(solo, output) * 1000});
             qInfo("output %d: arrival %.3f ms (model %.3f), snr %.1f dB", output,
@@ -360,6 +384,9 @@ private slots:
         QTest::newRow("latency backwards")
             << QByteArray(R"({"latency_ms": [60, 5], "speakers": []})")
             << QStringLiteral("car.json: latency_ms: [LOW, HIGH], 0 to 1000 ms");
+        QTest::newRow("clocks too far apart")
+            << QByteArray(R"({"clock_ppm": 5000, "speakers": []})")
+            << QStringLiteral("car.json: clock_ppm: a number from -1000 to 1000");
         QTest::newRow("no microphone file")
             << QByteArray(R"({"microphone": "nowhere.txt", "speakers": []})")
             << QStringLiteral("car.json: microphone: nowhere.txt: ");

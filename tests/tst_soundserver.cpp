@@ -29,11 +29,13 @@ constexpr double kHighPassHz = 100.0, kHighPassResonance = 1.4;
 double peakDb(double f)
 {
     const double w0 = 2 * M_PI * kPeakHz / kRate, A = std::pow(10.0, kPeakDb / 40.0);
-    const double alpha = std::sin(w0) * std::sinh(std::log(2.0) / 2 * kPeakOctaves * w0 /
-                                                  std::sin(w0));
+    const double alpha =
+        std::sin(w0) * std::sinh(std::log(2.0) / 2 * kPeakOctaves * w0 / std::sin(w0));
     const std::complex<double> z = std::polar(1.0, -2 * M_PI * f / kRate);
-    const std::complex<double> num = (1 + alpha * A) - 2 * std::cos(w0) * z + (1 - alpha * A) * z * z;
-    const std::complex<double> den = (1 + alpha / A) - 2 * std::cos(w0) * z + (1 - alpha / A) * z * z;
+    const std::complex<double> num =
+        (1 + alpha * A) - 2 * std::cos(w0) * z + (1 - alpha * A) * z * z;
+    const std::complex<double> den =
+        (1 + alpha / A) - 2 * std::cos(w0) * z + (1 - alpha / A) * z * z;
     return 20 * std::log10(std::abs(num / den));
 }
 
@@ -42,8 +44,8 @@ double peakDb(double f)
 double highPassDb(double f)
 {
     const double w = std::tan(M_PI * f / kRate) / std::tan(M_PI * kHighPassHz / kRate);
-    const double power = std::pow(w, 4) /
-                         (std::pow(1 - w * w, 2) + kHighPassResonance * kHighPassResonance * w * w);
+    const double power =
+        std::pow(w, 4) / (std::pow(1 - w * w, 2) + kHighPassResonance * kHighPassResonance * w * w);
     return 10 * std::log10(power);
 }
 
@@ -63,15 +65,14 @@ public:
         const QString socket = m_dir.filePath(QStringLiteral("native"));
         write(QStringLiteral("client.conf"), "autospawn = no\n");
         write(QStringLiteral("server.pa"),
-              QStringLiteral(
-                  "load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"
-                  "load-module module-null-sink sink_name=room format=float32le rate=%2 "
-                  "channels=2\n"
-                  "load-module module-ladspa-sink sink_name=peak sink_master=room "
-                  "plugin=single_para_1203 label=singlePara control=%3,%4,%5\n"
-                  "load-module module-ladspa-sink sink_name=high sink_master=peak "
-                  "plugin=butterworth_1902 label=butthigh_iir control=%6,%7\n"
-                  "set-default-source room.monitor\n")
+              QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"
+                             "load-module module-null-sink sink_name=room format=float32le rate=%2 "
+                             "channels=2\n"
+                             "load-module module-ladspa-sink sink_name=peak sink_master=room "
+                             "plugin=single_para_1203 label=singlePara control=%3,%4,%5\n"
+                             "load-module module-ladspa-sink sink_name=high sink_master=peak "
+                             "plugin=butterworth_1902 label=butthigh_iir control=%6,%7\n"
+                             "set-default-source room.monitor\n")
                   .arg(socket)
                   .arg(kRate)
                   .arg(kPeakDb)
@@ -90,10 +91,10 @@ public:
         m_server.setStandardOutputFile(QProcess::nullDevice());
         // Its warnings (run as root, no session bus) are no test's business.
         m_server.setStandardErrorFile(m_dir.filePath(QStringLiteral("server.log")));
-        m_server.start(pulseaudio, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                                    QStringLiteral("--exit-idle-time=-1"),
-                                    QStringLiteral("--use-pid-file=no"), QStringLiteral("-F"),
-                                    m_dir.filePath(QStringLiteral("server.pa"))});
+        m_server.start(pulseaudio,
+                       {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                        QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                        QStringLiteral("-F"), m_dir.filePath(QStringLiteral("server.pa"))});
         if (!m_server.waitForStarted())
             return QStringLiteral("pulseaudio did not start");
         for (int i = 0; i < 100; ++i) {
@@ -149,8 +150,7 @@ private:
 
 // The largest distance (dB) of a recording's response from the filters' own, 30 Hz to 19 kHz,
 // or "" and a reason.
-double distanceFromFormulas(const Sweep &sweep, const std::vector<float> &recording,
-                            QString *why)
+double distanceFromFormulas(const Sweep &sweep, const std::vector<float> &recording, QString *why)
 {
     const std::vector<float> ir = impulseResponse(sweep, recording, int(kRate));
     const double arrival = ImpulseAnalysis::arrivalSeconds(ir, kRate, PassBand());
@@ -268,8 +268,9 @@ private slots:
         QVERIFY2(std::abs(arrival.captured(1).toDouble()) <= 0.03, qPrintable(said));
         Measurement m;
         QString error;
-        QVERIFY2(MeasurementReader::readFile(out.filePath(QStringLiteral("output-1.txt")), &m, &error),
-                 qPrintable(error));
+        QVERIFY2(
+            MeasurementReader::readFile(out.filePath(QStringLiteral("output-1.txt")), &m, &error),
+            qPrintable(error));
         for (size_t i = 0; i < m.freq.size(); ++i)
             if (m.freq[i] >= 30.0 && m.freq[i] <= 19000.0)
                 QVERIFY2(std::abs(m.db[i] - m.dbAt(1000.0)) < 0.5,
@@ -278,8 +279,8 @@ private slots:
         QVERIFY(m_server.pactl({QStringLiteral("set-source-mute"), QStringLiteral("room.monitor"),
                                 QStringLiteral("1")}));
         const int muted = run(&said);
-        m_server.pactl(
-            {QStringLiteral("set-source-mute"), QStringLiteral("room.monitor"), QStringLiteral("0")});
+        m_server.pactl({QStringLiteral("set-source-mute"), QStringLiteral("room.monitor"),
+                        QStringLiteral("0")});
         QVERIFY2(muted != 0 && said.contains(QStringLiteral("recorded silence")), qPrintable(said));
     }
 

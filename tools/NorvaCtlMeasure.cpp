@@ -292,10 +292,16 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
                            MeasurementReader::toText(
                                r.response, note, MeasuredThrough::header(ci, working().chn[ci]))))
                 return;
-            out(QStringLiteral("output %1: arrival %2 ms, snr %3 dB\n")
+            // Two devices' clocks apart say how far, once it mattered.
+            const QString clocks =
+                std::abs(r.clockPpm) >= TakeAnalysis::kDriftPpm
+                    ? QStringLiteral(", clocks %1 ppm apart").arg(r.clockPpm, 0, 'f', 0)
+                    : QString();
+            out(QStringLiteral("output %1: arrival %2 ms, snr %3 dB%4\n")
                     .arg(ch)
                     .arg(r.arrivalMs, 0, 'f', 3)
-                    .arg(r.snrDb, 0, 'f', 1));
+                    .arg(r.snrDb, 0, 'f', 1)
+                    .arg(clocks));
             ++measured;
         });
     QObject::connect(&run, &MeasureRun::finished, &loop, &QEventLoop::quit);
