@@ -99,13 +99,60 @@ double ImpulseAnalysis::arrivalSeconds(const std::vector<float> &ir, double samp
     return (double(peak) + offset) / sampleRate;
 }
 
+namespace
+{
+
+// The power per sample of the noise in `x` at each frequency (a Hann window over it, then a
+// third of an octave's mean), as a function of frequency.
+struct NoiseSpectrum {
+    std::vector<double> power; // per FFT bin
+    double binHz = 0;
+    NoiseSpectrum(const std::vector<float> &x, double sampleRate)
+    {
+        if (x.size() < 16)
+            return;
+        const RealFft fft(RealFft::fastSize(int(x.size())));
+        std::vector<float> part(size_t(fft.size()), 0.0f);
+        double energy = 0;
+        for (size_t n = 0; n < x.size(); ++n) {
+            const double w = 0.5 - 0.5 * std::cos(2.0 * kPi * double(n) / double(x.size()));
+            part[n] = float(w * x[n]);
+            energy += w * w;
+        }
+        const std::vector<std::complex<float>> bins = fft.forward(part);
+        power.resize(bins.size());
+        for (size_t k = 0; k < bins.size(); ++k)
+            power[k] = std::norm(std::complex<double>(bins[k])) / energy;
+        binHz = sampleRate / fft.size();
+    }
+    double at(double f) const
+    {
+        if (power.empty())
+            return 0.0;
+        const double lo = f * std::exp2(-1.0 / 6.0), hi = f * std::exp2(1.0 / 6.0);
+        size_t a = size_t(std::max(1.0, std::floor(lo / binHz)));
+        size_t b = std::min(power.size() - 1, size_t(std::ceil(hi / binHz)));
+        a = std::min(a, b);
+        double sum = 0;
+        for (size_t k = a; k <= b; ++k)
+            sum += power[k];
+        return sum / double(b - a + 1);
+    }
+};
+
+} // namespace
+
 Measurement ImpulseAnalysis::response(const std::vector<float> &ir, double sampleRate,
                                       double centre, double f1, double f2, int perOctave,
-                                      double cycles, double lead)
+                                      double cycles, double lead, long noiseFrom)
 {
     Measurement m;
     if (ir.empty() || !(sampleRate > 0) || !(f2 > f1) || f1 <= 0)
         return m;
+    const bool withNoise = noiseFrom >= 0 && size_t(noiseFrom) + 16 <= ir.size();
+    const NoiseSpectrum noise(withNoise ? std::vector<float>(ir.begin() + noiseFrom, ir.end())
+                                        : std::vector<float>(),
+                              sampleRate);
     for (double f = f1; f <= f2 * 1.0000001; f *= std::exp2(1.0 / perOctave)) {
         // A band-passed speaker's envelope peaks well after its sound begins (a subwoofer's by
         // tens of milliseconds): the window opens early enough that the leading edge counts
@@ -126,6 +173,7 @@ Measurement ImpulseAnalysis::response(const std::vector<float> &ir, double sampl
         const std::complex<double> step = std::polar(1.0, -omega);
         std::complex<double> phasor = std::polar(1.0, -omega * (double(first) - centre));
         std::complex<double> sum = 0.0;
+        double energy = 0.0; // of the window: what it gathers of noise of unit power
         for (long n = first; n <= last; ++n) {
             const double t = double(n) - centre;
             double w;
@@ -136,11 +184,14 @@ Measurement ImpulseAnalysis::response(const std::vector<float> &ir, double sampl
             else
                 w = 1.0;
             sum += w * double(ir[size_t(n)]) * phasor;
+            energy += w * w;
             phasor *= step;
         }
         m.freq.push_back(f);
         m.db.push_back(20.0 * std::log10(std::max(std::abs(sum), 1e-12)));
         m.phase.push_back(std::arg(sum) * 180.0 / kPi);
+        if (withNoise)
+            m.noise.push_back(10.0 * std::log10(std::max(noise.at(f) * energy, 1e-24)));
     }
     return m;
 }

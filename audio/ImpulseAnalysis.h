@@ -35,10 +35,12 @@ public:
     // least `lead` seconds more than where the sound begins, rising and falling as half Hann
     // windows, so late reflections do not swamp the treble while the bass keeps its resolution
     // and no early sound is cut. Phase in degrees relative to the centre. Gain in dB against a
-    // system that passes the sweep unchanged.
+    // system that passes the sweep unchanged. With `noiseFrom` (a sample index) the response's
+    // `noise` is filled too: what the same windows read of noise like that from there to the
+    // end (a stretch the sound has died away in).
     static Measurement response(const std::vector<float> &ir, double sampleRate, double centre,
                                 double f1, double f2, int perOctave = 48, double cycles = 15.0,
-                                double lead = 0.0);
+                                double lead = 0.0, long noiseFrom = -1);
 
     // The energy in `band` of 100 ms from just before the arrival (`centre`, a sample index)
     // against that of the response's last 100 ms (noise; at most its last quarter), in dB, at

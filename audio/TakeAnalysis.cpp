@@ -211,16 +211,25 @@ TakeResult TakeAnalysis::analyse(const Sweep &sweep, const std::vector<float> &m
     r.lagSeconds = arrival;
     // Each frequency's window opens before the output's sound begins, not only before its
     // envelope's peak: a subwoofer's upper octaves arrive well ahead of that peak.
+    // The noise floor from where the car has died away, 0.2 s after the sound to the end: long
+    // enough that the deconvolved noise far below the sweep does not leak into the bass.
+    const long quiet =
+        std::clamp(long((arrival + kDiedAwaySeconds) * fs), 0L, long(ir.size()) - long(0.1 * fs));
     r.response = ImpulseAnalysis::response(ir, fs, arrival * fs, sweep.settings.f1,
                                            sweep.settings.f2, kPointsPerOctave, 15.0,
-                                           ImpulseAnalysis::leadSeconds(ir, fs, band));
+                                           ImpulseAnalysis::leadSeconds(ir, fs, band), quiet);
     if (mic) {
         const bool spl = std::isfinite(mic->sensitivityDbfs);
+        const bool noise = r.response.noise.size() == r.response.freq.size();
         for (size_t i = 0; i < r.response.freq.size(); ++i) {
+            double offset = 0;
             if (!mic->calibration.empty())
-                r.response.db[i] -= mic->calibration.dbAt(r.response.freq[i]);
+                offset -= mic->calibration.dbAt(r.response.freq[i]);
             if (spl)
-                r.response.db[i] += 94.0 - mic->sensitivityDbfs;
+                offset += 94.0 - mic->sensitivityDbfs;
+            r.response.db[i] += offset;
+            if (noise)
+                r.response.noise[i] += offset;
         }
     }
     // The impulse response from the reference on, for a view of it.

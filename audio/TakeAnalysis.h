@@ -71,6 +71,7 @@ public:
     static constexpr float kClip = 0.999f;
     static constexpr int kPointsPerOctave = 48;
     static constexpr double kResponseSeconds = 0.5; // of impulse response after the reference
+    static constexpr double kDiedAwaySeconds = 0.2; // after the sound: a car's echoes are gone
     // The devices' latency it can find (a loopback arriving this late), and what a take must
     // record after the reference: the car's sound and a stretch of quiet after it.
     static constexpr double kLongestLagSeconds = 1.5, kAfterReferenceSeconds = 0.22;

@@ -200,19 +200,26 @@ void eqwin::drawMeasurement(QPainter &p)
     struct Clipped {
         QVector<QPolygonF> pieces;
         QVector<QPointF> marks; // where it crosses a border, the y that border's
-        bool inside = false;
+        bool inside = false, gapped = false;
         QPointF last;
         void add(const QPointF &pt, float bottom, float top)
         {
             const bool in = pt.y() >= bottom && pt.y() <= top;
             if (in && !inside)
                 pieces.append(QPolygonF());
-            if (in != inside && !pieces.isEmpty())
+            if (in != inside && !pieces.isEmpty() && !gapped)
                 marks.append(QPointF(pt.x(), pt.y() > top || last.y() > top ? top : bottom));
             if (in)
                 pieces.last() << pt;
             inside = in;
+            gapped = false;
             last = pt;
+        }
+        // Nothing to draw here: the curve resumes as a new piece, with no border mark.
+        void gap()
+        {
+            inside = false;
+            gapped = true;
         }
     };
     Clipped measured, target, predicted, preview, before;
@@ -226,6 +233,13 @@ void eqwin::drawMeasurement(QPainter &p)
             bottom, top);
         if (f < first || f > last)
             continue;
+        // Where the take read little more than its own noise, it measured the noise: nothing
+        // of the speaker to draw, nor what the bands would make of it.
+        if (!mc.smoothed.heard(f)) {
+            for (Clipped *c : {&measured, &predicted, &preview, &before})
+                c->gap();
+            continue;
+        }
         const double m = mc.smoothed.dbAt(f) - level;
         measured.add(QPointF(col, m_axis.dbToY(float(m))), bottom, top);
         predicted.add(QPointF(col, m_axis.dbToY(float(m + m_current->dbAt(col)))), bottom, top);

@@ -460,8 +460,15 @@ Measurement EqMatch::unprocessed(const Measurement &m, const gcsx_chn &channel, 
         gain[i] = channelResponseDb(channel, r.freq[i]);
         peak = std::max(peak, gain[i]);
     }
-    for (size_t i = 0; i < r.freq.size(); ++i)
-        r.db[i] -= std::max(gain[i], peak - kUnprocessedDepth) + volumeDb;
+    const bool noise = r.noise.size() == r.freq.size();
+    for (size_t i = 0; i < r.freq.size(); ++i) {
+        const double out = std::max(gain[i], peak - kUnprocessedDepth) + volumeDb;
+        r.db[i] -= out;
+        // Taking the processing out lifts the noise under it alike: the floor moves with the
+        // reading.
+        if (noise)
+            r.noise[i] -= out;
+    }
     return r;
 }
 
@@ -606,8 +613,9 @@ bool EqMatch::range(const Measurement &m, const Measurement &target, const gcsx_
         // The roll-offs pull the mean down, which lets the range take in more roll-off: narrow
         // and take the mean again until the range holds still.
         const double step = std::exp2(kStep);
+        // Nor where the measurement is the take's noise (a tweeter's below its high-pass).
         auto inside = [&](double f) {
-            return m.dbAt(f) >= target.dbAt(f) - r.targetMean + r.level - 10.0;
+            return m.dbAt(f) >= target.dbAt(f) - r.targetMean + r.level - 10.0 && m.heard(f);
         };
         for (int round = 0; round < 8; ++round) {
             const double lo0 = lo, hi0 = hi;
@@ -650,7 +658,7 @@ MatchResult EqMatch::match(const Measurement &measurement, const Measurement &ta
         return result;
     }
     const Measurement m = smoothed(measurement, o.smoothing);
-    const Measurement flat = target.empty() ? Measurement{{20, 20000}, {0, 0}, {}} : target;
+    const Measurement flat = target.empty() ? Measurement{{20, 20000}, {0, 0}, {}, {}} : target;
     MatchRange r;
     if (!range(m, flat, channel, o, &r, &result.error))
         return result;

@@ -7,6 +7,8 @@
 #include <QList>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -134,19 +136,34 @@ QList<Column> columns(const QByteArray &line)
 
 } // namespace
 
-double Measurement::dbAt(double f) const
+namespace
 {
-    if (freq.empty())
-        return 0.0;
+// `values` (one per frequency) at f, linear against log frequency, the ends held.
+double interpolated(const std::vector<double> &freq, const std::vector<double> &values, double f)
+{
     if (!(f > freq.front()))
-        return db.front();
+        return values.front();
     if (f >= freq.back())
-        return db.back();
+        return values.back();
     const auto it = std::upper_bound(freq.begin(), freq.end(), f);
     const size_t i = size_t(it - freq.begin());
     const double f0 = freq[i - 1], f1 = freq[i];
     const double t = std::log(f / f0) / std::log(f1 / f0);
-    return db[i - 1] + t * (db[i] - db[i - 1]);
+    return values[i - 1] + t * (values[i] - values[i - 1]);
+}
+} // namespace
+
+double Measurement::dbAt(double f) const
+{
+    return freq.empty() ? 0.0 : interpolated(freq, db, f);
+}
+
+double Measurement::noiseAt(double f) const
+{
+    // A floor that does not match the response point for point is none.
+    if (freq.empty() || noise.size() != freq.size())
+        return -std::numeric_limits<double>::infinity();
+    return interpolated(freq, noise, f);
 }
 
 bool MeasurementReader::parse(const QByteArray &raw, const QString &name, Measurement *out,
@@ -169,8 +186,13 @@ bool MeasurementReader::parse(const QByteArray &raw, const QString &name, Measur
     int lineNo = 0;
     int phaseColumns = -1;
     int below = 0; // DC and sub-audio bins, as DFT exports begin
+    QByteArray noise;
     for (const QByteArray &rawLine : text.split('\n')) {
         ++lineNo;
+        if (rawLine.startsWith(kNoiseTag)) {
+            noise = QByteArray::fromBase64(rawLine.mid(int(qstrlen(kNoiseTag))).trimmed());
+            continue;
+        }
         const QByteArray line = withoutGroupSpaces(rawLine.trimmed());
         // Comments (REW's '*'), quoted headers and anything not starting with a number.
         if (line.isEmpty() || !startsLikeANumber(line))
@@ -223,6 +245,27 @@ bool MeasurementReader::parse(const QByteArray &raw, const QString &name, Measur
         *notes << QStringLiteral("%1: %2 under 1 Hz skipped")
                       .arg(name, below == 1 ? QStringLiteral("1 point")
                                             : QStringLiteral("%1 points").arg(below));
+    if (!noise.isEmpty()) {
+        // Only a floor with a value for every point, each one a level: else there is none.
+        std::vector<double> floor;
+        if (!below && size_t(noise.size()) == m.freq.size() * 4)
+            for (size_t i = 0; i < m.freq.size(); ++i) {
+                const auto *b = reinterpret_cast<const uchar *>(noise.constData()) + i * 4;
+                const quint32 bits =
+                    quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
+                float v;
+                std::memcpy(&v, &bits, 4);
+                if (!std::isfinite(v) || std::fabs(v) > kMaxDb)
+                    break;
+                floor.push_back(double(v));
+            }
+        if (floor.size() == m.freq.size())
+            m.noise = std::move(floor);
+        else if (notes)
+            *notes << QStringLiteral("%1: the noise floor it records does not fit its points "
+                                     "and was left out")
+                          .arg(name);
+    }
     *out = std::move(m);
     return true;
 }
@@ -248,9 +291,21 @@ QByteArray MeasurementReader::toText(const Measurement &m, const QString &source
                                      const QByteArray &more)
 {
     const bool phase = m.phase.size() == m.freq.size();
+    QByteArray noise;
+    if (m.noise.size() == m.freq.size()) {
+        QByteArray floats;
+        for (double v : m.noise) {
+            const float f = float(std::clamp(v, -kMaxDb, kMaxDb));
+            quint32 bits;
+            std::memcpy(&bits, &f, 4);
+            for (int s = 0; s < 32; s += 8)
+                floats += char((bits >> s) & 0xff);
+        }
+        noise = kNoiseTag + floats.toBase64() + '\n';
+    }
     QByteArray t =
         "* Measurement data measured by NORVA V" NORVA_VERSION "\n* Source: " + source.toUtf8() +
-        "\n" + more + "* Freq(Hz) SPL(dB)" +
+        "\n" + more + noise + "* Freq(Hz) SPL(dB)" +
         (phase ? QByteArray(" Phase(degrees)") : QByteArray()) + "\n";
     for (size_t i = 0; i < m.freq.size(); ++i) {
         t += QByteArray::number(m.freq[i], 'f', 6) + ' ' + QByteArray::number(m.db[i], 'f', 3);

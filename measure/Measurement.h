@@ -11,11 +11,22 @@ struct Measurement {
     std::vector<double> freq;
     std::vector<double> db;
     std::vector<double> phase; // empty when the file has none
+    // The take's own noise floor at each frequency, in the same dB (empty when unknown, as for
+    // a file): where the response lies near it, it is the noise that was measured.
+    std::vector<double> noise;
 
     bool empty() const { return freq.empty(); }
     // dB at f, linear in dB against log frequency, the end values held beyond the ends (as
     // REW treats house curves). 0 for an empty curve.
     double dbAt(double f) const;
+    // The same of the noise floor; -infinity when there is none.
+    double noiseAt(double f) const;
+    // Whether the response at f stands `marginDb` or more above the noise (true without one).
+    static constexpr double kAboveNoiseDb = 10.0;
+    bool heard(double f, double marginDb = kAboveNoiseDb) const
+    {
+        return dbAt(f) >= noiseAt(f) + marginDb;
+    }
 };
 
 class MeasurementReader
@@ -28,6 +39,9 @@ public:
     static constexpr double kMaxHz = 1.0e5;
     static constexpr double kMaxDb = 300.0;
     static constexpr double kMaxPhase = 1.0e7; // unwrapped phase runs far
+    // The comment line that carries a take's noise floor (one value per point, dB, as 32-bit
+    // little-endian floats in base64): other readers skip it as any comment.
+    static constexpr const char *kNoiseTag = "* NORVA noise floor: ";
 
     // Reads REW's "Export measurement as text", .frd files, microphone calibration files and
     // target (house) curves. On a refusal `error` reads "NAME:LINE: reason", quoting the file's

@@ -65,6 +65,8 @@ Measurement resampledLog(const Measurement &m, int pointsPerOctave)
         const double f = i == count - 1 ? hi : lo * std::exp2(double(i) / pointsPerOctave);
         r.freq.push_back(f);
         r.db.push_back(m.dbAt(f));
+        if (m.noise.size() == m.freq.size())
+            r.noise.push_back(m.noiseAt(f));
     }
     return r;
 }
@@ -76,18 +78,24 @@ Measurement smoothed(const Measurement &m, Smoothing s)
     constexpr int kPerOctave = 96;
     Measurement r = resampledLog(m, kPerOctave);
     const size_t count = r.freq.size();
-    // Prefix sums of power for O(1) window means.
-    std::vector<double> sum(count + 1, 0.0);
-    for (size_t i = 0; i < count; ++i)
-        sum[i + 1] = sum[i] + std::pow(10.0, r.db[i] / 10.0);
-    std::vector<double> out(count);
-    for (size_t i = 0; i < count; ++i) {
-        const int half = int(std::lround(s.widthOctaves(r.freq[i]) * kPerOctave / 2.0));
-        const size_t a = size_t(std::max<long>(0, long(i) - half));
-        const size_t b = std::min(count - 1, i + size_t(half));
-        const double mean = (sum[b + 1] - sum[a]) / double(b - a + 1);
-        out[i] = 10.0 * std::log10(std::max(mean, 1e-30));
-    }
-    r.db = std::move(out);
+    // Prefix sums of power for O(1) window means; the noise floor, where there is one, is
+    // smoothed alike.
+    auto smooth = [&](const std::vector<double> &db) {
+        std::vector<double> sum(count + 1, 0.0);
+        for (size_t i = 0; i < count; ++i)
+            sum[i + 1] = sum[i] + std::pow(10.0, db[i] / 10.0);
+        std::vector<double> out(count);
+        for (size_t i = 0; i < count; ++i) {
+            const int half = int(std::lround(s.widthOctaves(r.freq[i]) * kPerOctave / 2.0));
+            const size_t a = size_t(std::max<long>(0, long(i) - half));
+            const size_t b = std::min(count - 1, i + size_t(half));
+            const double mean = (sum[b + 1] - sum[a]) / double(b - a + 1);
+            out[i] = 10.0 * std::log10(std::max(mean, 1e-30));
+        }
+        return out;
+    };
+    r.db = smooth(r.db);
+    if (r.noise.size() == count)
+        r.noise = smooth(r.noise);
     return r;
 }

@@ -2,6 +2,7 @@
 // distorting stage gives back the filter, a loopback reference takes the devices' random
 // latency out of the arrival time, a channel's crossovers give its pass band.
 #include "CarModel.h"
+#include "EqMatch.h"
 #include "Fft.h"
 #include "ImpulseAnalysis.h"
 #include "ParamLimits.h"
@@ -325,6 +326,52 @@ private slots:
                     std::fabs((x.arrivalMs - y.arrivalMs) - (x.modelMs - y.modelMs)) < tolerance,
                     qPrintable(QStringLiteral("outputs %1 and %2").arg(x.output).arg(y.output)));
             }
+    }
+
+    // Each take knows its own noise floor. A take of nothing but noise reads as its floor (an
+    // octave's mean within 5 dB: one take of noise, and the floor read from a short stretch,
+    // each scatter by a few dB); the tweeter below its high-pass is noise, which the match does not
+    // fit, also once its processing is taken out and the noise lifted with it.
+    void noiseFloor()
+    {
+        VirtualCar car;
+        const Sweep sweep = Sweep::make(SweepSettings());
+        gcsx_param silent = tuned();
+        for (gcsx_chn &c : silent.chn)
+            c.enable = 0.0f;
+        const VirtualCar::Take quiet = car.record(sweep.signal, silent);
+        // As far as the recording holds the whole sweep after each lag, as a take's is.
+        const std::vector<float> ir = impulseResponse(
+            sweep, quiet.microphone, int(quiet.microphone.size() - sweep.signal.size()));
+        const long from = long(0.3 * kRate);
+        const Measurement noise = smoothed(
+            ImpulseAnalysis::response(ir, kRate, 0.1 * kRate, 30, 16000, 24, 15.0, 0.0, from),
+            Smoothing{1});
+        for (size_t i = 0; i < noise.freq.size(); ++i)
+            QVERIFY2(std::fabs(noise.db[i] - noise.noise[i]) < 5.0,
+                     qPrintable(QStringLiteral("%1 Hz: %2 dB, floor %3 dB")
+                                    .arg(noise.freq[i])
+                                    .arg(noise.db[i])
+                                    .arg(noise.noise[i])));
+
+        // A noisy car, where the lifted noise comes up to the target's line.
+        CarModel noisy = CarModel::demo();
+        noisy.noiseDbfs = -55;
+        VirtualCar loud(noisy);
+        const gcsx_param solo = soloed(tuned(), 1);
+        const VirtualCar::Take take = loud.record(sweep.signal, solo);
+        const TakeResult t = TakeAnalysis::analyse(sweep, take.microphone, take.loopback, 0,
+                                                   passBand(solo.chn[0]), 1);
+        QVERIFY2(t.ok, qPrintable(t.error));
+        const Measurement tweeter = smoothed(t.response, Smoothing{6});
+        QVERIFY(!tweeter.heard(200) && tweeter.heard(8000));
+        // Matched as a speaker alone (no crossovers of the channel to stop at): the range ends
+        // where the noise begins.
+        gcsx_chn open = solo.chn[0];
+        open.filter[kHpfIndex].enable = 0;
+        MatchRange range;
+        QVERIFY(EqMatch::range(tweeter, Measurement(), open, MatchOptions(), &range));
+        QVERIFY2(tweeter.heard(range.lo), qPrintable(QString::number(range.lo)));
     }
 
     // An acoustic timing reference: the reference output plays a short sweep, the solo switches

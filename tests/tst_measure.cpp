@@ -198,6 +198,40 @@ private slots:
         QCOMPARE(!m.phase.empty(), phase);
     }
 
+    // A take's noise floor goes into its file and comes back with it, smoothed alike; a floor
+    // that does not fit the points, or holds a value no level is, is left out and said so.
+    void noiseFloorInTheFile()
+    {
+        Measurement m{{100, 1000, 10000}, {-20, -10, -30}, {}, {-60, -70, -55}};
+        const QByteArray text = MeasurementReader::toText(m, QStringLiteral("a take"));
+        Measurement back;
+        QString error;
+        QStringList notes;
+        QVERIFY2(MeasurementReader::parse(text, QStringLiteral("m.txt"), &back, &error, &notes),
+                 qPrintable(error));
+        QCOMPARE(back.noise, m.noise);
+        QVERIFY(notes.isEmpty());
+        QVERIFY(back.heard(1000) && !back.heard(10000, 30));
+        QCOMPARE(int(smoothed(back, Smoothing{3}).noise.size()),
+                 int(smoothed(back, Smoothing{3}).freq.size()));
+
+        const QByteArray tag(MeasurementReader::kNoiseTag);
+        const float nan = std::nanf("");
+        for (const QByteArray &floor :
+             {QByteArray(8, '\0'),
+              QByteArray(reinterpret_cast<const char *>(&nan), 4) + QByteArray(8, '\0')}) {
+            QByteArray damaged = text;
+            const int from = damaged.indexOf(tag) + tag.size();
+            damaged.replace(from, damaged.indexOf('\n', from) - from, floor.toBase64());
+            notes.clear();
+            QVERIFY(
+                MeasurementReader::parse(damaged, QStringLiteral("m.txt"), &back, &error, &notes));
+            QVERIFY(back.noise.empty());
+            QCOMPARE(notes, QStringList{QStringLiteral("m.txt: the noise floor it records does "
+                                                       "not fit its points and was left out")});
+        }
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QByteArray>("text");
