@@ -19,7 +19,34 @@
 namespace
 {
 constexpr double kNone = -1.0; // the spin box's lowest value: no distance given
-}
+
+// A distance field: emptied, it holds no distance (as stepping below 0 does), not the one it
+// held before.
+class DistanceBox : public QDoubleSpinBox
+{
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+
+protected:
+    QValidator::State validate(QString &text, int &pos) const override
+    {
+        return empty(text) ? QValidator::Acceptable : QDoubleSpinBox::validate(text, pos);
+    }
+    double valueFromText(const QString &text) const override
+    {
+        return empty(text) ? minimum() : QDoubleSpinBox::valueFromText(text);
+    }
+
+private:
+    bool empty(const QString &text) const
+    {
+        QString t = text;
+        if (!suffix().isEmpty())
+            t.remove(suffix().trimmed());
+        return t.trimmed().isEmpty();
+    }
+};
+} // namespace
 
 DistanceDialog::DistanceDialog(dspctrlservice *service,
                                std::function<void(const TuneState &, const QString &)> applyTune,
@@ -44,7 +71,7 @@ DistanceDialog::DistanceDialog(dspctrlservice *service,
     form->addRow(langText("norva.ui.unit"), m_unit);
     form->addRow(langText("norva.ui.temperature"), m_temperature);
     for (int ci = 0; ci < kChannels; ++ci) {
-        auto *box = new QDoubleSpinBox(this);
+        auto *box = new DistanceBox(this);
         box->setRange(kNone, Alignment::kMaxDistanceM * 100.0);
         box->setDecimals(1);
         box->setSpecialValueText(langText("norva.ui.notGiven"));

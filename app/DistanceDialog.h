@@ -34,6 +34,7 @@ public:
     bool setDelays();
     QString status() const;
     QPushButton *setButton() const { return m_set; }
+    QDoubleSpinBox *distanceField(int ci) const { return m_distance[size_t(ci)]; }
 
 private:
     QString settingsGroup() const;

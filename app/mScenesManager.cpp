@@ -522,7 +522,8 @@ void mScenesManager::showNames()
     for (int i = 0; i < kSceneSlots; ++i) {
         const QString name = scenenames::name(unit, i);
         QLabel *l = m_names[i];
-        l->setText(l->fontMetrics().elidedText(name, Qt::ElideRight, l->width()));
+        const QString shown = l->fontMetrics().elidedText(name, Qt::ElideRight, l->width());
+        l->setText(shown);
         l->setToolTip(name);
         QStringList said{langText("norva.ui.slot").arg(i + 1)};
         if (!name.isEmpty())
@@ -532,8 +533,13 @@ void mScenesManager::showNames()
         if (m_selectMark[i]->isVisibleTo(m_slots[i]))
             said << langText("norva.ui.slotSelected");
         m_slots[i]->setAccessibleName(said.join(QStringLiteral(", ")));
-        m_slots[i]->setToolTip(connected ? langText("norva.ui.rightClickToNameThisSlot")
-                                         : QString());
+        // The slot takes the pointer, not its label: a name cut short is told whole there.
+        QStringList tip;
+        if (shown != name)
+            tip << name;
+        if (connected)
+            tip << langText("norva.ui.rightClickToNameThisSlot");
+        m_slots[i]->setToolTip(tip.join(QLatin1Char('\n')));
     }
 }
 

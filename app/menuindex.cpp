@@ -18,6 +18,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QActionGroup>
 #include <QComboBox>
 #include <QDebug>
 #include <QLabel>
@@ -33,12 +34,18 @@
 namespace
 {
 
-// Every language the tables hold, as the language menu offers them.
-const std::pair<const char *, MenuCommand> kLanguages[] = {
-    {"english", MenuCommand::English},
-    {"russian", MenuCommand::Russian},
-    {"simpChinese", MenuCommand::SimplifiedChinese},
-    {"tradChinese", MenuCommand::TraditionalChinese}};
+// Every language the tables hold, as the language menu offers them: each in its own words, so a
+// user who chose one they cannot read still finds theirs.
+struct MenuLanguage {
+    const char *name; // UTF-8
+    MenuCommand command;
+    int index; // LanguageManager's
+};
+const MenuLanguage kLanguages[] = {
+    {"English", MenuCommand::English, LanguageManager::English},
+    {"Русский", MenuCommand::Russian, LanguageManager::Russian},
+    {"简体中文", MenuCommand::SimplifiedChinese, LanguageManager::SimplifiedChinese},
+    {"繁體中文", MenuCommand::TraditionalChinese, LanguageManager::TraditionalChinese}};
 
 const char *const kRemoteTimes[] = {"3s",  "5s",  "10s", "13s", "15s", "20s",
                                     "23s", "25s", "30s", "33s", "35s", "40s"};
@@ -119,8 +126,15 @@ menuindex::menuindex(QWidget *parent, std::unique_ptr<HidBackend> backend) : QFr
 
     m_options = new QMenu();
     m_language = m_options->addMenu(langText("language"));
-    for (const auto &[key, command] : kLanguages)
-        m_language->addAction(langText(key))->setData(int(command));
+    // One language is in use at a time: choosing it again keeps its mark.
+    auto *oneLanguage = new QActionGroup(m_language);
+    for (const MenuLanguage &l : kLanguages) {
+        QAction *a = m_language->addAction(QString::fromUtf8(l.name));
+        oneLanguage->addAction(a);
+        a->setData(int(l.command));
+        a->setCheckable(true);
+        a->setChecked(LanguageManager::instance()->currentIndex() == l.index);
+    }
     const std::pair<const char *, MenuCommand> actions[] = {
         {"upgrade", MenuCommand::Upgrade},
         {"restore", MenuCommand::FactoryReset},
@@ -377,7 +391,8 @@ void menuindex::retranslate()
         m_language->setTitle(langText("language"));
         const QList<QAction *> languages = m_language->actions();
         for (int i = 0; i < languages.size() && i < int(std::size(kLanguages)); ++i)
-            languages[i]->setText(langText(kLanguages[i].first));
+            languages[i]->setChecked(LanguageManager::instance()->currentIndex() ==
+                                     kLanguages[i].index);
         const QList<QAction *> a = m_options->actions();
         const char *keys[] = {"upgrade", "restore", "about", "spdifupgrade", "Remout", "KTV"};
         for (int i = 1; i <= 6 && i < a.size(); ++i)

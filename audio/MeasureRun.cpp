@@ -158,6 +158,7 @@ bool MeasureRun::start(const QList<int> &outputs, const MeasureRunSettings &sett
     m_outcomes.clear();
     m_sweep.reset();
     m_latestLag = settings.knownLagSeconds;
+    m_foundLoopback = 0;
     m_cancelled = false;
     m_running = true;
     // Later, so that whoever started the run hears its first signal.
@@ -313,8 +314,11 @@ void MeasureRun::recorded(const std::shared_ptr<Take> &take)
     const Microphone *mic = &m_settings.microphone;
     m_analyses.emplace_back([this, take, mic] {
         const int number = take->ci < 0 ? 0 : take->ci + 1;
-        const int reference = take->reference, loopback = take->loopback;
+        const int reference = take->reference;
         const std::vector<std::vector<float>> &recorded = take->recorded;
+        int loopback = take->loopback;
+        if (reference < 0 && loopback == MeasureRunSettings::kFindLoopback)
+            loopback = findLoopback(*take->sweep, recorded);
         TakeResult result;
         double peak = 0;
         const size_t micChannel = reference >= 0 || loopback == 2 ? 0 : 1;
@@ -340,6 +344,8 @@ void MeasureRun::recorded(const std::shared_ptr<Take> &take)
                              : TakeAnalysis::analyse(*take->sweep, recorded[micChannel],
                                                      recorded[size_t(loopback - 1)], 0, take->band,
                                                      number, mic);
+            if (reference < 0)
+                result.loopbackChannel = loopback;
         }
         const double peakDbfs = peak > 0 ? 20.0 * std::log10(peak) : -200.0;
         result.peakDbfs = peakDbfs;
@@ -352,6 +358,29 @@ void MeasureRun::recorded(const std::shared_ptr<Take> &take)
             Qt::QueuedConnection);
     });
     next();
+}
+
+// The recording channel the loopback is on, when the run is to find it: the one found before,
+// else whichever answers as a wire does (the second first, as it is most often wired); the
+// second when neither does, so the take is refused with what that channel lacks.
+int MeasureRun::findLoopback(const Sweep &sweep, const std::vector<std::vector<float>> &recorded)
+{
+    if (const int found = m_foundLoopback.load())
+        return found;
+    if (recorded.size() < 2)
+        return 2;
+    for (const int channel : {2, 1}) {
+        const int mic = channel == 2 ? 1 : 2;
+        if (TakeAnalysis::loopbackProblem(sweep, recorded[size_t(mic - 1)],
+                                          recorded[size_t(channel - 1)], channel, mic)
+                .isEmpty()) {
+            // Two takes analysed at once agree on the first one found.
+            int none = 0;
+            m_foundLoopback.compare_exchange_strong(none, channel);
+            return m_foundLoopback.load();
+        }
+    }
+    return 2;
 }
 
 void MeasureRun::played(int ci, double levelDbfs, const TakeResult &result, double peakDbfs)

@@ -28,9 +28,12 @@ struct MeasureRunSettings {
     // Never played louder than this; the sweep rises towards it for a take heard too little.
     double ceilingDbfs = kDefaultCeilingDbfs;
     QString playback, record; // device names; "" the default
-    int loopbackChannel = 2;  // the recording channel wired to the playback (1 or 2)
-    int reference = -1;       // an acoustic reference: this output (from 0) plays first
-    int input = 1;            // the analog input (from 1) the playback is wired to
+    // The recording channel wired to the playback (1 or 2); kFindLoopback: whichever of the two
+    // answers as a wire does in the run's first take, the other then the microphone's.
+    int loopbackChannel = 2;
+    static constexpr int kFindLoopback = 0;
+    int reference = -1; // an acoustic reference: this output (from 0) plays first
+    int input = 1;      // the analog input (from 1) the playback is wired to
     Microphone microphone;
     // Keep the last output soloed after the run (the car tune measures again after its changes);
     // restore() gives every output back.
@@ -124,6 +127,7 @@ private:
     void play(int ci, double levelDbfs);
     void recorded(const std::shared_ptr<Take> &take);
     void played(int ci, double levelDbfs, const TakeResult &result, double peakDbfs);
+    int findLoopback(const Sweep &sweep, const std::vector<std::vector<float>> &recorded);
     void finish();
     void join();
     std::shared_ptr<const Sweep> sweepAt(double levelDbfs);
@@ -136,6 +140,7 @@ private:
     std::thread m_worker;                // the take playing
     std::vector<std::thread> m_analyses; // of the takes recorded, joined when the run ends
     std::atomic<bool> m_cancelled{false}, m_switched{false};
+    std::atomic<int> m_foundLoopback{0}; // the channel found, once found
     bool m_running = false;
     bool m_playing = false;
     int m_analysing = 0; // analyses not reported yet

@@ -31,6 +31,7 @@ struct TakeResult {
     double snrDb = 0;
     // The arrival in the recording, from the sweep's start (the devices' latency included).
     double lagSeconds = 0;
+    int loopbackChannel = 0; // the recording channel that timed it (0: none)
     // How much faster the recording's clock ran than the playback's (parts per million), as
     // the loopback tells (0 without one); beyond a few, the take was brought back to the
     // playback's clock before the rest.

@@ -134,7 +134,7 @@ _norva_ctl()
         --cal) _norva_ctl_files "txt|cal|frd" "$cur"; return ;;
         --car) _norva_ctl_files json "$cur"; return ;;
         --audio) COMPREPLY=($(compgen -W "virtual real" -- "$cur")); return ;;
-        --timing) COMPREPLY=($(compgen -W "loopback:1 loopback:2 acoustic:1" -- "$cur")); return ;;
+        --timing) COMPREPLY=($(compgen -W "auto loopback:1 loopback:2 acoustic:1" -- "$cur")); return ;;
         --sweep-seconds | --level | --max-level | --playback | --record | --input | --mic-sensitivity) return ;;
         esac
         if [[ $cur == -* ]]; then
@@ -155,7 +155,7 @@ _norva_ctl()
         --cal) _norva_ctl_files "txt|cal|frd" "$cur"; return ;;
         --car) _norva_ctl_files json "$cur"; return ;;
         --audio) COMPREPLY=($(compgen -W "virtual real" -- "$cur")); return ;;
-        --timing) COMPREPLY=($(compgen -W "loopback:1 loopback:2 acoustic:1" -- "$cur")); return ;;
+        --timing) COMPREPLY=($(compgen -W "auto loopback:1 loopback:2 acoustic:1" -- "$cur")); return ;;
         --outputs | --max-boost | --protect | --sweep-seconds | --level | --max-level | --playback | --record | --input | --mic-sensitivity) return ;;
         esac
         if [[ $cur == -* ]]; then

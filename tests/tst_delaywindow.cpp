@@ -13,6 +13,7 @@
 #include "outchn_delay_out_group.h"
 #include "outchn_main.h"
 
+#include <QDoubleSpinBox>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
@@ -198,6 +199,17 @@ private slots:
                  qPrintable(dd->status()));
         QVERIFY(std::memcmp(&win.amp().param().chn, &held.chn, sizeof held.chn) == 0);
         QCOMPARE(stack->count(), steps + 1);
+
+        // Emptied by hand, the field gives no distance, not the one it held.
+        QDoubleSpinBox *field = dd->distanceField(3);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(field->value(), field->minimum());
+        QVERIFY(dd->setDelays());
+        dd->setDistance(3, 460);
+        QTest::mouseClick(dd->setButton(), Qt::LeftButton);
 
         // The same amplifier finds the distances as they were left.
         DistanceDialog again(win.w->service(), [](const TuneState &, const QString &) {});

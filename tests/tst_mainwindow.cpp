@@ -297,18 +297,20 @@ private slots:
         win.w->topBar()->optionsMenu()->actions().value(1)->trigger(); // a plain entry: once too
         QCOMPARE(picked.count(), 2);
 
-        // Every language the tables hold is offered, and each names itself in the new one.
+        // Every language the tables hold is offered, each in its own words whatever the one
+        // chosen, with a mark on the one in use.
         QCOMPARE(language->actions().size(), 4);
-        const char *const russianNames[] = {"English", "Русский", "Упрощённый китайский",
-                                            "Традиционный китайский"};
+        const char *const names[] = {"English", "Русский", "简体中文", "繁體中文"};
         for (int i : {3, 2, 1, 0, 1}) {
             language->actions().value(i)->trigger();
             QCOMPARE(picked.last().at(0).toInt(), 20 + i);
+            for (int j = 0; j < 4; ++j) {
+                QCOMPARE(language->actions().value(j)->text(), QString::fromUtf8(names[j]));
+                QCOMPARE(language->actions().value(j)->isChecked(), j == i);
+            }
         }
-        for (int i = 0; i < 4; ++i)
-            QCOMPARE(language->actions().value(i)->text(), QString::fromUtf8(russianNames[i]));
         language->actions().value(0)->trigger();
-        QCOMPARE(language->actions().value(1)->text(), QStringLiteral("Russian"));
+        QVERIFY(language->actions().value(0)->isChecked());
     }
 
     // Closing the window by the window manager (Alt+F4, its close button, a logout) asks the

@@ -10,6 +10,7 @@
 #include "VirtualAudio.h"
 
 #include <QtTest>
+#include <map>
 
 namespace
 {
@@ -49,13 +50,16 @@ public:
         if (clipOn.contains(int(heard.size())))
             for (float &v : recorded->front())
                 v = std::clamp(v * 1000.0f, -1.0f, 1.0f);
+        if (swapped && recorded->size() == 2)
+            std::swap((*recorded)[0], (*recorded)[1]);
         return true;
     }
     void cancel() override {}
     bool lastFailurePassing() const override { return m_passing; }
 
-    QList<int> dropOn; // takes (from 1) that drop out, as a busy computer's do
-    QList<int> clipOn; // takes (from 1) whose microphone clips
+    QList<int> dropOn;    // takes (from 1) that drop out, as a busy computer's do
+    QList<int> clipOn;    // takes (from 1) whose microphone clips
+    bool swapped = false; // the microphone on the second recording channel, the loopback first
 
     std::vector<gcsx_param> heard; // what the amplifier held, per take
     std::vector<double> tails;     // how long each take recorded past its signal
@@ -224,6 +228,42 @@ private slots:
         QCOMPARE(results[0].error, error);
         for (int ci = 0; ci < kChannels; ++ci)
             QCOMPARE(bench.amp().param().chn[ci].enable, before.chn[ci].enable);
+    }
+
+    // Told to find the loopback, the run takes whichever channel answers as a wire does, and
+    // measures as it would with the channels the usual way round; told the wrong one, it
+    // refuses with the one that does.
+    void loopbackFound()
+    {
+        ServiceBench bench(false);
+        QVERIFY(bench.connectAndSync());
+        std::map<std::pair<bool, int>, TakeResult> found;
+        for (const bool swapped : {false, true})
+            for (const int told : {MeasureRunSettings::kFindLoopback, 2}) {
+                WatchingAudio audio(bench.amp(), 0);
+                audio.swapped = swapped;
+                MeasureRun run(*bench.service, 8);
+                QList<TakeResult> results;
+                QObject::connect(&run, &MeasureRun::taken,
+                                 [&](int, const TakeResult &r, double) { results << r; });
+                QSignalSpy finished(&run, &MeasureRun::finished);
+                MeasureRunSettings settings;
+                settings.loopbackChannel = told;
+                QString why;
+                QVERIFY2(run.start({0, 4}, settings, audio, &why), qPrintable(why));
+                QVERIFY(finished.wait(60000));
+                QCOMPARE(results.size(), 2);
+                found[{swapped, told}] = results[1];
+            }
+        const TakeResult usual = found[{false, 2}], auto1 = found[{true, 0}];
+        const TakeResult usualFound = found[{false, 0}], wrong = found[{true, 2}];
+        QVERIFY2(usual.ok && auto1.ok, qPrintable(auto1.error));
+        QCOMPARE(usualFound.loopbackChannel, 2);
+        QCOMPARE(auto1.loopbackChannel, 1);
+        QVERIFY(std::fabs(auto1.arrivalMs - usual.arrivalMs) < 0.01);
+        QCOMPARE(wrong.error,
+                 QStringLiteral("recording channel 2 carries a microphone, not the loopback; "
+                                "channel 1 does: time by the loopback on recording channel 1"));
     }
 
     // A take the microphone clipped on is played again once, 6 dB quieter; clipped twice, it

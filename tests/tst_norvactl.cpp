@@ -296,6 +296,22 @@ private slots:
         row("unknown option", {"--devcie", "demo", "info"}, "unknown option '--devcie'");
         row("restore of one scene", {"restore", "ONESCENE"}, "restore takes an .amx file");
         row("remote file name", {"upgrade", "REMOTE", "--remote"}, "Error remote firware file");
+        // A misspelt option is named, whatever the command.
+        row("misspelt measure option", {"measure", "1", "--ot", "x"},
+            "--ot: no option of norva-ctl measure (see norva-ctl measure --help)");
+        row("misspelt tune option, last", {"tune", "--targt"},
+            "--targt: no option of norva-ctl tune, or its value is missing");
+        row("misspelt upgrade flag", {"upgrade", "ODDFW", "--recovr"},
+            "--recovr: no option of norva-ctl upgrade");
+        row("misspelt restore flag", {"restore", "EMPTYAMX", "--no-verfy"},
+            "--no-verfy: no option of norva-ctl restore");
+        row("a distance with its unit", {"align", "1=80cm"},
+            "1=80cm: '80cm' is not a number (the unit is --unit's)");
+        row("a distance with a decimal comma", {"align", "1=80,5"}, "'80,5' is not a number");
+        row("a car for a command without one", {"--car", "car.json", "info"},
+            "--car: only measure, tune and audio devices play through a car");
+        row("a car given twice", {"--car", "a.json", "measure", "1", "--car", "b.json"},
+            "--car is given twice");
     }
     void refusedBeforeAnythingIsSent()
     {
@@ -963,7 +979,12 @@ private slots:
                      .match(r.out)
                      .hasMatch(),
                  qPrintable(r.out));
-        QVERIFY(r.out.startsWith(QStringLiteral("timing: loopback on recording channel 2")));
+        // The loopback is found, and where it was is said once.
+        QVERIFY(
+            r.out.startsWith(QStringLiteral("timing: the loopback, on either recording channel;")));
+        QCOMPARE(r.out.count(QStringLiteral("timing: the loopback is on recording channel 2, the "
+                                            "microphone on 1\n")),
+                 1);
         Measurement m;
         QString error;
         QVERIFY2(

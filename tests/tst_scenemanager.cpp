@@ -108,6 +108,12 @@ private slots:
         QCOMPARE(m->nameLabel(0)->toolTip().size(), 32);
         QVERIFY(m->nameLabel(0)->fontMetrics().horizontalAdvance(m->nameLabel(0)->text()) <=
                 m->nameLabel(0)->width());
+        // Cut short on its label, the name is told whole where the pointer rests: the slot.
+        QVERIFY(m->nameLabel(0)->text() != QString(32, QLatin1Char('x')));
+        QVERIFY2(m->slotButton(0)->toolTip().startsWith(QString(32, QLatin1Char('x')) +
+                                                        QLatin1Char('\n')),
+                 qPrintable(m->slotButton(0)->toolTip()));
+        QVERIFY(!m->slotButton(2)->toolTip().contains(QStringLiteral("Bass demo")));
         m->nameSlot(0, QStringLiteral("   "));
         QVERIFY(m->nameLabel(0)->toolTip().isEmpty());
         const QString unit = win.w->service()->unitKey();

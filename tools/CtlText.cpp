@@ -25,6 +25,14 @@ bool parseNumber(const QString &text, double lo, double hi, double *value)
     return true;
 }
 
+QString unknownOption(const QString &option, bool last, const QString &command)
+{
+    const QString help = QStringLiteral("(see norva-ctl %1 --help)").arg(command);
+    return last ? QStringLiteral("%1: no option of norva-ctl %2, or its value is missing %3")
+                      .arg(option, command, help)
+                : QStringLiteral("%1: no option of norva-ctl %2 %3").arg(option, command, help);
+}
+
 bool parseInt(const QString &text, int lo, int hi, int *value)
 {
     bool ok = false;

@@ -12,3 +12,6 @@ void err(const QString &text);
 bool parseNumber(const QString &text, double lo, double hi, double *value);
 // A whole decimal number from lo to hi.
 bool parseInt(const QString &text, int lo, int hi, int *value);
+// What `norva-ctl COMMAND` says of an argument it does not take: the option by its name (one
+// given last may be a known one missing its value).
+QString unknownOption(const QString &option, bool last, const QString &command);

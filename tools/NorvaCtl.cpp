@@ -23,7 +23,7 @@ namespace
 {
 
 const char kUsage[] =
-    "usage: norva-ctl [--device NAME] COMMAND [ARGS]\n"
+    "usage: norva-ctl [--device NAME] [--car FILE] COMMAND [ARGS]\n"
     "Talks to a NORVA amplifier without the window.\n"
     "\n"
     "commands:\n"
@@ -62,6 +62,8 @@ const char kUsage[] =
     "                                on the amplifier (mutes, routing, levels, delays, bands)\n"
     "\n"
     "--device NAME: demo, sim:PATH, or none for a real amplifier (also NORVA_DEVICE).\n"
+    "--car FILE: the virtual car audio devices, measure and tune play through (before the\n"
+    "command or with it, not both).\n"
     "--version: the program's version.\n"
     "Slots, channels and bands count from 1. Exit codes: 0 done, 1 the amplifier failed,\n"
     "2 a usage or file error, 3 diff found differences. NORVA_DEBUG=1 shows the debug log.\n";
@@ -125,7 +127,7 @@ const CommandHelp kHelp[] = {
     {"measure",
      "usage: norva-ctl measure CH... [--out DIR] [--sweep-seconds S] [--level DBFS]\n"
      "         [--max-level DBFS] [--playback DEV] [--record DEV] [--input N] [--timing "
-     "loopback:N|acoustic:CH]\n"
+     "auto|loopback:N|acoustic:CH]\n"
      "         [--cal FILE] [--mic-sensitivity DBFS] [--rate HZ]\n"
      "         [--audio virtual|real] [--car FILE]\n"
      "Measures each output alone (the others muted, the output hearing the sweep's input\n"
@@ -134,7 +136,8 @@ const CommandHelp kHelp[] = {
      "text export: frequency, dB, phase) with\n"
      "one line per output: \"output 3: arrival 4.213 ms, snr 52.1 dB\". Arrival times are\n"
      "after the loopback (the recording channel N wired to the playback; the microphone is\n"
-     "the other), or with acoustic:CH after output CH's, which plays a short sweep before\n"
+     "the other; auto, the default: whichever of the two answers as a wire does in the first\n"
+     "take, said once), or with acoustic:CH after output CH's, which plays a short sweep before\n"
      "each take (the microphone alone is recorded, on channel 1). --input: the amplifier's\n"
      "analog input the playback is wired to (1). Levels are comparable between the outputs\n"
      "of one run. --sweep-seconds 2 (1 to 8), --level -30 (dBFS: where each output starts),\n"
@@ -257,6 +260,17 @@ int NorvaCtl::run()
     if (rest.first() == QLatin1String("--help") || rest.first() == QLatin1String("-h") ||
         rest.first() == QLatin1String("help"))
         return usage(rest.size() > 1 ? rest[1] : QString());
+    // The virtual car is named as the device is, before the command, or with the command
+    // that measures through it; not both.
+    QStringList car;
+    if (rest.size() >= 2 && rest.first() == QLatin1String("--car")) {
+        car = rest.mid(0, 2);
+        rest = rest.mid(2);
+        if (rest.isEmpty()) {
+            err(QString::fromUtf8(kUsage));
+            return UsageError;
+        }
+    }
     if (rest.first().startsWith(QLatin1String("-")))
         return fail(UsageError,
                     QStringLiteral("unknown option '%1' (see --help)").arg(rest.first()));
@@ -267,6 +281,16 @@ int NorvaCtl::run()
     m_command = rest.takeFirst();
     if (rest.contains(QLatin1String("--help")) || rest.contains(QLatin1String("-h")))
         return usage(m_command);
+    if (!car.isEmpty()) {
+        if (!QStringList{QStringLiteral("measure"), QStringLiteral("tune"), QStringLiteral("audio")}
+                 .contains(m_command))
+            return fail(UsageError, QStringLiteral("--car: only measure, tune and audio devices "
+                                                   "play through a car"));
+        if (rest.contains(QLatin1String("--car")))
+            return fail(UsageError,
+                        QStringLiteral("--car is given twice: before the command and with it"));
+        rest << car;
+    }
     // What only reads the amplifier leaves an interrupted run's changes alone and says so;
     // everything else gives them back first.
     m_readsOnly =

@@ -26,7 +26,7 @@ struct CtlMeasure {
     QString playback, record, calibration, car;
     double sensitivity = std::nan("");
     AudioChoice audio = AudioChoice::ByAmplifier;
-    int loopbackChannel = 2; // the recording channel wired to the playback
+    int loopbackChannel = 0; // the recording channel wired to the playback; 0: found
     int reference = 0;       // an acoustic reference: this output (from 1) plays first
     int input = 0;           // the analog input the playback is wired to (from 1); 0: default
     double rate = 0;         // the sweep's sample rate; 0: the recording device's own

@@ -117,16 +117,20 @@ int NorvaCtl::parseMeasureOption(const QStringList &a, int &i, CtlMeasure *out)
     } else if (k == QLatin1String("--timing") && value) {
         const QString v = a[++i];
         int n = 0;
-        if (v.startsWith(QLatin1String("loopback:")) && parseInt(v.mid(9), 1, 2, &n)) {
+        if (v == QLatin1String("auto")) {
+            o.loopbackChannel = MeasureRunSettings::kFindLoopback;
+            o.reference = 0;
+        } else if (v.startsWith(QLatin1String("loopback:")) && parseInt(v.mid(9), 1, 2, &n)) {
             o.loopbackChannel = n;
             o.reference = 0;
         } else if (v.startsWith(QLatin1String("acoustic:")) &&
                    parseInt(v.mid(9), 1, kChannels, &n)) {
             o.reference = n;
         } else {
-            return bad(QStringLiteral("--timing: loopback:1 or loopback:2 (the recording "
-                                      "channel wired to the playback), or acoustic:CH (an "
-                                      "output that plays a reference first)"));
+            return bad(QStringLiteral("--timing: auto (the loopback found), loopback:1 or "
+                                      "loopback:2 (the recording channel wired to the "
+                                      "playback), or acoustic:CH (an output that plays a "
+                                      "reference first)"));
         }
     } else {
         return 0;
@@ -230,7 +234,7 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
             if (r < 0)
                 return UsageError;
         } else if (k.startsWith(QLatin1String("--"))) {
-            return fail(UsageError, usageText);
+            return fail(UsageError, unknownOption(k, !value, QStringLiteral("measure")));
         } else {
             pos << k;
         }
@@ -258,9 +262,10 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
     if (const int r = checkMeasurable(o.outputs))
         return r;
     out(QStringLiteral("timing: %1; sweep %2 s from %3 dBFS (at most %4) into input %5\n")
-            .arg(o.reference
-                     ? QStringLiteral("acoustic reference on output %1").arg(o.reference)
-                     : QStringLiteral("loopback on recording channel %1").arg(o.loopbackChannel))
+            .arg(o.reference ? QStringLiteral("acoustic reference on output %1").arg(o.reference)
+                 : o.loopbackChannel
+                     ? QStringLiteral("loopback on recording channel %1").arg(o.loopbackChannel)
+                     : QStringLiteral("the loopback, on either recording channel"))
             .arg(o.sweep.seconds)
             .arg(o.sweep.levelDbfs)
             .arg(o.ceiling)
@@ -269,6 +274,7 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
     for (int ch : o.outputs)
         queue << ch - 1;
     int measured = 0;
+    bool loopbackSaid = false;
     MeasureRun run(*m_service, shownOutputs());
     QEventLoop loop;
     QObject::connect(
@@ -281,6 +287,14 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
                         ? r.error + QLatin1Char('\n')
                         : QStringLiteral("output %1: %2\n").arg(ch).arg(r.error));
                 return;
+            }
+            if (r.loopbackChannel && !loopbackSaid) {
+                loopbackSaid = true;
+                if (!o.loopbackChannel)
+                    out(QStringLiteral("timing: the loopback is on recording channel %1, the "
+                                       "microphone on %2\n")
+                            .arg(r.loopbackChannel)
+                            .arg(3 - r.loopbackChannel));
             }
             const QString file = QDir(o.outDir).filePath(QStringLiteral("output-%1.txt").arg(ch));
             const QString note = QStringLiteral("output %1 through the amplifier, sweep at %2 dBFS")

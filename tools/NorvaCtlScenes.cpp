@@ -53,6 +53,9 @@ int NorvaCtl::cmdScene(const QStringList &args)
     QStringList a = args;
     const bool noVerify = a.removeAll(QStringLiteral("--no-verify")) > 0;
     const bool allowEmpty = a.removeAll(QStringLiteral("--allow-empty")) > 0;
+    for (const QString &k : a)
+        if (k.startsWith(QLatin1String("--")))
+            return fail(UsageError, unknownOption(k, false, QStringLiteral("scene")));
     const QString op = a.value(0);
     const bool needsFile = op == QLatin1String("read") || op == QLatin1String("write");
     const bool noFile = op == QLatin1String("recall") || op == QLatin1String("delete");
@@ -155,6 +158,9 @@ int NorvaCtl::cmdRestore(const QStringList &args)
     QStringList a = args;
     const bool noBackup = a.removeAll(QStringLiteral("--no-backup")) > 0;
     const bool noVerify = a.removeAll(QStringLiteral("--no-verify")) > 0;
+    for (const QString &k : a)
+        if (k.startsWith(QLatin1String("--")))
+            return fail(UsageError, unknownOption(k, false, QStringLiteral("restore")));
     if (a.size() != 1)
         return fail(UsageError, QStringLiteral("usage: norva-ctl restore FILE.amx [--no-backup] "
                                                "[--no-verify]"));

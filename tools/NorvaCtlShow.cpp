@@ -46,7 +46,7 @@ int NorvaCtl::cmdCurve(const QStringList &a)
             if (!parseInt(a[++i], 200, 20000, &width))
                 return fail(UsageError, QStringLiteral("--width: 200 to 20000 pixels"));
         } else if (a[i].startsWith(QLatin1String("--"))) {
-            return fail(UsageError, usageText);
+            return fail(UsageError, unknownOption(a[i], !hasValue, QStringLiteral("curve")));
         } else {
             pos << a[i];
         }
@@ -77,7 +77,7 @@ int NorvaCtl::cmdDiff(const QStringList &a)
             if (!parseInt(a[++i], 1, kSceneSlots, &scene))
                 return fail(UsageError, QStringLiteral("--scene: 1 to %1").arg(kSceneSlots));
         } else if (a[i].startsWith(QLatin1String("--"))) {
-            return fail(UsageError, usageText);
+            return fail(UsageError, unknownOption(a[i], i + 1 == a.size(), QStringLiteral("diff")));
         } else {
             pos << a[i];
         }

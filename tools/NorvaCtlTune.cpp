@@ -35,7 +35,7 @@ int NorvaCtl::cmdAlign(const QStringList &a)
                                             .arg(Alignment::kMinCelsius)
                                             .arg(Alignment::kMaxCelsius));
         } else if (a[i].startsWith(QLatin1String("--"))) {
-            return fail(UsageError, usageText);
+            return fail(UsageError, unknownOption(a[i], !value, QStringLiteral("align")));
         } else {
             pairs << a[i];
         }
@@ -50,6 +50,11 @@ int NorvaCtl::cmdAlign(const QStringList &a)
         if (kv.size() != 2 || !parseInt(kv[0], 1, kChannels, &ch))
             return fail(UsageError,
                         QStringLiteral("%1: CH=DISTANCE, CH 1 to %2").arg(p).arg(kChannels));
+        // A unit or a decimal comma typed with the figure is no number at all.
+        if (!parseNumber(kv[1], -1e300, 1e300, &d))
+            return fail(
+                UsageError,
+                QStringLiteral("%1: '%2' is not a number (the unit is --unit's)").arg(p, kv[1]));
         if (!parseNumber(kv[1], 0, Alignment::kMaxDistanceM / perUnit, &d))
             return fail(UsageError,
                         QStringLiteral("%1: a distance from 0 to %2 %3")
@@ -134,6 +139,8 @@ int NorvaCtl::cmdTune(const QStringList &a)
         } else if (const int r = parseMeasureOption(a, i, &o)) {
             if (r < 0)
                 return UsageError;
+        } else if (k.startsWith(QLatin1String("--"))) {
+            return fail(UsageError, unknownOption(k, !value, QStringLiteral("tune")));
         } else {
             return fail(UsageError, usageText);
         }

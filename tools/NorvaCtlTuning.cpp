@@ -96,7 +96,7 @@ int NorvaCtl::cmdMatch(const QStringList &a)
             if (!parseNumber(a[++i], -200, 200, &o.level))
                 return fail(UsageError, QStringLiteral("--level: a level in dB"));
         } else if (k.startsWith(QLatin1String("--"))) {
-            return fail(UsageError, usageText);
+            return fail(UsageError, unknownOption(k, !hasValue, QStringLiteral("match")));
         } else {
             pos << k;
         }
@@ -202,7 +202,7 @@ int NorvaCtl::cmdEq(const QStringList &a)
         else if (a[i] == QLatin1String("--accept"))
             accept = true;
         else if (a[i].startsWith(QLatin1String("--")))
-            return fail(UsageError, usageText);
+            return fail(UsageError, unknownOption(a[i], i + 1 == a.size(), QStringLiteral("eq")));
         else
             pos << a[i];
     }

@@ -16,6 +16,9 @@ int NorvaCtl::cmdUpgrade(const QStringList &a)
     const bool remote = files.removeAll(QStringLiteral("--remote")) > 0;
     const bool recover = files.removeAll(QStringLiteral("--recover")) > 0;
     const bool noBackup = files.removeAll(QStringLiteral("--no-backup")) > 0;
+    for (const QString &k : files)
+        if (k.startsWith(QLatin1String("--")))
+            return fail(UsageError, unknownOption(k, false, QStringLiteral("upgrade")));
     if (files.size() != 1)
         return fail(UsageError, QStringLiteral("usage: norva-ctl upgrade FILE.bin [--remote] "
                                                "[--recover] [--no-backup]"));
