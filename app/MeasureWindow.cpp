@@ -3,9 +3,11 @@
 #include "ChannelMeasurements.h"
 #include "EqMatch.h"
 #include "FileDialogs.h"
+#include "ImpulseAnalysis.h"
 #include "ImpulseView.h"
 #include "LanguageManager.h"
 #include "ParamStore.h"
+#include "Smoothing.h"
 #include "TuneHistory.h"
 #include "WholeFile.h"
 #include "dspctrlservice.h"
@@ -49,9 +51,10 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
     m_status->setWordWrap(true);
     layout->addWidget(m_progress);
     layout->addWidget(m_status);
-    m_table = new QTableWidget(0, 4, this);
+    m_table = new QTableWidget(0, 5, this);
     m_table->setHorizontalHeaderLabels({langText("norva.ui.output"), langText("norva.ui.arrivalMs"),
-                                        langText("norva.ui.sNDb"), langText("norva.ui.result")});
+                                        langText("norva.ui.sNDb"), langText("norva.ui.levelDb"),
+                                        langText("norva.ui.result")});
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -247,13 +250,19 @@ void MeasureWindow::taken(int ci, const TakeResult &r, double levelDbfs)
             ++m_measured;
             m_table->setItem(row, 1, new QTableWidgetItem(QString::number(r.arrivalMs, 'f', 3)));
             m_table->setItem(row, 2, new QTableWidgetItem(QString::number(r.snrDb, 'f', 1)));
+            // How loud the output plays over its own band, as measured: the speakers of one
+            // run compare at a glance (dB SPL with the microphone's sensitivity).
+            const PassBand band = passBand(channel);
+            const double level =
+                EqMatch::meanLevel(smoothed(r.response, Smoothing{3}), band.lo, band.hi);
+            m_table->setItem(row, 3, new QTableWidgetItem(QString::number(level, 'f', 1)));
             m_results.insert(row, r);
             m_table->setCurrentCell(row, 0);
         } else {
             result = why;
         }
     }
-    m_table->setItem(row, 3, new QTableWidgetItem(result));
+    m_table->setItem(row, 4, new QTableWidgetItem(result));
 }
 
 void MeasureWindow::showImpulse(int row)

@@ -175,6 +175,7 @@ const AddedText kAddedTexts[] = {
     {"norva.ui.arrivalMs", {"Arrival (ms)", "到达 (ms)", "Приход (мс)", "到達 (ms)"}},
     {"norva.ui.sNDb", {"S/N (dB)", "信噪比 (dB)", "С/Ш (дБ)", "訊噪比 (dB)"}},
     {"norva.ui.result", {"Result", "结果", "Результат", "結果"}},
+    {"norva.ui.levelDb", {"Level (dB)", "电平 (dB)", "Уровень (дБ)", "電平 (dB)"}},
     {"norva.ui.cancel", {"Cancel", "取消", "Отмена", "取消"}},
     {"norva.ui.close", {"Close", "关闭", "Закрыть", "關閉"}},
     {"norva.ui.everyOutputIsBackAsIt",

@@ -95,9 +95,10 @@ struct Column {
 
 // The columns of one data line. Tab, space, comma or semicolon delimit. Where a tab or a
 // semicolon delimits, a comma is a decimal comma, or a thousands separator when a '.' decimal
-// follows it ("1,034.18"); where only commas and spaces delimit, commas are decimal commas when
-// spaces alone separate the values.
-QList<Column> columns(const QByteArray &line)
+// follows it ("1,034.18") or the file groups thousands so elsewhere (`thousands`: "12,126" in
+// such a file is twelve thousand); where only commas and spaces delimit, commas are decimal
+// commas when spaces alone separate the values.
+QList<Column> columns(const QByteArray &line, bool thousands = false)
 {
     QList<Column> out;
     const bool semicolons = line.contains(';');
@@ -124,7 +125,7 @@ QList<Column> columns(const QByteArray &line)
         QByteArray n = t;
         if (decimalCommas && n.contains(',')) {
             const int dot = n.indexOf('.');
-            if (dot > n.lastIndexOf(','))
+            if (thousands || dot > n.lastIndexOf(','))
                 n.replace(",", ""); // thousands
             else
                 n.replace(',', '.');
@@ -182,6 +183,19 @@ bool MeasurementReader::parse(const QByteArray &raw, const QString &name, Measur
     text.replace("\r\n", "\n");
     text.replace('\r', '\n');
 
+    // A file that groups thousands with commas and has a decimal point ("11,712.9") writes a
+    // value without decimals as "12,126": the separators are the file's, not each value's.
+    bool thousands = false;
+    for (const QByteArray &rawLine : text.split('\n')) {
+        const QByteArray line = withoutGroupSpaces(rawLine.trimmed());
+        if (!line.isEmpty() && startsLikeANumber(line))
+            for (const Column &c : columns(line))
+                thousands = thousands ||
+                            (c.text.contains(',') && c.text.indexOf('.') > c.text.lastIndexOf(','));
+        if (thousands)
+            break;
+    }
+
     Measurement m;
     int lineNo = 0;
     int phaseColumns = -1;
@@ -197,7 +211,7 @@ bool MeasurementReader::parse(const QByteArray &raw, const QString &name, Measur
         // Comments (REW's '*'), quoted headers and anything not starting with a number.
         if (line.isEmpty() || !startsLikeANumber(line))
             continue;
-        const QList<Column> cols = columns(line);
+        const QList<Column> cols = columns(line, thousands);
         if (cols.size() < 2)
             return refuse(lineNo, QStringLiteral("no magnitude column"));
         double v[3] = {0, 0, 0};

@@ -164,6 +164,10 @@ private slots:
         QTest::newRow("thousands by comma, tabs")
             << QByteArray("Freq\tSPL\n980.5\t70.1\n1,034.18\t71.5\n12,500.0\t69.5\n") << 3 << 69.5
             << false;
+        // The separators are the file's: a round value among grouped ones is no decimal.
+        QTest::newRow("thousands by comma, a round value among them")
+            << QByteArray("Freq\tSPL\n11,712.9\t-2.0\n12,126\t-1.5\n12,553.7\t-1.0\n") << 3 << -1.0
+            << false;
         QTest::newRow("thousands by non-breaking and thin space")
             << QByteArray("980,5;70,1\n1\xC2\xA0"
                           "034,18;71,5\n2\xE2\x80\x89"

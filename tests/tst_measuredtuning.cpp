@@ -186,10 +186,18 @@ private slots:
         QCOMPARE(finished.takeFirst().at(0).toBool(), true);
         QCOMPARE(mw->resultTable()->rowCount(), 2);
         for (int row = 0; row < 2; ++row) {
-            QCOMPARE(mw->resultTable()->item(row, 3)->text(),
+            QCOMPARE(mw->resultTable()->item(row, 4)->text(),
                      QStringLiteral("measured at -30.0 dBFS"));
             QVERIFY(mw->resultTable()->item(row, 1)->text().toDouble() > 0);
             QVERIFY(win.m()->measurements()->has(row));
+        }
+        // Each row says how loud its output played over its band, a level of its own (the
+        // speakers compare at a glance), not the sweep's.
+        for (int row = 0; row < 2; ++row) {
+            bool ok = false;
+            const double level = mw->resultTable()->item(row, 3)->text().toDouble(&ok);
+            QVERIFY2(ok && level > -60 && level < 20 && std::fabs(level + 30) > 1,
+                     qPrintable(mw->resultTable()->item(row, 3)->text()));
         }
         auto restored = [&] {
             for (int ci = 0; ci < kChannels; ++ci) {
