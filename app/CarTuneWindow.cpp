@@ -5,6 +5,7 @@
 #include "LanguageManager.h"
 #include "MeasureWindow.h"
 #include "ParamStore.h"
+#include "ScrollingBody.h"
 #include "Smoothing.h"
 #include "SumView.h"
 #include "TargetCurve.h"
@@ -26,7 +27,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -51,7 +51,8 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
       m_makeAudio(std::move(audio)), m_showBefore(std::move(showBefore)), m_sweep(this)
 {
     setWindowTitle(langText("norva.ui.carTune"));
-    auto *layout = new QVBoxLayout(this);
+    auto *buttons = new QHBoxLayout;
+    QVBoxLayout *layout = scrollingBody(this, buttons);
     auto *form = new QFormLayout;
     m_target = new QComboBox(this);
     m_target->addItems(TargetCurve::builtInNames());
@@ -136,7 +137,6 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
     m_notes->setReadOnly(true);
     m_notes->setMaximumHeight(90);
     layout->addWidget(m_notes);
-    auto *buttons = new QHBoxLayout;
     m_start = new QPushButton(langText("norva.ui.tune"), this);
     m_cancel = new QPushButton(langText("norva.ui.cancel"), this);
     m_apply = new QPushButton(langText("norva.ui.apply"), this);
@@ -149,7 +149,6 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
     buttons->addStretch();
     for (QPushButton *b : {m_start, m_cancel, m_apply, m_discard, close})
         buttons->addWidget(b);
-    layout->addLayout(buttons);
     connect(m_start, &QPushButton::clicked, this, [this] { start(); });
     connect(m_cancel, &QPushButton::clicked, this, &CarTuneWindow::cancel);
     connect(m_apply, &QPushButton::clicked, this, &CarTuneWindow::apply);
@@ -165,9 +164,7 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
             m_status->setText(why);
     });
     setRunning(false);
-    // As tall as the screen leaves room for: Tune, Apply and Close stay on a laptop's screen.
-    const QScreen *screen = this->screen();
-    resize(980, screen ? std::min(940, screen->availableGeometry().height() - 60) : 940);
+    resize(980, openingHeight(this));
     refresh();
 }
 

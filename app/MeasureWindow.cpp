@@ -7,6 +7,7 @@
 #include "ImpulseView.h"
 #include "LanguageManager.h"
 #include "ParamStore.h"
+#include "ScrollingBody.h"
 #include "Smoothing.h"
 #include "TuneHistory.h"
 #include "WholeFile.h"
@@ -23,7 +24,6 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -37,7 +37,8 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
       m_makeAudio(std::move(audio)), m_sweep(this)
 {
     setWindowTitle(langText("norva.ui.measure"));
-    auto *layout = new QVBoxLayout(this);
+    auto *buttons = new QHBoxLayout;
+    QVBoxLayout *layout = scrollingBody(this, buttons);
     auto *form = new QFormLayout;
     m_sweep.refused = [this](const QString &why) { m_status->setText(why); };
     m_sweep.addRows(form);
@@ -63,7 +64,6 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
     layout->addWidget(m_impulse);
     connect(m_table, &QTableWidget::currentCellChanged, this,
             [this](int row) { showImpulse(row); });
-    auto *buttons = new QHBoxLayout;
     m_measure = new QPushButton(langText("norva.ui.measure"), this);
     m_cancel = new QPushButton(langText("norva.ui.cancel"), this);
     auto *close = new QPushButton(langText("norva.ui.close"), this);
@@ -71,7 +71,6 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
     buttons->addWidget(m_measure);
     buttons->addWidget(m_cancel);
     buttons->addWidget(close);
-    layout->addLayout(buttons);
     m_cancel->setEnabled(false);
     connect(m_measure, &QPushButton::clicked, this, [this] { start(); });
     connect(m_cancel, &QPushButton::clicked, this, &MeasureWindow::cancel);
@@ -86,9 +85,7 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
                     m_status->setText(langText("norva.ui.everyOutputIsBackAsIt"));
             },
             Qt::QueuedConnection);
-    // As tall as the screen leaves room for: Measure and Close stay on a laptop's screen.
-    const QScreen *screen = this->screen();
-    resize(560, screen ? std::min(940, screen->availableGeometry().height() - 60) : 940);
+    resize(560, openingHeight(this));
     refresh();
 }
 

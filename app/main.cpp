@@ -9,6 +9,7 @@
 #include "MainLayout.h"
 #include "MeasureActions.h"
 #include "ParamStore.h"
+#include "ScrollingBody.h"
 #include "SingleInstance.h"
 #include "WholeFile.h"
 #include "ampform.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QScreen>
 #include <QSettings>
+#include <QScrollArea>
 #include <QTimer>
 #include <cstdio>
 
@@ -136,6 +138,12 @@ int windowCommand(const QString &name)
 template <typename RunWindow> void shootAfterRun(RunWindow *window, const QString &file)
 {
     QObject::connect(window, &RunWindow::runFinished, window, [window, file] {
+        // Pictured whole: as tall as all it holds needs, nothing scrolled away.
+        window->resize(window->width(), kWholeHeight);
+        if (const auto *scroll = window->template findChild<QScrollArea *>())
+            window->resize(window->width(),
+                           window->height() + std::max(0, scroll->widget()->sizeHint().height() -
+                                                              scroll->viewport()->height()));
         QTimer::singleShot(200, window, [window, file] {
             const bool ok = window->grab().save(file, "PNG");
             if (!ok)

@@ -24,6 +24,8 @@
 #include <QEventLoop>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -251,6 +253,39 @@ private slots:
     // Car tune... from the top bar: the run on the virtual car is a proposal the amplifier
     // plays; Apply keeps it as one undo step (sending nothing again) and Undo gives every
     // parameter back; a second run discarded leaves the amplifier as it was.
+    // On a screen shorter than the windows' settings and results (the test's is 600 px), the
+    // windows fit it and every button is on it: the settings and results scroll instead.
+    void windowsFitTheScreen()
+    {
+        Tuner win;
+        QVERIFY(win.sync());
+        for (const QString &name : {QStringLiteral("Measure..."), QStringLiteral("Car tune...")}) {
+            QAction *open = nullptr;
+            for (QAction *a : win.w->topBar()->optionsMenu()->actions())
+                if (a->text() == name)
+                    open = a;
+            QVERIFY(open);
+            open->trigger();
+            QWidget *shown = name == QLatin1String("Measure...")
+                                 ? static_cast<QWidget *>(win.m()->measureWindow())
+                                 : win.m()->carTuneWindow();
+            QVERIFY(shown && shown->isVisible());
+            QTest::qWait(50);
+            const QRect screen = shown->screen()->availableGeometry();
+            QVERIFY2(shown->height() <= screen.height(),
+                     qPrintable(QStringLiteral("%1: %2 px on a screen of %3")
+                                    .arg(name)
+                                    .arg(shown->height())
+                                    .arg(screen.height())));
+            for (QPushButton *b : shown->findChildren<QPushButton *>()) {
+                const QRect at(b->mapTo(shown, QPoint(0, 0)), b->size());
+                QVERIFY2(shown->rect().contains(at),
+                         qPrintable(QStringLiteral("%1: %2").arg(name, b->text())));
+            }
+            shown->close();
+        }
+    }
+
     void carTuneWindow()
     {
         Tuner win;
