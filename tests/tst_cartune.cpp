@@ -223,6 +223,22 @@ private slots:
         for (int o : inverted)
             expected << QString::number(o);
         QVERIFY2(named == expected, qPrintable(r.notes.join(QLatin1Char(10))));
+        // The report opens with its verdict: what was done, how close, and what needs the
+        // installer's hands: here exactly the speakers wired inverted.
+        const QString verdict = r.verdict();
+        const QString report = r.toMarkdown();
+        QVERIFY(report.indexOf(QStringLiteral("## Verdict")) > 0 &&
+                report.indexOf(QStringLiteral("## Verdict")) <
+                    report.indexOf(QStringLiteral("| Output |")));
+        QVERIFY2(verdict.contains(QStringLiteral("- **How close:** the outputs now lie ")),
+                 qPrintable(verdict));
+        QVERIFY2(verdict.contains(QStringLiteral("of %1 sum within 1.5 dB").arg(r.pairs.size())),
+                 qPrintable(verdict));
+        QCOMPARE(verdict.count(QStringLiteral("is wired inverted: check its wiring")),
+                 int(inverted.size()));
+        for (int o : inverted)
+            QVERIFY2(verdict.contains(QStringLiteral("  - output %1 (").arg(o)),
+                     qPrintable(verdict));
         for (const OutputTune &o : r.outputs) {
             if (audio.car().model().speaker(o.ci + 1)->inverted)
                 QCOMPARE(held.chn[o.ci].phase, 180.0f);

@@ -56,7 +56,8 @@ struct OutputTune {
         double lo, hi, worstHz, worstDb;
     };
     std::vector<Limit> limits;
-    double lateMs = 0; // still arriving this much after the rest: the delay's limit
+    double lateMs = 0;     // still arriving this much after the rest: the delay's limit
+    bool miswired = false; // its sound came turned over: its wiring is to be checked
     QStringList notes;
     Measurement response; // as measured, through the channel as it was
     Measurement speaker;  // the same with the channel's EQ, crossovers and volume taken out
@@ -89,8 +90,10 @@ struct CarTuneReport {
     // After a run that did not finish: what the amplifier holds, as read back from it.
     QString holds;
 
-    // The report as Markdown: the table per output and the notes, with the numbers.
+    // The report as Markdown: the verdict first (what was done, how close the car now is, what
+    // needs the installer's hands), then the table per output and the notes, with the numbers.
     QString toMarkdown() const;
+    QString verdict() const;
     // "Car tune: 12 outputs", the undo step's name.
     QString stepText() const;
 };

@@ -1,12 +1,112 @@
 // The car tune's report as an installer reads it: the undo step's name and the Markdown.
 #include "CarTune.h"
 #include "LanguageManager.h"
+#include "PairSum.h"
 
+#include <algorithm>
 #include <cmath>
 
 QString CarTuneReport::stepText() const
 {
     return sharedText("norva.tune.step").arg(outputs.size());
+}
+
+QString CarTuneReport::verdict() const
+{
+    auto num = [](double v, int decimals) { return QString::number(v, 'f', decimals); };
+    auto name = [](const OutputTune &o) {
+        return QStringLiteral("output %1 (%2)").arg(o.ci + 1).arg(o.position);
+    };
+    int delays = 0, levels = 0, phases = 0, bands = 0;
+    double before = 0, after = 0;
+    int judged = 0;
+    const OutputTune *closest = nullptr, *farthest = nullptr;
+    for (const OutputTune &o : outputs) {
+        delays += o.delaySet != o.delayBefore;
+        levels += o.volumeSet != o.volumeBefore;
+        phases += o.phaseSet != o.phaseBefore;
+        bands += o.bandsUsed;
+        if (std::isfinite(o.rmsBefore) && std::isfinite(o.rmsAfter)) {
+            before += o.rmsBefore;
+            after += o.rmsAfter;
+            ++judged;
+            if (!closest || o.rmsAfter < closest->rmsAfter)
+                closest = &o;
+            if (!farthest || o.rmsAfter > farthest->rmsAfter)
+                farthest = &o;
+        }
+    }
+    auto count = [](int n, const char *one, const char *many) {
+        return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+    };
+    QString v = QStringLiteral("## Verdict\n\n");
+    v += QStringLiteral("- **Done:** %1, %2, %3 and %4 set over %5, as one undo step.\n")
+             .arg(count(delays, "delay", "delays"), count(levels, "level", "levels"),
+                  count(phases, "phase switch", "phase switches"),
+                  count(bands, "EQ band", "EQ bands"),
+                  count(int(outputs.size()), "output", "outputs"));
+    if (judged)
+        v += QStringLiteral("- **How close:** the outputs now lie %1 dB RMS from the target on "
+                            "average (%2 dB before); the closest is %3 at %4 dB, the farthest %5 "
+                            "at %6 dB.\n")
+                 .arg(num(after / judged, 2), num(before / judged, 2), name(*closest),
+                      num(closest->rmsAfter, 2), name(*farthest), num(farthest->rmsAfter, 2));
+    int summing = 0;
+    for (const PairTune &p : pairs)
+        summing += std::isfinite(p.worstAfter) && p.worstAfter <= PairSum::kSumsWellDb;
+    if (!pairs.empty())
+        v += QStringLiteral("- **Crossovers and pairs:** %1 of %2 sum within %3 dB of their "
+                            "ideal.\n")
+                 .arg(summing)
+                 .arg(pairs.size())
+                 .arg(num(PairSum::kSumsWellDb, 1));
+    // Where the bands could not follow the target (a reflection's notch, a roll-off): said per
+    // output, the stretches themselves are in its notes.
+    QStringList off;
+    for (const OutputTune &o : outputs) {
+        double worst = 0;
+        for (const OutputTune::Limit &l : o.limits)
+            worst = std::max(worst, std::fabs(l.worstDb));
+        if (!o.limits.empty())
+            off << QStringLiteral("%1 by up to %2 dB in %3")
+                       .arg(name(o), num(worst, 1),
+                            count(int(o.limits.size()), "stretch", "stretches"));
+    }
+    if (!off.isEmpty())
+        v += QStringLiteral("- **Left off the target** where no band may follow (see the notes): "
+                            "%1.\n")
+                 .arg(off.join(QStringLiteral("; ")));
+    // What the tune could not do: each in the words the installer acts on.
+    QStringList hands;
+    for (const OutputTune &o : outputs) {
+        if (!o.measured)
+            hands << QStringLiteral("%1 was not measured: %2").arg(name(o), o.error);
+        if (o.miswired)
+            hands << QStringLiteral("%1 is wired inverted: check its wiring (its phase switch "
+                                    "stands at 180° for now)")
+                         .arg(name(o));
+        if (o.lateMs > 0)
+            hands << QStringLiteral("%1 still arrives %2 ms after the others: more than the "
+                                    "amplifier can delay; move it, or accept it")
+                         .arg(name(o), num(o.lateMs, 2));
+    }
+    for (const PairTune &p : pairs)
+        if (std::isfinite(p.worstAfter) && p.worstAfter > PairSum::kSumsWellDb)
+            hands << QStringLiteral("outputs %1 and %2 do not sum as they should (%3 dB from "
+                                    "their ideal where they meet): check the crossover and the "
+                                    "speakers' wiring")
+                         .arg(p.a + 1)
+                         .arg(p.b + 1)
+                         .arg(num(p.worstAfter, 1));
+    if (hands.isEmpty())
+        v += QStringLiteral("- **Needs your hands:** nothing.\n\n");
+    else {
+        v += QStringLiteral("- **Needs your hands:**\n");
+        for (const QString &h : hands)
+            v += QStringLiteral("  - %1\n").arg(h);
+        v += QLatin1Char('\n');
+    }
+    return v;
 }
 
 QString CarTuneReport::toMarkdown() const
@@ -19,6 +119,8 @@ QString CarTuneReport::toMarkdown() const
                    .arg(outputs.size())
                    .arg(targetName)
              : QStringLiteral("Result: not done: %1. %2\n\n").arg(error, holds);
+    if (ok)
+        md += verdict();
     md += QStringLiteral("| Output | Arrival before (ms) | Delay set (ms) | Arrival after (ms) | "
                          "Level before (dB) | Level set (dB) | Bands used | Deviation before (dB "
                          "RMS) | Deviation after (dB RMS) |\n");

@@ -129,9 +129,10 @@ bool CarTune::align(QString *error)
             o.phaseSet = inverted(o.phaseBefore) ? 0.0f : 180.0f;
             after.chn[o.ci].phase = o.phaseSet;
             const QString name = outputName(before, o.ci);
-            if (looksTurned[i] && inverted(o.phaseSet))
+            if (looksTurned[i] && inverted(o.phaseSet)) {
+                o.miswired = true;
                 m_report.notes << sharedText("norva.tune.inverted").arg(name);
-            else
+            } else
                 m_report.notes << sharedText("norva.tune.phaseTurned")
                                       .arg(name)
                                       .arg(double(o.phaseSet), 0, 'f', 0);

@@ -30,6 +30,8 @@ constexpr double kLoHz = 30.0, kHiHz = 16000.0;
 // The band a pair is judged over: where the two lie within this of each other and the louder
 // within kPeakRangeDb of its peak, both 1/6-octave smoothed.
 constexpr double kWithinDb = 6.0, kPeakRangeDb = 30.0, kSmoothOctaves = 1.0 / 6.0;
+// A pair whose sum stays this close to its ideal everywhere they meet sums as it should.
+constexpr double kSumsWellDb = 1.5;
 
 std::vector<double> grid(double lo = kLoHz, double hi = kHiHz);
 // A measurement (its phase relative to its arrival, as a take gives it) with `arrivalMs` after
