@@ -9,6 +9,7 @@
 #include "ServiceBench.h"
 #include "VirtualAudio.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace
@@ -239,6 +240,9 @@ private slots:
         for (int o : inverted)
             QVERIFY2(verdict.contains(QStringLiteral("  - output %1 (").arg(o)),
                      qPrintable(verdict));
+        // A stretch is not named as a range from a frequency to itself ("1569-1569 Hz").
+        const QRegularExpression sameEnds(QStringLiteral("\\b(\\d+)-\\1 Hz"));
+        QVERIFY2(!sameEnds.match(report).hasMatch(), qPrintable(sameEnds.match(report).captured()));
         for (const OutputTune &o : r.outputs) {
             if (audio.car().model().speaker(o.ci + 1)->inverted)
                 QCOMPARE(held.chn[o.ci].phase, 180.0f);

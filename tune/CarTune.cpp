@@ -452,12 +452,15 @@ bool CarTune::compute(QString *error)
             o.limits = residual(EqMatch::predicted(o.speaker, after.chn[o.ci]), after.chn[o.ci],
                                 m_options.target, o.dips);
             QStringList off;
-            for (const Limit &l : o.limits)
-                off << QStringLiteral("%1 dB at %2 Hz (%3-%4 Hz)")
-                           .arg(l.worstDb, 0, 'f', 1)
-                           .arg(l.worstHz, 0, 'f', 0)
-                           .arg(l.lo, 0, 'f', 0)
-                           .arg(l.hi, 0, 'f', 0);
+            for (const Limit &l : o.limits) {
+                // A stretch narrower than a hertz as written is named by its point alone.
+                const QString lo = QString::number(l.lo, 'f', 0),
+                              hi = QString::number(l.hi, 'f', 0);
+                const QString at = QStringLiteral("%1 dB at %2 Hz")
+                                       .arg(l.worstDb, 0, 'f', 1)
+                                       .arg(l.worstHz, 0, 'f', 0);
+                off << (lo == hi ? at : QStringLiteral("%1 (%2-%3 Hz)").arg(at, lo, hi));
+            }
             if (!off.isEmpty())
                 o.notes << sharedText("norva.tune.targetLimit").arg(off.join(QStringLiteral(", ")));
         }
