@@ -1364,6 +1364,20 @@ private slots:
                                     .arg(double(before.chn[ci].volOut))));
         QVERIFY2(r.out.contains(QStringLiteral("| Level before (dB) | Level set (dB) |")),
                  qPrintable(r.out));
+        // A step not asked for is said so in the verdict, and shows "-" in the table.
+        QStringList skipped{QStringLiteral("time alignment")};
+        if (steps.contains(QStringLiteral("--no-levels")))
+            skipped << QStringLiteral("levels");
+        if (steps.contains(QStringLiteral("--no-eq")))
+            skipped << QStringLiteral("EQ");
+        QVERIFY2(r.out.contains(
+                     QStringLiteral("(not asked for: %1)").arg(skipped.join(QStringLiteral(", ")))),
+                 qPrintable(r.out));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\| 1 FL TW \\| [0-9.]+ \\| - \\|"),
+                                    QRegularExpression::MultilineOption)
+                     .match(r.out)
+                     .hasMatch(),
+                 qPrintable(r.out));
     }
 
     // align: delays from distances in cm or inches at a temperature, outputs without a

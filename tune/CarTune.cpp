@@ -156,6 +156,9 @@ bool CarTune::start(const CarTuneOptions &options, AudioBackend &audio, QString 
         TargetCurve::builtIn(QStringLiteral("flat"), &m_options.target);
     m_report = CarTuneReport();
     m_report.targetName = m_options.targetName;
+    m_report.aligned = m_options.align;
+    m_report.levelled = m_options.levels;
+    m_report.equalised = m_options.eq;
     for (int ci : outputs) {
         OutputTune o;
         o.ci = ci;

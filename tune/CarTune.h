@@ -82,6 +82,7 @@ struct CarTuneReport {
     bool ok = false, cancelled = false;
     QString error;
     QString targetName;
+    bool aligned = true, levelled = true, equalised = true; // the steps the run was asked for
     std::vector<OutputTune> outputs;
     std::vector<PairTune> pairs;
     Measurement system;             // every output playing, after the tune

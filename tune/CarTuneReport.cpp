@@ -40,11 +40,21 @@ QString CarTuneReport::verdict() const
         return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
     };
     QString v = QStringLiteral("## Verdict\n\n");
-    v += QStringLiteral("- **Done:** %1, %2, %3 and %4 set over %5, as one undo step.\n")
-             .arg(count(delays, "delay", "delays"), count(levels, "level", "levels"),
-                  count(phases, "phase switch", "phase switches"),
-                  count(bands, "EQ band", "EQ bands"),
-                  count(int(outputs.size()), "output", "outputs"));
+    QStringList done, skipped;
+    (aligned ? done : skipped) << (aligned
+                                       ? count(delays, "delay", "delays") + QStringLiteral(", ") +
+                                             count(phases, "phase switch", "phase switches")
+                                       : QStringLiteral("time alignment"));
+    (levelled ? done : skipped) << (levelled ? count(levels, "level", "levels")
+                                             : QStringLiteral("levels"));
+    (equalised ? done : skipped) << (equalised ? count(bands, "EQ band", "EQ bands")
+                                               : QStringLiteral("EQ"));
+    v += QStringLiteral("- **Done:** %1 set over %2, as one undo step%3.\n")
+             .arg(done.isEmpty() ? QStringLiteral("nothing") : done.join(QStringLiteral(", ")),
+                  count(int(outputs.size()), "output", "outputs"),
+                  skipped.isEmpty() ? QString()
+                                    : QStringLiteral(" (not asked for: %1)")
+                                          .arg(skipped.join(QStringLiteral(", "))));
     if (judged)
         v += QStringLiteral("- **How close:** the outputs now lie %1 dB RMS from the target on "
                             "average (%2 dB before); the closest is %3 at %4 dB, the farthest %5 "
@@ -125,15 +135,17 @@ QString CarTuneReport::toMarkdown() const
                          "Level before (dB) | Level set (dB) | Bands used | Deviation before (dB "
                          "RMS) | Deviation after (dB RMS) |\n");
     md += QStringLiteral("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
+    // A step the run was not asked for shows "-", not the value it left as it was.
+    const double none = std::nan("");
     for (const OutputTune &o : outputs)
         md += QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 |\n")
                   .arg(QStringLiteral("%1 %2").arg(o.ci + 1).arg(o.position))
                   .arg(num(o.arrivalBefore, 3))
-                  .arg(num(o.delaySet, 2))
+                  .arg(num(aligned ? o.delaySet : none, 2))
                   .arg(num(o.arrivalAfter, 3))
                   .arg(num(o.volumeBefore, 1))
-                  .arg(num(o.volumeSet, 1))
-                  .arg(o.bandsUsed)
+                  .arg(num(levelled ? o.volumeSet : none, 1))
+                  .arg(equalised ? QString::number(o.bandsUsed) : QStringLiteral("-"))
                   .arg(num(o.rmsBefore, 2))
                   .arg(num(o.rmsAfter, 2));
     if (!pairs.empty()) {
