@@ -317,8 +317,9 @@ void MeasureRun::recorded(const std::shared_ptr<Take> &take)
         const int reference = take->reference;
         const std::vector<std::vector<float>> &recorded = take->recorded;
         int loopback = take->loopback;
+        bool proven = false; // this take's loopback already answered as a wire does
         if (reference < 0 && loopback == MeasureRunSettings::kFindLoopback)
-            loopback = findLoopback(*take->sweep, recorded);
+            loopback = findLoopback(*take->sweep, recorded, &proven);
         TakeResult result;
         double peak = 0;
         const size_t micChannel = reference >= 0 || loopback == 2 ? 0 : 1;
@@ -330,10 +331,11 @@ void MeasureRun::recorded(const std::shared_ptr<Take> &take)
                 peak = std::max(peak, double(std::fabs(v)));
             // A loopback proves itself before it times anything.
             const QString wire =
-                reference >= 0 ? QString()
-                               : TakeAnalysis::loopbackProblem(*take->sweep, recorded[micChannel],
-                                                               recorded[size_t(loopback - 1)],
-                                                               loopback, int(micChannel) + 1);
+                reference >= 0 || proven
+                    ? QString()
+                    : TakeAnalysis::loopbackProblem(*take->sweep, recorded[micChannel],
+                                                    recorded[size_t(loopback - 1)], loopback,
+                                                    int(micChannel) + 1);
             if (!wire.isEmpty())
                 result.error = wire;
             else
@@ -361,9 +363,10 @@ void MeasureRun::recorded(const std::shared_ptr<Take> &take)
 }
 
 // The recording channel the loopback is on, when the run is to find it: the one found before,
-// else whichever answers as a wire does (the second first, as it is most often wired); the
-// second when neither does, so the take is refused with what that channel lacks.
-int MeasureRun::findLoopback(const Sweep &sweep, const std::vector<std::vector<float>> &recorded)
+// else whichever answers as a wire does (the second first, as it is most often wired; then
+// `proven`); the second when neither does, so the take is refused with what that channel lacks.
+int MeasureRun::findLoopback(const Sweep &sweep, const std::vector<std::vector<float>> &recorded,
+                             bool *proven)
 {
     if (const int found = m_foundLoopback.load())
         return found;
@@ -377,6 +380,7 @@ int MeasureRun::findLoopback(const Sweep &sweep, const std::vector<std::vector<f
             // Two takes analysed at once agree on the first one found.
             int none = 0;
             m_foundLoopback.compare_exchange_strong(none, channel);
+            *proven = m_foundLoopback.load() == channel;
             return m_foundLoopback.load();
         }
     }

@@ -127,7 +127,8 @@ private:
     void play(int ci, double levelDbfs);
     void recorded(const std::shared_ptr<Take> &take);
     void played(int ci, double levelDbfs, const TakeResult &result, double peakDbfs);
-    int findLoopback(const Sweep &sweep, const std::vector<std::vector<float>> &recorded);
+    int findLoopback(const Sweep &sweep, const std::vector<std::vector<float>> &recorded,
+                     bool *proven);
     void finish();
     void join();
     std::shared_ptr<const Sweep> sweepAt(double levelDbfs);

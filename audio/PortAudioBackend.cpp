@@ -268,7 +268,7 @@ void run(const std::shared_ptr<Session> &s)
     // The recording's own buffers may have lost time though no flag said so (a sound server
     // that froze for a moment).
     const StreamGap gap = largestGap(arrivals, r.sampleRate);
-    if (gap.seconds > 0.003)
+    if (gap.seconds > kLostSeconds)
         dropout.note(gap.frame, gap.seconds);
     if (dropout.seen) {
         // Worth another take: a busy moment passes.

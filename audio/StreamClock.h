@@ -13,6 +13,9 @@ struct StreamArrival {
     size_t frame = 0;   // frames recorded before it
 };
 
+// Less than this lost is the jitter of a device's clock, not a dropout.
+constexpr double kLostSeconds = 0.003;
+
 struct StreamGap {
     size_t frame = 0;   // where in the recording the time was lost
     double seconds = 0; // how much (0: none)

@@ -154,12 +154,21 @@ TakeResult TakeAnalysis::analyse(const Sweep &sweep, const std::vector<float> &m
         r.error = sharedText("norva.take.silent");
         return r;
     }
+    // After the devices' latency, room for the car's sound and a stretch of quiet to tell the
+    // noise by: a take that recorded less is played again with the tail it needs.
+    if (!referenceTake.empty())
+        if (const double late = lateLoopback(sweep, referenceTake); late >= 0) {
+            r.error = sharedText("norva.take.latency").arg(late, 0, 'f', 2);
+            r.lagSeconds = late;
+            r.tooShort = true;
+            return r;
+        }
     // Two devices, two clocks: the loopback tells how far apart they ran, and both channels
     // are brought back to the playback's clock (a subwoofer's arrival would move by tenths of a
     // millisecond on a long sweep).
     std::vector<float> mine, theirs;
     const std::vector<float> *recorded = &microphoneTake, *wire = &referenceTake;
-    if (!referenceTake.empty() && lateLoopback(sweep, referenceTake) < 0) {
+    if (!referenceTake.empty()) {
         const double ppm = clockPpm(sweep, referenceTake);
         r.clockPpm = ppm;
         if (std::abs(ppm) >= kDriftPpm && std::abs(ppm) <= kMostDriftPpm) {
@@ -176,19 +185,10 @@ TakeResult TakeAnalysis::analyse(const Sweep &sweep, const std::vector<float> &m
         microphone.size() > sweep.signal.size() ? microphone.size() - sweep.signal.size() : 0;
     const size_t whole = std::max(recordedTail, size_t(fs * 0.1));
     double start = referenceSeconds;
-    if (!reference.empty()) {
-        // After the devices' latency, room for the car's sound and a stretch of quiet to tell
-        // the noise by: a take that recorded less is played again with the tail it needs.
-        if (const double late = lateLoopback(sweep, reference); late >= 0) {
-            r.error = sharedText("norva.take.latency").arg(late, 0, 'f', 2);
-            r.lagSeconds = late;
-            r.tooShort = true;
-            return r;
-        }
+    if (!reference.empty())
         start = ImpulseAnalysis::arrivalSeconds(
             impulseResponse(sweep, reference, int(std::min(reference.size(), whole))), fs,
             PassBand{sweep.settings.f1, sweep.settings.f2});
-    }
     // Half a second of response from the reference on is room for the car's reflections.
     const int length = int(std::min(
         {microphone.size(), size_t(fs * (std::max(0.0, start) + kResponseSeconds)), whole}));
@@ -209,12 +209,12 @@ TakeResult TakeAnalysis::analyse(const Sweep &sweep, const std::vector<float> &m
         return r;
     }
     r.lagSeconds = arrival;
-    // Each frequency's window opens before the output's sound begins, not only before its
-    // envelope's peak: a subwoofer's upper octaves arrive well ahead of that peak.
     // The noise floor from where the car has died away, 0.2 s after the sound to the end: long
     // enough that the deconvolved noise far below the sweep does not leak into the bass.
-    const long quiet =
-        std::clamp(long((arrival + kDiedAwaySeconds) * fs), 0L, long(ir.size()) - long(0.1 * fs));
+    const long latest = std::max(0L, long(ir.size()) - long(0.1 * fs));
+    const long quiet = std::clamp(long((arrival + kDiedAwaySeconds) * fs), 0L, latest);
+    // Each frequency's window opens before the output's sound begins, not only before its
+    // envelope's peak: a subwoofer's upper octaves arrive well ahead of that peak.
     r.response = ImpulseAnalysis::response(ir, fs, arrival * fs, sweep.settings.f1,
                                            sweep.settings.f2, kPointsPerOctave, 15.0,
                                            ImpulseAnalysis::leadSeconds(ir, fs, band), quiet);

@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QtEndian>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace
@@ -264,11 +264,7 @@ bool MeasurementReader::parse(const QByteArray &raw, const QString &name, Measur
         std::vector<double> floor;
         if (!below && size_t(noise.size()) == m.freq.size() * 4)
             for (size_t i = 0; i < m.freq.size(); ++i) {
-                const auto *b = reinterpret_cast<const uchar *>(noise.constData()) + i * 4;
-                const quint32 bits =
-                    quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24;
-                float v;
-                std::memcpy(&v, &bits, 4);
+                const float v = qFromLittleEndian<float>(noise.constData() + i * 4);
                 if (!std::isfinite(v) || std::fabs(v) > kMaxDb)
                     break;
                 floor.push_back(double(v));
@@ -307,14 +303,9 @@ QByteArray MeasurementReader::toText(const Measurement &m, const QString &source
     const bool phase = m.phase.size() == m.freq.size();
     QByteArray noise;
     if (m.noise.size() == m.freq.size()) {
-        QByteArray floats;
-        for (double v : m.noise) {
-            const float f = float(std::clamp(v, -kMaxDb, kMaxDb));
-            quint32 bits;
-            std::memcpy(&bits, &f, 4);
-            for (int s = 0; s < 32; s += 8)
-                floats += char((bits >> s) & 0xff);
-        }
+        QByteArray floats(int(m.noise.size() * 4), '\0');
+        for (size_t i = 0; i < m.noise.size(); ++i)
+            qToLittleEndian(float(std::clamp(m.noise[i], -kMaxDb, kMaxDb)), floats.data() + i * 4);
         noise = kNoiseTag + floats.toBase64() + '\n';
     }
     QByteArray t =
