@@ -151,8 +151,8 @@ void MeasureWindow::refresh()
     // The reference chosen stays chosen while the list is made anew (removing the item it is
     // would land on another kind of reference).
     const QVariant chosen = m_sweep.timing->currentData();
-    while (m_sweep.timing->count() > 2)
-        m_sweep.timing->removeItem(2);
+    while (m_sweep.timing->count() > SweepFields::kLoopbackChoices)
+        m_sweep.timing->removeItem(SweepFields::kLoopbackChoices);
     for (int ci = 0; ci < shownOutputs(); ++ci) {
         const int code = working().chn[ci].name_type;
         if (!MeasureRun::unsafe(working(), shownOutputs(), {}, ci).isEmpty())
@@ -203,6 +203,13 @@ bool MeasureWindow::start()
                 langText("norva.ui.measuringCh1At2Dbfs").arg(ci + 1).arg(level, 0, 'f', 1));
         });
         connect(m_run.get(), &MeasureRun::taken, this, &MeasureWindow::taken);
+        // The speaker that times the run stays the choice: the next run needs no looking.
+        connect(m_run.get(), &MeasureRun::timedBy, this, [this](int reference) {
+            m_sweep.timing->setCurrentIndex(
+                std::max(0, m_sweep.timing->findData(-(reference + 1))));
+            m_status->setText(langText("norva.run.timedBy")
+                                  .arg(outputLabel(reference, working().chn[reference].name_type)));
+        });
         connect(m_run.get(), &MeasureRun::finished, this, &MeasureWindow::finished);
     }
     // Whatever was edited before is a step of its own; the solo is none.

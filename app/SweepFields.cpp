@@ -35,6 +35,7 @@ SweepFields::SweepFields(QWidget *parent)
         if (!path.isEmpty() && !setCalibration(path, &why) && refused)
             refused(why);
     });
+    timing->addItem(langText("norva.ui.timingFound"), MeasureRunSettings::kFindLoopback);
     timing->addItem(langText("norva.ui.loopbackOnRecordingChannel2"), 2);
     timing->addItem(langText("norva.ui.loopbackOnRecordingChannel1"), 1);
     timing->setToolTip(langText("norva.ui.aLoopbackTheRecordingChannelWiredTo"));
@@ -120,7 +121,7 @@ void SweepFields::fill(AudioBackend &audio, MeasureRunSettings *s) const
     s->playback = playback->currentText();
     s->record = record->currentText();
     const int t = timing->currentData().toInt();
-    s->loopbackChannel = t > 0 ? t : 2;
+    s->loopbackChannel = t >= 0 ? t : 2;
     s->reference = t < 0 ? -t - 1 : -1;
     s->input = input->value();
     s->microphone = microphone;

@@ -30,9 +30,10 @@ struct SweepFields {
     bool setCalibration(const QString &path, QString *error);
 
     QComboBox *playback, *record;
-    // Its data: a loopback's recording channel (1 or 2), or minus an acoustic reference output
-    // (from 1).
+    // Its data: a loopback's recording channel (1 or 2), 0 whichever carries it (else a
+    // speaker found), or minus an acoustic reference output (from 1), after kLoopbackChoices.
     QComboBox *timing;
+    static constexpr int kLoopbackChoices = 3;
     QSpinBox *input;
     QDoubleSpinBox *seconds, *level, *ceiling;
     QPushButton *calibration;

@@ -18,8 +18,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
-#include <QSettings>
 #include <QScrollArea>
+#include <QSettings>
 #include <QTimer>
 #include <cstdio>
 

@@ -26,6 +26,9 @@ struct PlayRecord {
     double sampleRate = 48000;
     int playChannel = 1;    // 1-based, on the playback device
     int recordChannels = 2; // the microphone first, then the loopback
+    // A device with fewer recording channels records what it has (a one-channel microphone,
+    // where the loopback is only looked for) instead of refusing.
+    bool fewerChannels = false;
     std::vector<float> signal;
     double tailSeconds = 0.5; // recorded past the end of the signal
     // Silence played before the signal, so a recording that starts a little late still has it

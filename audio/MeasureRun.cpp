@@ -147,6 +147,11 @@ bool MeasureRun::start(const QList<int> &outputs, const MeasureRunSettings &sett
     const bool keep = m_solo && m_settings.keepSolo && m_settings.input == settings.input;
     if (m_solo && !keep && !restore())
         return refuse(sharedText("norva.run.mutesOwed"));
+    // Chosen before the solo mutes anything: an output the installer muted is no reference (a
+    // solo kept from the last run hides who that was).
+    m_fallbackReference = settings.loopbackChannel == MeasureRunSettings::kFindLoopback
+                              ? fallbackReference(played, !keep)
+                              : -1;
     m_settings = settings;
     m_audio = &audio;
     if (!m_solo)
@@ -246,6 +251,7 @@ void MeasureRun::play(int ci, double levelDbfs)
     request.sampleRate = take->sweep->settings.sampleRate;
     request.signal = reference >= 0 ? take->plan->signal : take->sweep->signal;
     request.recordChannels = reference >= 0 ? 1 : 2;
+    request.fewerChannels = m_settings.loopbackChannel == MeasureRunSettings::kFindLoopback;
     request.tailSeconds =
         m_latestLag < 0
             ? MeasureRunSettings::kFirstTailSeconds
@@ -318,13 +324,19 @@ void MeasureRun::recorded(const std::shared_ptr<Take> &take)
         const std::vector<std::vector<float>> &recorded = take->recorded;
         int loopback = take->loopback;
         bool proven = false; // this take's loopback already answered as a wire does
-        if (reference < 0 && loopback == MeasureRunSettings::kFindLoopback)
+        const bool find = reference < 0 && loopback == MeasureRunSettings::kFindLoopback;
+        if (find)
             loopback = findLoopback(*take->sweep, recorded, &proven);
         TakeResult result;
         double peak = 0;
         const size_t micChannel = reference >= 0 || loopback == 2 ? 0 : 1;
-        if (recorded.size() <= micChannel ||
-            (reference < 0 && recorded.size() <= size_t(loopback - 1))) {
+        if (find && !loopback) {
+            result.untimed = true;
+            result.error = sharedText("norva.run.noLoopbackFound");
+            for (float v : recorded.empty() ? std::vector<float>() : recorded[0])
+                peak = std::max(peak, double(std::fabs(v)));
+        } else if (recorded.size() <= micChannel ||
+                   (reference < 0 && recorded.size() <= size_t(loopback - 1))) {
             result.error = sharedText("norva.run.noLoopback");
         } else {
             for (float v : recorded[micChannel])
@@ -348,6 +360,8 @@ void MeasureRun::recorded(const std::shared_ptr<Take> &take)
                                                      number, mic);
             if (reference < 0)
                 result.loopbackChannel = loopback;
+            else
+                result.referenceOutput = reference + 1;
         }
         const double peakDbfs = peak > 0 ? 20.0 * std::log10(peak) : -200.0;
         result.peakDbfs = peakDbfs;
@@ -364,14 +378,14 @@ void MeasureRun::recorded(const std::shared_ptr<Take> &take)
 
 // The recording channel the loopback is on, when the run is to find it: the one found before,
 // else whichever answers as a wire does (the second first, as it is most often wired; then
-// `proven`); the second when neither does, so the take is refused with what that channel lacks.
+// `proven`); 0 when neither does (or there is one channel only).
 int MeasureRun::findLoopback(const Sweep &sweep, const std::vector<std::vector<float>> &recorded,
                              bool *proven)
 {
     if (const int found = m_foundLoopback.load())
         return found;
     if (recorded.size() < 2)
-        return 2;
+        return 0;
     for (const int channel : {2, 1}) {
         const int mic = channel == 2 ? 1 : 2;
         if (TakeAnalysis::loopbackProblem(sweep, recorded[size_t(mic - 1)],
@@ -384,7 +398,33 @@ int MeasureRun::findLoopback(const Sweep &sweep, const std::vector<std::vector<f
             return m_foundLoopback.load();
         }
     }
-    return 2;
+    return 0;
+}
+
+// The output whose sound times the others when no recording channel carries a loopback: one
+// that plays the speech band (the reference sweep is that), the run's own first, the widest
+// band of them; -1 when none may.
+int MeasureRun::fallbackReference(const QList<int> &played, bool mutesAsLeft) const
+{
+    int best = -1;
+    double widest = 0;
+    for (const bool own : {true, false}) {
+        for (int ci = 0; ci < std::min(m_outputs, kChannels); ++ci) {
+            if (played.contains(ci) != own || (mutesAsLeft && working().chn[ci].enable == 0.0f) ||
+                !unsafe(working(), m_outputs, {}, ci).isEmpty())
+                continue;
+            const PassBand b = passBand(working().chn[ci]);
+            if (b.lo > 1000.0 || b.hi < 2000.0)
+                continue;
+            if (const double octaves = std::log2(b.hi / b.lo); octaves > widest) {
+                widest = octaves;
+                best = ci;
+            }
+        }
+        if (best >= 0)
+            return best;
+    }
+    return -1;
 }
 
 void MeasureRun::played(int ci, double levelDbfs, const TakeResult &result, double peakDbfs)
@@ -398,6 +438,24 @@ void MeasureRun::played(int ci, double levelDbfs, const TakeResult &result, doub
     } else if (!o.best.ok && o.takes == 1) {
         o.best = result;
         o.bestLevel = levelDbfs;
+    }
+    // No loopback to time by: a speaker's sound times the run from now on, and every take
+    // played without one is played again with it, once.
+    if (!m_cancelled && result.untimed) {
+        if (m_settings.reference < 0) {
+            m_settings.reference = m_fallbackReference;
+            if (m_settings.reference >= 0)
+                emit timedBy(m_settings.reference);
+        }
+        if (m_settings.reference >= 0 && !o.retimed) {
+            o.retimed = true;
+            --o.takes;
+            m_queue.prepend(Pending{ci, levelDbfs});
+            QMetaObject::invokeMethod(this, &MeasureRun::next, Qt::QueuedConnection);
+            return;
+        }
+        if (m_settings.reference < 0)
+            o.best.error = sharedText("norva.run.noTiming");
     }
     // A take that recorded too little for the devices' latency is played again as long as it
     // needs, once.

@@ -29,7 +29,8 @@ struct MeasureRunSettings {
     double ceilingDbfs = kDefaultCeilingDbfs;
     QString playback, record; // device names; "" the default
     // The recording channel wired to the playback (1 or 2); kFindLoopback: whichever of the two
-    // answers as a wire does in the run's first take, the other then the microphone's.
+    // answers as a wire does in the run's first take, the other then the microphone's; when
+    // neither does, a speaker's sound times the run (MeasureRun::timedBy says which).
     int loopbackChannel = 2;
     static constexpr int kFindLoopback = 0;
     int reference = -1; // an acoustic reference: this output (from 0) plays first
@@ -105,6 +106,9 @@ signals:
     // One output done: its take, ok or with the reason; `levelDbfs` it was played at.
     void taken(int ci, const TakeResult &result, double levelDbfs);
     void finished(bool cancelled);
+    // No recording channel carried a loopback: output `reference` (from 0) plays the timing
+    // reference from now on, as settings.reference would.
+    void timedBy(int reference);
 
 private:
     struct Pending {
@@ -117,6 +121,7 @@ private:
         bool replayed = false;   // played again after a dropout
         bool lengthened = false; // played again longer for the devices' latency
         bool quieter = false;    // played again quieter after clipping
+        bool retimed = false;    // played again timed by a speaker, for want of a loopback
         TakeResult best;         // the clearest take
         double bestLevel = 0;
     };
@@ -129,6 +134,7 @@ private:
     void played(int ci, double levelDbfs, const TakeResult &result, double peakDbfs);
     int findLoopback(const Sweep &sweep, const std::vector<std::vector<float>> &recorded,
                      bool *proven);
+    int fallbackReference(const QList<int> &played, bool mutesAsLeft) const;
     void finish();
     void join();
     std::shared_ptr<const Sweep> sweepAt(double levelDbfs);
@@ -146,6 +152,7 @@ private:
     bool m_playing = false;
     int m_analysing = 0; // analyses not reported yet
     QList<Pending> m_queue;
+    int m_fallbackReference = -1; // the speaker that times the run if there is no loopback
     QHash<int, Outcome> m_outcomes;
     // The sweep of the last level played: every output's first take shares it.
     std::shared_ptr<const Sweep> m_sweep;

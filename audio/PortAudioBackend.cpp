@@ -183,22 +183,24 @@ void run(const std::shared_ptr<Session> &s)
         s->error = sharedText("norva.audio.noChannel").arg(deviceName(play)).arg(r.playChannel);
         return;
     }
-    if (r.recordChannels < 1 || r.recordChannels > ri->maxInputChannels) {
+    const int channels =
+        r.fewerChannels ? std::min(r.recordChannels, ri->maxInputChannels) : r.recordChannels;
+    if (channels < 1 || channels > ri->maxInputChannels) {
         s->error =
             sharedText("norva.audio.cannotRecord").arg(deviceName(rec)).arg(r.recordChannels);
         return;
     }
     const size_t lead = size_t(std::max(0.0, r.leadSeconds) * r.sampleRate);
     const size_t length = lead + r.signal.size() + size_t(r.tailSeconds * r.sampleRate);
-    s->recorded.assign(size_t(r.recordChannels), std::vector<float>(length, 0.0f));
+    s->recorded.assign(size_t(channels), std::vector<float>(length, 0.0f));
     Dropout dropout;
     Playback p{&r.signal, r.playChannel, r.playChannel - 1, lead, &dropout};
     std::vector<StreamArrival> arrivals;
     arrivals.reserve(length / 16 + 64);
-    Recording c{&s->recorded, r.recordChannels, &dropout, &arrivals};
+    Recording c{&s->recorded, channels, &dropout, &arrivals};
     const PaStreamParameters outParams{play, r.playChannel, paFloat32, pi->defaultLowOutputLatency,
                                        nullptr};
-    const PaStreamParameters inParams{rec, r.recordChannels, paFloat32, ri->defaultLowInputLatency,
+    const PaStreamParameters inParams{rec, channels, paFloat32, ri->defaultLowInputLatency,
                                       nullptr};
     PaStream *in = nullptr, *out = nullptr;
     auto close = [&] {

@@ -32,6 +32,10 @@ struct TakeResult {
     // The arrival in the recording, from the sweep's start (the devices' latency included).
     double lagSeconds = 0;
     int loopbackChannel = 0; // the recording channel that timed it (0: none)
+    int referenceOutput = 0; // the output (from 1) whose sound timed it (0: none)
+    // Neither recording channel carried a loopback where the run was to find one: worth
+    // playing again timed by a speaker's sound.
+    bool untimed = false;
     // How much faster the recording's clock ran than the playback's (parts per million), as
     // the loopback tells (0 without one); beyond a few, the take was brought back to the
     // playback's clock before the rest.

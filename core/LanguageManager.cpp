@@ -336,6 +336,9 @@ const AddedText kAddedTexts[] = {
     {"norva.ui.measuringCh1At2Dbfs",
      {"Measuring Ch %1 at %2 dBFS...", "正在以 %2 dBFS 测量通道 %1...",
       "Измерение канала %1 при %2 dBFS...", "正在以 %2 dBFS 測量通道 %1..."}},
+    {"norva.ui.timingFound",
+     {"Found: loopback or a speaker", "自动：环回或喇叭", "Найти: петля или динамик",
+      "自動：迴路或喇叭"}},
     {"norva.ui.loopbackOnRecordingChannel2",
      {"Loopback on recording channel 2", "环回在录音通道 2", "Петля на канале записи 2",
       "迴路在錄音通道 2"}},
@@ -617,6 +620,25 @@ const AddedText kAddedTexts[] = {
     {"norva.run.noLoopback",
      {"the recording has no loopback channel", "录音中没有回环声道", "в записи нет канала петли",
       "錄音中沒有迴環聲道"}},
+    {"norva.run.noLoopbackFound",
+     {"neither recording channel carries a loopback", "两个录音声道都没有回环",
+      "ни один канал записи не несёт петлю", "兩個錄音聲道都沒有迴環"}},
+    {"norva.run.noTiming",
+     {"no recording channel carries a loopback, and no output here plays the speech band to "
+      "time by: wire the playback back to a recording channel, or choose an output as the "
+      "acoustic reference",
+      "没有录音声道带有回环，也没有输出播放语音频段可用于计时：请把播放信号接回一个录音声道，"
+      "或选择一个输出作为声学参考",
+      "ни один канал записи не несёт петлю, и ни один выход не воспроизводит речевую полосу "
+      "для отсчёта времени: заведите воспроизведение обратно на канал записи или выберите "
+      "выход как акустический опорный",
+      "沒有錄音聲道帶有迴環，也沒有輸出播放語音頻段可用於計時：請把播放訊號接回一個錄音聲道，"
+      "或選擇一個輸出作為聲學參考"}},
+    {"norva.run.timedBy",
+     {"no recording channel carries a loopback: %1's sound times the others",
+      "没有录音声道带有回环：以 %1 的声音为其他输出计时",
+      "ни один канал записи не несёт петлю: звук %1 служит отсчётом для остальных",
+      "沒有錄音聲道帶有迴環：以 %1 的聲音為其他輸出計時"}},
     {"norva.take.clipped",
      {"the microphone clipped on output %1: lower the sweep level",
       "输出 %1 测量时话筒削波：请降低扫频电平",
@@ -651,10 +673,12 @@ const AddedText kAddedTexts[] = {
     {"norva.take.noLoopback",
      {"recording channel %1 carries no loopback (not the clean, flat answer of a wire): wire "
       "the playback back to it, or time by an acoustic reference",
-      "录音声道 %1 上没有回环（不是导线那样干净平直的响应）：请把播放输出接回到它，或使用声学参考计时",
+      "录音声道 %1 "
+      "上没有回环（不是导线那样干净平直的响应）：请把播放输出接回到它，或使用声学参考计时",
       "на канале записи %1 нет петли (нет чистого ровного отклика провода): соедините с ним "
       "выход воспроизведения или используйте акустическую опору",
-      "錄音聲道 %1 上沒有迴環（不是導線那樣乾淨平直的響應）：請把播放輸出接回到它，或使用聲學參考計時"}},
+      "錄音聲道 %1 "
+      "上沒有迴環（不是導線那樣乾淨平直的響應）：請把播放輸出接回到它，或使用聲學參考計時"}},
     {"norva.take.implausible",
      {"output %1's sound arrived %2 ms after the timing reference, which no car allows: check "
       "the timing reference",

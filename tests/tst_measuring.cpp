@@ -2,6 +2,7 @@
 // the sweep's input alone, while its sweep plays (as the amplifier holds it, not as the program
 // believes); every mute, input switch and level is given back exactly as it was, also when a
 // take fails.
+#include "DemoTuning.h"
 #include "MeasureRun.h"
 #include "OutputSolo.h"
 #include "ProductModel.h"
@@ -45,8 +46,15 @@ public:
             m_passing = true;
             return false;
         }
+        // A one-channel microphone has no loopback and records two channels for no one.
+        if (micOnly && r.recordChannels > 1 && !r.fewerChannels) {
+            *error = QStringLiteral("cannot record 2 channels");
+            return false;
+        }
         if (!m_car.playAndRecord(r, recorded, error))
             return false;
+        if (micOnly)
+            recorded->resize(1);
         if (clipOn.contains(int(heard.size())))
             for (float &v : recorded->front())
                 v = std::clamp(v * 1000.0f, -1.0f, 1.0f);
@@ -60,6 +68,7 @@ public:
     QList<int> dropOn;    // takes (from 1) that drop out, as a busy computer's do
     QList<int> clipOn;    // takes (from 1) whose microphone clips
     bool swapped = false; // the microphone on the second recording channel, the loopback first
+    bool micOnly = false; // a USB microphone: one recording channel and no loopback
 
     std::vector<gcsx_param> heard; // what the amplifier held, per take
     std::vector<double> tails;     // how long each take recorded past its signal
@@ -264,6 +273,63 @@ private slots:
         QCOMPARE(wrong.error,
                  QStringLiteral("recording channel 2 carries a microphone, not the loopback; "
                                 "channel 1 does: time by the loopback on recording channel 1"));
+    }
+
+    // A one-channel microphone and no loopback: told to find one, the run times by a speaker
+    // that plays the speech band instead, as if told to, and says which; with no such speaker
+    // it says what to wire.
+    void timedByASpeakerWithoutALoopback()
+    {
+        std::map<int, QList<TakeResult>> found;
+        for (const int told : {MeasureRunSettings::kFindLoopback, -1, -2}) {
+            ServiceBench bench(false);
+            applyDemoTuning(bench.amp());
+            if (told == -2)
+                for (gcsx_chn &c : bench.amp().param().chn)
+                    c.name_type = 0;
+            const gcsx_param before = bench.amp().param();
+            QVERIFY(bench.connectAndSync());
+            WatchingAudio audio(bench.amp(), 0);
+            audio.micOnly = true;
+            MeasureRun run(*bench.service, 8);
+            QList<TakeResult> results;
+            QList<int> timedBy;
+            QObject::connect(&run, &MeasureRun::taken,
+                             [&](int, const TakeResult &r, double) { results << r; });
+            QObject::connect(&run, &MeasureRun::timedBy, [&](int ci) { timedBy << ci; });
+            QSignalSpy finished(&run, &MeasureRun::finished);
+            MeasureRunSettings settings;
+            settings.loopbackChannel = MeasureRunSettings::kFindLoopback;
+            // Told: the speaker the run found, as the installer would choose it.
+            if (told == -1)
+                settings.reference = found[0].value(0).referenceOutput - 1;
+            QString why;
+            QVERIFY2(run.start({4, 6}, settings, audio, &why), qPrintable(why));
+            QVERIFY(finished.wait(60000));
+            QCOMPARE(results.size(), 2);
+            found[told] = results;
+            if (told == MeasureRunSettings::kFindLoopback) {
+                QVERIFY2(results[0].ok, qPrintable(results[0].error));
+                QCOMPARE(timedBy.size(), 1);
+                QCOMPARE(results[0].referenceOutput, timedBy[0] + 1);
+            }
+            if (told == -2) {
+                QVERIFY(timedBy.isEmpty());
+                for (const TakeResult &r : results)
+                    QVERIFY2(!r.ok && r.error.startsWith(QStringLiteral(
+                                          "no recording channel carries a loopback, and no "
+                                          "output here plays the speech band")),
+                             qPrintable(r.error));
+            }
+            for (int ci = 0; ci < kChannels; ++ci)
+                QCOMPARE(bench.amp().param().chn[ci].enable, before.chn[ci].enable);
+        }
+        for (int k = 0; k < 2; ++k) {
+            const TakeResult &self = found[0][k], &told = found[-1][k];
+            QVERIFY2(self.ok && told.ok, qPrintable(self.error + told.error));
+            QCOMPARE(self.referenceOutput, told.referenceOutput);
+            QVERIFY(std::fabs(self.arrivalMs - told.arrivalMs) < 0.01);
+        }
     }
 
     // A take the microphone clipped on is played again once, 6 dB quieter; clipped twice, it

@@ -3,6 +3,7 @@
 #include "BackendFactory.h"
 #include "CtlText.h"
 #include "Interrupts.h"
+#include "LanguageManager.h"
 #include "MeasureRun.h"
 #include "MeasuredThrough.h"
 #include "NorvaCtl.h"
@@ -127,10 +128,11 @@ int NorvaCtl::parseMeasureOption(const QStringList &a, int &i, CtlMeasure *out)
                    parseInt(v.mid(9), 1, kChannels, &n)) {
             o.reference = n;
         } else {
-            return bad(QStringLiteral("--timing: auto (the loopback found), loopback:1 or "
-                                      "loopback:2 (the recording channel wired to the "
-                                      "playback), or acoustic:CH (an output that plays a "
-                                      "reference first)"));
+            return bad(
+                QStringLiteral("--timing: auto (the loopback found, else a speaker), loopback:1 or "
+                               "loopback:2 (the recording channel wired to the "
+                               "playback), or acoustic:CH (an output that plays a "
+                               "reference first)"));
         }
     } else {
         return 0;
@@ -318,6 +320,12 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
                     .arg(clocks));
             ++measured;
         });
+    QObject::connect(&run, &MeasureRun::timedBy, &run, [this](int reference) {
+        out(QStringLiteral("timing: %1 (as --timing acoustic:%2)\n")
+                .arg(sharedText("norva.run.timedBy")
+                         .arg(QStringLiteral("output %1").arg(reference + 1)))
+                .arg(reference + 1));
+    });
     QObject::connect(&run, &MeasureRun::finished, &loop, &QEventLoop::quit);
     QString error;
     if (!run.start(queue, settings, *audio, &error))
