@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 namespace
@@ -225,6 +228,30 @@ private slots:
                 QVERIFY2(!t.isEmpty(), qPrintable(key));
                 QCOMPARE(placeholders(t), placeholders(english));
             }
+        }
+    }
+
+    // The texts file as a translator leaves it: every entry in known languages only (a
+    // misspelt one would quietly read as English), the program's own in all four.
+    void theTextsFileIsWhole()
+    {
+        QFile file(QStringLiteral(":/texts/ProgramTexts.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+        QVERIFY2(doc.isObject(), qPrintable(error.errorString()));
+        const QStringList languages{QStringLiteral("en"), QStringLiteral("ru"),
+                                    QStringLiteral("zh_CN"), QStringLiteral("zh_TW")};
+        const QJsonObject all = doc.object();
+        for (auto it = all.constBegin(); it != all.constEnd(); ++it) {
+            const QJsonObject e = it.value().toObject();
+            QVERIFY2(!e.isEmpty(), qPrintable(it.key()));
+            for (auto t = e.constBegin(); t != e.constEnd(); ++t)
+                QVERIFY2(languages.contains(t.key()) && t.value().isString() &&
+                             !t.value().toString().isEmpty(),
+                         qPrintable(it.key() + QLatin1Char('/') + t.key()));
+            if (it.key().startsWith(QLatin1String("norva.")))
+                QVERIFY2(e.keys() == languages, qPrintable(it.key()));
         }
     }
 
