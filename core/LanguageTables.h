@@ -11,6 +11,11 @@ struct LanguageTable {
     int count; // insertions; a key inserted twice counts twice
 };
 
+template <int N> LanguageTable tableOf(const LanguageEntry (&entries)[N])
+{
+    return LanguageTable{entries, N};
+}
+
 LanguageTable englishTable();
 LanguageTable simplifiedChineseTable();
 LanguageTable russianTable();
