@@ -78,6 +78,7 @@ bool SweepFields::setCalibration(const QString &path, QString *error)
     if (!path.isEmpty() && !MeasurementReader::readFile(path, &cal, error))
         return false;
     microphone.calibration = std::move(cal);
+    microphone.calibrationName = path.isEmpty() ? QString() : QFileInfo(path).fileName();
     calibration->setText(path.isEmpty() ? langText("norva.ui.none") : QFileInfo(path).fileName());
     return true;
 }

@@ -16,6 +16,7 @@
 // sensitivity in dBFS at 94 dB SPL (when known, levels read as dB SPL for a full-scale sweep).
 struct Microphone {
     Measurement calibration;
+    QString calibrationName; // its file's name, as reports give it ("" none)
     double sensitivityDbfs = std::nan("");
 };
 

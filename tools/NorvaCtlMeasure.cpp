@@ -149,6 +149,7 @@ int NorvaCtl::prepareMeasure(CtlMeasure &o, MeasureRunSettings *settings,
     if (!o.calibration.isEmpty() &&
         !MeasurementReader::readFile(o.calibration, &microphone.calibration, &error))
         return fail(UsageError, error);
+    microphone.calibrationName = QFileInfo(o.calibration).fileName();
     std::unique_ptr<AudioBackend> audio = audioBackend(o.audio, o.car, &error);
     if (!audio)
         return fail(UsageError, error);

@@ -6,6 +6,7 @@
 #include "LanguageManager.h"
 #include "ParamLimits.h"
 #include "ParamStore.h"
+#include "ProductModel.h"
 #include "Smoothing.h"
 #include "TargetCurve.h"
 #include "TuneDiff.h"
@@ -161,10 +162,14 @@ bool CarTune::start(const CarTuneOptions &options, AudioBackend &audio, QString 
     if (m_options.target.empty())
         TargetCurve::builtIn(QStringLiteral("flat"), &m_options.target);
     m_report = CarTuneReport();
+    m_report.header = TuneHeader::of(m_options.measure, modelDisplayName(),
+                                     m_service ? m_service->usb.serialNumber() : QString(),
+                                     QDateTime::currentDateTime());
     m_report.targetName = m_options.targetName;
     m_report.aligned = m_options.align;
     m_report.levelled = m_options.levels;
     m_report.equalised = m_options.eq;
+    m_report.proposed = m_options.dryRun;
     for (int ci : outputs) {
         OutputTune o;
         o.ci = ci;
@@ -210,6 +215,8 @@ OutputTune *CarTune::tuneOf(int ci)
 void CarTune::measured(int ci, const TakeResult &r, double levelDbfs)
 {
     ++m_done;
+    if (r.ok && !m_final)
+        m_report.header.timing = TuneHeader::timingOf(r);
     if (ci == MeasureRun::kAllOutputs) {
         if (r.ok)
             m_report.system = r.response;

@@ -16,6 +16,7 @@
 #include "PairSum.h"
 #include "TuneState.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -78,11 +79,27 @@ struct PairTune {
     Measurement playedA, playedB, sum, ideal, sumBefore;
 };
 
+// What the report's header names, so that a report handed over says what it was taken with.
+struct TuneHeader {
+    QString amplifier, serial; // the model as the unit names it, its serial number ("" none)
+    QDateTime when;            // the run's start
+    QString microphone;        // its calibration file and sensitivity, or that it had none
+    QString timing;            // the timing reference, as the run found it
+    QString sweep;             // its length, rate and levels
+
+    static TuneHeader of(const MeasureRunSettings &settings, const QString &amplifier,
+                         const QString &serial, const QDateTime &when);
+    // The reference as one take found it (a loopback's channel, a speaker's sound).
+    static QString timingOf(const TakeResult &taken);
+};
+
 struct CarTuneReport {
     bool ok = false, cancelled = false;
     QString error;
+    TuneHeader header;
     QString targetName;
     bool aligned = true, levelled = true, equalised = true; // the steps the run was asked for
+    bool proposed = false; // a dry run: nothing was sent, nothing measured after
     std::vector<OutputTune> outputs;
     std::vector<PairTune> pairs;
     Measurement system;             // every output playing, after the tune

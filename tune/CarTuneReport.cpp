@@ -6,6 +6,41 @@
 #include <algorithm>
 #include <cmath>
 
+TuneHeader TuneHeader::of(const MeasureRunSettings &s, const QString &amplifier,
+                          const QString &serial, const QDateTime &when)
+{
+    TuneHeader h;
+    h.amplifier = amplifier;
+    h.serial = serial;
+    h.when = when;
+    const Microphone &mic = s.microphone;
+    QStringList said;
+    said << (mic.calibration.empty() ? QStringLiteral("no calibration file")
+                                     : QStringLiteral("calibration %1").arg(mic.calibrationName));
+    if (std::isfinite(mic.sensitivityDbfs))
+        said << QStringLiteral("%1 dBFS at 94 dB SPL").arg(mic.sensitivityDbfs, 0, 'f', 1);
+    h.microphone = said.join(QStringLiteral(", "));
+    h.timing = s.reference >= 0 ? QStringLiteral("output %1's sound").arg(s.reference + 1)
+               : s.loopbackChannel == MeasureRunSettings::kFindLoopback
+                   ? QStringLiteral("looked for, not found")
+                   : QStringLiteral("loopback on recording channel %1").arg(s.loopbackChannel);
+    h.sweep = QStringLiteral("%1 s at %2 Hz, from %3 dBFS, at most %4 dBFS")
+                  .arg(s.sweep.seconds, 0, 'f', 1)
+                  .arg(s.sweep.sampleRate, 0, 'f', 0)
+                  .arg(s.sweep.levelDbfs, 0, 'f', 1)
+                  .arg(s.ceilingDbfs, 0, 'f', 1);
+    return h;
+}
+
+QString TuneHeader::timingOf(const TakeResult &taken)
+{
+    if (taken.referenceOutput > 0)
+        return QStringLiteral("output %1's sound").arg(taken.referenceOutput);
+    if (taken.loopbackChannel > 0)
+        return QStringLiteral("loopback on recording channel %1").arg(taken.loopbackChannel);
+    return QStringLiteral("none");
+}
+
 QString CarTuneReport::stepText() const
 {
     return sharedText("norva.tune.step").arg(outputs.size());
@@ -49,7 +84,8 @@ QString CarTuneReport::verdict() const
                                              : QStringLiteral("levels"));
     (equalised ? done : skipped) << (equalised ? count(bands, "EQ band", "EQ bands")
                                                : QStringLiteral("EQ"));
-    v += QStringLiteral("- **Done:** %1 set over %2, as one undo step%3.\n")
+    v += (proposed ? QStringLiteral("- **Proposed, nothing sent (a dry run):** %1 over %2%3.\n")
+                   : QStringLiteral("- **Done:** %1 set over %2, as one undo step%3.\n"))
              .arg(done.isEmpty() ? QStringLiteral("nothing") : done.join(QStringLiteral(", ")),
                   count(int(outputs.size()), "output", "outputs"),
                   skipped.isEmpty() ? QString()
@@ -61,15 +97,20 @@ QString CarTuneReport::verdict() const
                             "at %6 dB.\n")
                  .arg(num(after / judged, 2), num(before / judged, 2), name(*closest),
                       num(closest->rmsAfter, 2), name(*farthest), num(farthest->rmsAfter, 2));
-    int summing = 0;
-    for (const PairTune &p : pairs)
+    int summing = 0, measuredPairs = 0;
+    for (const PairTune &p : pairs) {
         summing += std::isfinite(p.worstAfter) && p.worstAfter <= PairSum::kSumsWellDb;
-    if (!pairs.empty())
+        measuredPairs += std::isfinite(p.worstAfter);
+    }
+    if (measuredPairs)
         v += QStringLiteral("- **Crossovers and pairs:** %1 of %2 sum within %3 dB of their "
                             "ideal.\n")
                  .arg(summing)
-                 .arg(pairs.size())
+                 .arg(measuredPairs)
                  .arg(num(PairSum::kSumsWellDb, 1));
+    else if (!pairs.empty())
+        v += QStringLiteral("- **Crossovers and pairs:** %1, not measured after the tune.\n")
+                 .arg(count(int(pairs.size()), "pair", "pairs"));
     // Where the bands could not follow the target (a reflection's notch, a roll-off): said per
     // output, the stretches themselves are in its notes.
     QStringList off;
@@ -125,6 +166,23 @@ QString CarTuneReport::toMarkdown() const
         return std::isfinite(v) ? QString::number(v, 'f', decimals) : QStringLiteral("-");
     };
     QString md = QStringLiteral("# Car tune\n\n");
+    // What it was taken with, for whoever reads it later.
+    const TuneHeader &h = header;
+    if (!h.amplifier.isEmpty() || !h.serial.isEmpty())
+        md +=
+            QStringLiteral("- Amplifier: %1%2\n")
+                .arg(h.amplifier.isEmpty() ? QStringLiteral("unknown model") : h.amplifier)
+                .arg(h.serial.isEmpty() ? QString() : QStringLiteral(", serial %1").arg(h.serial));
+    if (h.when.isValid())
+        md +=
+            QStringLiteral("- Date: %1\n").arg(h.when.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    for (const auto &[label, text] :
+         {std::pair{"Microphone", h.microphone}, std::pair{"Timing reference", h.timing},
+          std::pair{"Sweep", h.sweep}, std::pair{"Target", targetName}})
+        if (!text.isEmpty())
+            md += QStringLiteral("- %1: %2\n").arg(QLatin1String(label), text);
+    if (!md.endsWith(QStringLiteral("\n\n")))
+        md += QLatin1Char('\n');
     md += ok ? QStringLiteral("Result: done, %1 outputs, target %2.\n\n")
                    .arg(outputs.size())
                    .arg(targetName)
