@@ -9,6 +9,7 @@
 #include "SimRig.h"
 #include "SocketBackend.h"
 #include "TargetCurve.h"
+#include "VehicleFile.h"
 #include "biquad.h"
 #include "eqwin_axis.h"
 
@@ -1441,6 +1442,14 @@ private slots:
         const QByteArray written = readAll(QDir(out).filePath(QStringLiteral("report.md")));
         QVERIFY2(written.contains("| 3 FL MR + 4 FR MR | "), written.constData());
         QVERIFY(r.out.toUtf8().contains(written));
+        // The folder opens again as the vehicle file: the same report, and as its tune the
+        // scene the amplifier now holds.
+        Vehicle opened;
+        QString why;
+        QVERIFY2(vehiclefile::open(out, &opened, &why), qPrintable(why));
+        QCOMPARE(opened.report.toMarkdown().toUtf8(), written);
+        QCOMPARE(opened.after, ampImage(&unit.amp().param()));
+        QVERIFY(opened.before != opened.after);
     }
 
     // copy: the parts asked for and nothing else reach the target output; mistakes in the

@@ -7,9 +7,11 @@
 #include "MeasuredThrough.h"
 #include "NorvaCtl.h"
 #include "ParamStore.h"
+#include "SceneFiles.h"
 #include "TargetCurve.h"
 #include "TuneDiff.h"
 #include "TuneSender.h"
+#include "VehicleFile.h"
 #include "dspctrlservice.h"
 
 #include <QDir>
@@ -208,32 +210,14 @@ int NorvaCtl::cmdTune(const QStringList &a)
 
 bool NorvaCtl::writeTuneFiles(const QString &dir, const CarTune &tune)
 {
-    const CarTuneReport &r = tune.report();
-    const QDir d(dir);
-    auto write = [this, &d](const QString &name, const Measurement &m, const QString &source,
-                            const QByteArray &more = QByteArray()) {
-        return m.empty() || writeFile(d.filePath(name), MeasurementReader::toText(m, source, more));
-    };
-    // Each output as measured, with its processing recorded as for norva-ctl measure: a reader
-    // takes it out again rather than counting the crossovers twice.
-    for (const OutputTune &o : r.outputs) {
-        const int ch = o.ci + 1;
-        if (!write(QStringLiteral("output-%1-before.txt").arg(ch), o.response,
-                   QStringLiteral("output %1 through the amplifier before the tune").arg(ch),
-                   MeasuredThrough::header(o.ci, tune.before().param.chn[o.ci])) ||
-            !write(QStringLiteral("output-%1-after.txt").arg(ch), o.after,
-                   QStringLiteral("output %1 through the amplifier after the tune").arg(ch),
-                   MeasuredThrough::header(o.ci, tune.after().param.chn[o.ci])))
-            return false;
+    Vehicle v;
+    v.report = tune.report();
+    v.before = ampImage(&tune.before().param);
+    v.after = ampImage(&tune.after().param);
+    QString error;
+    if (!vehiclefile::save(dir, v, &error)) {
+        fail(UsageError, error);
+        return false;
     }
-    for (const PairTune &p : r.pairs)
-        if (!write(QStringLiteral("pair-%1-%2-after.txt").arg(p.a + 1).arg(p.b + 1), p.sum,
-                   QStringLiteral("outputs %1 and %2 playing together after the tune, each at "
-                                  "the level music reaches it with")
-                       .arg(p.a + 1)
-                       .arg(p.b + 1)))
-            return false;
-    return write(QStringLiteral("system-after.txt"), r.system,
-                 QStringLiteral("every tuned output playing after the tune")) &&
-           writeFile(d.filePath(QStringLiteral("report.md")), r.toMarkdown().toUtf8());
+    return true;
 }
