@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -132,6 +133,10 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
     m_results = new QTabWidget(this);
     m_results->addTab(m_table, langText("norva.ui.resultsOutputs"));
     m_results->addTab(sums, langText("norva.ui.resultsPairs"));
+    // The installer's own words about this car, kept in its vehicle file.
+    m_carNotes = new QPlainTextEdit(this);
+    m_carNotes->setPlaceholderText(langText("norva.ui.carNotesHint"));
+    m_results->addTab(m_carNotes, langText("norva.ui.carNotes"));
     layout->addWidget(m_results, 1);
     m_notes = new QPlainTextEdit(this);
     m_notes->setReadOnly(true);
@@ -141,11 +146,17 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
     m_cancel = new QPushButton(langText("norva.ui.cancel"), this);
     m_apply = new QPushButton(langText("norva.ui.apply"), this);
     m_discard = new QPushButton(langText("norva.ui.discard"), this);
-    m_save = new QPushButton(langText("norva.ui.saveReport"), this);
+    // The car's own file, and the report on its own for whoever wants only that.
+    auto *file = new QPushButton(langText("norva.ui.vehicleFile"), this);
+    auto *menu = new QMenu(file);
+    m_saveVehicle = menu->addAction(langText("norva.ui.saveVehicle"));
+    m_openVehicle = menu->addAction(langText("norva.ui.openVehicle"));
+    m_saveReport = menu->addAction(langText("norva.ui.saveReport"));
+    file->setMenu(menu);
     auto *close = new QPushButton(langText("norva.ui.close"), this);
     m_apply->setToolTip(langText("norva.ui.keepTheTuneTheAmplifierPlays"));
     m_discard->setToolTip(langText("norva.ui.giveTheAmplifierBackWhatIt"));
-    buttons->addWidget(m_save);
+    buttons->addWidget(file);
     buttons->addStretch();
     for (QPushButton *b : {m_start, m_cancel, m_apply, m_discard, close})
         buttons->addWidget(b);
@@ -154,7 +165,23 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
     connect(m_apply, &QPushButton::clicked, this, &CarTuneWindow::apply);
     connect(m_discard, &QPushButton::clicked, this, &CarTuneWindow::discard);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
-    connect(m_save, &QPushButton::clicked, this, [this] {
+    connect(m_saveVehicle, &QAction::triggered, this, [this] {
+        const QString path = filedialogs::saveFile(
+            this, QStringLiteral("vehicle"), langText("norva.ui.saveVehicle"),
+            QStringLiteral("car-%1").arg(QDate::currentDate().toString(Qt::ISODate)));
+        if (!path.isEmpty())
+            saveVehicle(QFileInfo(path).fileName() == QLatin1String(vehiclefile::kManifest)
+                            ? QFileInfo(path).absolutePath()
+                            : path);
+    });
+    connect(m_openVehicle, &QAction::triggered, this, [this] {
+        const QString path = filedialogs::openFile(
+            this, QStringLiteral("vehicle"), langText("norva.ui.openVehicle"),
+            langText("norva.file.vehicle") + QStringLiteral(" (vehicle.json)"));
+        if (!path.isEmpty())
+            openVehicle(path);
+    });
+    connect(m_saveReport, &QAction::triggered, this, [this] {
         const QString path =
             filedialogs::saveFile(this, QStringLiteral("report"), langText("norva.file.report"),
                                   QStringLiteral("car-tune.md"), langText("norva.file.markdown"));
@@ -195,7 +222,10 @@ void CarTuneWindow::setRunning(bool on)
     m_cancel->setEnabled(on);
     m_apply->setEnabled(!on && m_proposal);
     m_discard->setEnabled(!on && m_proposal);
-    m_save->setEnabled(!on && report() && !report()->outputs.empty());
+    const bool something = !on && report() && !report()->outputs.empty();
+    m_saveVehicle->setEnabled(something);
+    m_saveReport->setEnabled(something);
+    m_openVehicle->setEnabled(!on && !m_proposal);
 }
 
 void CarTuneWindow::refresh()
@@ -272,6 +302,7 @@ bool CarTuneWindow::start()
             m_history->setPaused(false);
         return refuse(error);
     }
+    m_opened.reset();
     m_table->setRowCount(0);
     m_notes->clear();
     setRunning(true);
@@ -309,10 +340,10 @@ void CarTuneWindow::finished(bool ok)
     emit runFinished(ok);
 }
 
-void CarTuneWindow::showReport()
+void CarTuneWindow::showReport(bool onGraph)
 {
     QStringList unsaved; // measurements that could not be written
-    const CarTuneReport &r = m_tune->report();
+    const CarTuneReport &r = *report();
     m_table->setRowCount(int(r.outputs.size()));
     for (int row = 0; row < int(r.outputs.size()); ++row) {
         const OutputTune &o = r.outputs[size_t(row)];
@@ -329,7 +360,7 @@ void CarTuneWindow::showReport()
             m_table->setItem(row, c, new QTableWidgetItem(cells[c]));
         // Each speaker's measurement onto its graph: the graph draws it through the channel as
         // it now is, which is the curve after the tune.
-        if (!o.speaker.empty()) {
+        if (onGraph && !o.speaker.empty()) {
             QString why;
             if (MeasureWindow::saveResult(o.ci, o.speaker, &why))
                 m_measurements->load(o.ci, MeasureWindow::resultPath(o.ci + 1), &why);

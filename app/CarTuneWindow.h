@@ -9,6 +9,7 @@
 #include "AudioBackend.h"
 #include "CarTune.h"
 #include "SweepFields.h"
+#include "VehicleFile.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -19,6 +20,7 @@
 class ChannelMeasurements;
 class QCheckBox;
 class QComboBox;
+class QAction;
 class QDoubleSpinBox;
 class QLabel;
 class QListWidget;
@@ -56,6 +58,11 @@ public:
     // The proposal kept as one undo step, or given back.
     void apply();
     void discard();
+    // The vehicle file: the run's report (or the opened one's), its curves, the tune as
+    // scenes and the notes for this car into the folder `dir`; and a folder opened again,
+    // shown as its run left it, nothing sent. False with the reason shown.
+    bool saveVehicle(const QString &dir);
+    bool openVehicle(const QString &path);
     bool running() const { return m_tune && m_tune->running(); }
     bool proposing() const { return m_proposal; }
 
@@ -68,7 +75,11 @@ public:
     QPushButton *applyButton() const { return m_apply; }
     QPushButton *discardButton() const { return m_discard; }
     QString status() const;
-    const CarTuneReport *report() const { return m_tune ? &m_tune->report() : nullptr; }
+    QPlainTextEdit *carNotes() const { return m_carNotes; }
+    const CarTuneReport *report() const
+    {
+        return m_opened ? &m_opened->report : m_tune ? &m_tune->report() : nullptr;
+    }
 
 signals:
     void runFinished(bool ok);
@@ -78,7 +89,9 @@ protected:
 
 private:
     void finished(bool ok);
-    void showReport();
+    // `onGraph`: each output's measurement onto its graph too (a run's, through the amplifier
+    // it was taken on; not an opened file's).
+    void showReport(bool onGraph = true);
     // The pair in row `row` of the pairs' table onto the sum view (-1: none).
     void showPair(int row);
     void setRunning(bool on);
@@ -90,6 +103,7 @@ private:
     std::function<void(const gcsx_chn *)> m_showBefore;
     std::unique_ptr<AudioBackend> m_audio;
     std::unique_ptr<CarTune> m_tune;
+    std::unique_ptr<Vehicle> m_opened; // a vehicle file shown instead of the last run
     bool m_proposal = false;
 
     QComboBox *m_target;
@@ -102,6 +116,7 @@ private:
     QTableWidget *m_table, *m_pairs;
     QTabWidget *m_results;
     SumView *m_sum;
-    QPlainTextEdit *m_notes;
-    QPushButton *m_start, *m_cancel, *m_apply, *m_discard, *m_save;
+    QPlainTextEdit *m_notes, *m_carNotes;
+    QPushButton *m_start, *m_cancel, *m_apply, *m_discard;
+    QAction *m_saveVehicle, *m_openVehicle, *m_saveReport;
 };

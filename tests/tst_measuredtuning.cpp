@@ -24,6 +24,7 @@
 #include <QEventLoop>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -362,6 +363,18 @@ private slots:
         const gcsx_param tuned = win.amp().param();
         QVERIFY(!sameChannels(tuned, before));
         QCOMPARE(stack->count(), steps); // a proposal is no step yet
+        // The car's vehicle file, with the installer's notes, saved from the proposal.
+        auto cells = [t] {
+            QStringList all;
+            for (int r = 0; r < t->reportTable()->rowCount(); ++r)
+                for (int c = 0; c < t->reportTable()->columnCount(); ++c)
+                    all << t->reportTable()->item(r, c)->text();
+            return all;
+        };
+        const QStringList tunedCells = cells();
+        const QString car = dir.filePath(QStringLiteral("golf"));
+        t->carNotes()->setPlainText(QStringLiteral("Golf VII, customer's own subwoofer"));
+        QVERIFY2(t->saveVehicle(car), qPrintable(t->status()));
         QTest::mouseClick(t->applyButton(), Qt::LeftButton);
         idle();
         QCOMPARE(stack->count(), steps + 1);
@@ -400,6 +413,19 @@ private slots:
             idle();
             QVERIFY(sameChannels(win.amp().param(), before));
         }
+        QCOMPARE(stack->count(), steps + 1);
+
+        // Opened again later: the report and the notes as saved, nothing sent, no step made.
+        t->carNotes()->clear();
+        QVERIFY2(t->openVehicle(car), qPrintable(t->status()));
+        QCOMPARE(cells(), tunedCells);
+        QCOMPARE(t->carNotes()->toPlainText(),
+                 QStringLiteral("Golf VII, customer's own subwoofer"));
+        QVERIFY2(t->status().startsWith(QStringLiteral("The car as tuned on ")),
+                 qPrintable(t->status()));
+        QVERIFY(!t->proposing() && !t->applyButton()->isEnabled());
+        idle();
+        QVERIFY(sameChannels(win.amp().param(), before));
         QCOMPARE(stack->count(), steps + 1);
     }
 
