@@ -7,6 +7,7 @@
 #include "ParamStore.h"
 #include "ScrollingBody.h"
 #include "Smoothing.h"
+#include "StatusLine.h"
 #include "SumView.h"
 #include "TargetCurve.h"
 #include "TuneHistory.h"
@@ -325,6 +326,10 @@ void CarTuneWindow::finished(bool ok)
     if (ok && m_showBefore)
         m_showBefore(m_tune->before().param.chn);
     if (ok) {
+        // The strips and the band editors show the proposal the amplifier plays, as the graph
+        // does: nothing is sent, no step is made.
+        if (m_history)
+            m_history->apply(m_tune->after(), false);
         m_progress->setValue(m_progress->maximum());
         m_status->setText(langText("norva.tune.proposal").arg(r.outputs.size()));
     } else {
@@ -448,6 +453,8 @@ void CarTuneWindow::discard()
     if (m_showBefore)
         m_showBefore(nullptr);
     m_status->setText(langText("norva.ui.discardedTheAmplifierHasWhatIt"));
+    // Said where it stays in sight too: closing the window discards as well.
+    StatusLine::say(langText("norva.ui.discardedTheAmplifierHasWhatIt"));
     setRunning(false);
 }
 

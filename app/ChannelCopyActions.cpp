@@ -4,6 +4,7 @@
 #include "DarkLook.h"
 #include "LanguageManager.h"
 #include "ParamStore.h"
+#include "StatusLine.h"
 #include "TuneState.h"
 
 #include <QAction>
@@ -76,6 +77,8 @@ ChannelCopyActions::ChannelCopyActions(QWidget *window, std::function<int()> cur
         m_clipboard = working().chn[c];
         m_clipboardFrom = c;
         updateEnabled();
+        // Nothing else shows that it happened.
+        StatusLine::say(langText("norva.ui.copied"), langText("norva.ui.copiedWhat").arg(c + 1));
     });
     auto paste = [this](unsigned parts) {
         const int c = m_current();

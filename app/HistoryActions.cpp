@@ -67,11 +67,11 @@ HistoryActions::HistoryActions(QWidget *window, dspctrlservice *service)
             return;
         // A burst of wheel notches merges into the step before: the same index, a new text.
         if (index >= was && index > 0)
-            StatusLine::say((m_redoing || index > was + 1 ? langText("norva.ui.redone")
-                                                          : langText("norva.ui.sent")) +
+            StatusLine::say(m_redoing || index > was + 1 ? langText("norva.ui.redone")
+                                                         : langText("norva.ui.sent"),
                             stack->text(index - 1));
         else if (index < was)
-            StatusLine::say(langText("norva.ui.undone") + stack->text(index));
+            StatusLine::say(langText("norva.ui.undone"), stack->text(index));
     });
     connect(stack, &QUndoStack::canRedoChanged, this, &HistoryActions::updateEnabled);
     connect(m_showHistory, &QAction::triggered, this, [this] {
@@ -99,7 +99,7 @@ HistoryActions::HistoryActions(QWidget *window, dspctrlservice *service)
     connect(&m_history, &TuneHistory::notSent, this, [this](const QStringList &what, bool held) {
         const QString text = held ? langText("norva.ui.theAmplifierDidNotTake1The")
                                   : langText("norva.ui.theAmplifierDidNotConfirm1It");
-        StatusLine::say(langText("norva.ui.notSent") + what.join(QStringLiteral(", ")));
+        StatusLine::say(langText("norva.ui.notSent"), what.join(QStringLiteral(", ")));
         auto *box =
             new QMessageBox(QMessageBox::Warning, QStringLiteral("NORVA"),
                             text.arg(what.join(QStringLiteral(", "))), QMessageBox::Ok, m_window);

@@ -365,6 +365,6 @@ bool MeasureActions::exportFilters(const QString &path, bool apo, QString *error
     const QString text = apo ? FilterText::toApo(c, ch + 1) : FilterText::toRew(c, ch + 1);
     if (!writeWholeFile(path, text.toUtf8(), error))
         return false;
-    StatusLine::say(langText("norva.ui.exportWritten") + QFileInfo(path).fileName());
+    StatusLine::say(langText("norva.ui.exportWritten"), QFileInfo(path).fileName());
     return true;
 }

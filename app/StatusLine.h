@@ -6,19 +6,33 @@
 #include <QObject>
 #include <QString>
 
+class QFontMetrics;
+
 class StatusLine : public QObject
 {
     Q_OBJECT
 public:
     static StatusLine *instance();
-    static void say(const QString &text) { instance()->setText(text); }
+    static void say(const QString &text) { instance()->setText(QString(), text); }
+    // A label and its value ("Sent: ", "Ch 3 band 7: 1000 Hz"): short of room, the label gives
+    // way first, so the value is read whole.
+    static void say(const QString &label, const QString &value)
+    {
+        instance()->setText(label, value);
+    }
+    // The text as it fits `width` in `metrics`: whole when it can be; else the label shortened,
+    // then the value shortened in its middle (its end, where the new value stands, kept).
+    static QString fitted(const QString &label, const QString &value, const QFontMetrics &metrics,
+                          int width);
 
-    QString text() const { return m_text; }
-    void setText(const QString &text);
+    QString text() const { return m_label + m_value; }
+    QString label() const { return m_label; }
+    QString value() const { return m_value; }
+    void setText(const QString &label, const QString &value);
 
 signals:
     void changed(const QString &text);
 
 private:
-    QString m_text;
+    QString m_label, m_value;
 };

@@ -175,7 +175,7 @@ bool mScenesManager::backUpBeforeRisk(QString *savedTo)
     QString error;
     if (backup.make(&error)) {
         *savedTo = backup.folder();
-        StatusLine::say(langText("norva.ui.savedBackupTo") + backup.folder());
+        StatusLine::say(langText("norva.ui.savedBackupTo"), backup.folder());
         return true;
     }
     qCDebug(lcService, "backup failed: %s", qPrintable(error));
@@ -303,7 +303,7 @@ void mScenesManager::saveOne(int idx)
         message(QMessageBox::Warning, langText("Warning"), langText("writeError"), false);
         return;
     }
-    StatusLine::say(langText("norva.ui.sceneWritten") + name);
+    StatusLine::say(langText("norva.ui.sceneWritten"), name);
     message(QMessageBox::Information, langText("Tips"), doneText("scene.saveSceneToFileNote"),
             false);
 }
@@ -371,7 +371,7 @@ void mScenesManager::saveAll()
         message(QMessageBox::Warning, langText("Warning"), langText("writeError"), false);
         return;
     }
-    StatusLine::say(langText("norva.ui.scenesWritten") + name);
+    StatusLine::say(langText("norva.ui.scenesWritten"), name);
     message(QMessageBox::Information, langText("Tips"),
             doneText("scene.saveAllSceneToFileFinishedNote"), false);
 }

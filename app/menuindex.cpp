@@ -398,12 +398,13 @@ void menuindex::placeStatus()
     const int right = int(scaleX(m_playing->text().isEmpty() ? kEqGraphRight - 160 - 139
                                                              : kEqGraphRight - 160 - 139 - 90)) -
                       int(scaleX(10));
-    const QString text = StatusLine::instance()->text();
+    const StatusLine *line = StatusLine::instance();
     m_status->setFont(barFont());
     m_status->setGeometry(left, int(scaleY(5)), std::max(0, right - left), int(scaleY(33)));
-    // Elided to its room, whole in the tooltip.
-    m_status->setText(m_status->fontMetrics().elidedText(text, Qt::ElideRight, m_status->width()));
-    m_status->setToolTip(text);
+    // Fitted to its room, whole in the tooltip.
+    m_status->setText(StatusLine::fitted(line->label(), line->value(), m_status->fontMetrics(),
+                                         m_status->width()));
+    m_status->setToolTip(line->text());
 }
 
 void menuindex::resizeEvent(QResizeEvent *)

@@ -16,11 +16,12 @@ declare -A may=(
     [measure]="core eqmath"
     [audio]="core eqmath measure sim device"
     [tune]="core eqmath measure sim device history audio"
+    [vehicle]="core eqmath measure sim device history audio tune"
     [widgets]="core"
     [eq]="core eqmath measure widgets"
     [channels]="core sim device widgets"
-    [app]="core eqmath sim device history measure audio tune widgets eq channels"
-    [tools]="core eqmath sim device history measure audio tune"
+    [app]="core eqmath sim device history measure audio tune vehicle widgets eq channels"
+    [tools]="core eqmath sim device history measure audio tune vehicle"
 )
 
 declare -A home

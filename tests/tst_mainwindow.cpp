@@ -15,6 +15,7 @@
 #include "MicMainPanel.h"
 #include "ParamStore.h"
 #include "SimRig.h"
+#include "StatusLine.h"
 #include "TransferBar.h"
 #include "WholeFile.h"
 #include "ampform.h"
@@ -676,6 +677,55 @@ private slots:
         QVERIFY(win.w->aboutWindow()->shownText().contains(
             QStringLiteral("DSP Version:Brisa-3 DSP V1.2.3")));
         QVERIFY(AboutForm::aboutText().startsWith(QStringLiteral("Build [")));
+    }
+
+    // Short of room the status line shortens its label, never the value it reports; a value
+    // too long on its own keeps both its ends.
+    void statusLineKeepsTheValue_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("chars"); // the room, in average characters
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("room for all") << "Sent: "
+                                      << "Ch 3 band 7" << 40 << "Sent: Ch 3 band 7";
+        QTest::newRow("the label gives way")
+            << "Saved the backup of every scene to "
+            << "Ch 3 band 7: 1000 Hz" << 26 << "…Ch 3 band 7: 1000 Hz";
+        QTest::newRow("a long value keeps its ends")
+            << "Export written: "
+            << "a-very-long-measurement-file-name-from-the-car-ch5.txt" << 20 << "ch5.txt";
+    }
+    void statusLineKeepsTheValue()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, value);
+        QFETCH(int, chars);
+        QFETCH(QString, shown);
+        const QFontMetrics metrics{QFont()};
+        const int width = chars * metrics.averageCharWidth();
+        const QString fitted = StatusLine::fitted(label, value, metrics, width);
+        QVERIFY2(metrics.horizontalAdvance(fitted) <= width, qPrintable(fitted));
+        QVERIFY2(fitted.endsWith(shown.mid(1)) &&
+                     (shown[0] != QChar(0x2026) || fitted.contains(QChar(0x2026))),
+                 qPrintable(fitted));
+    }
+
+    // Ctrl+C says what it took: nothing else shows that it happened.
+    void copySaysWhatItTook()
+    {
+        Window win;
+        QVERIFY(win.sync());
+        bool copied = false;
+        for (QAction *a : win.w->actions())
+            if (a->shortcut() == QKeySequence(QKeySequence::Copy)) {
+                a->trigger();
+                copied = true;
+            }
+        QVERIFY(copied);
+        QVERIFY2(StatusLine::instance()->text().startsWith(
+                     QStringLiteral("Copied: Ch 1's EQ bands and crossovers")),
+                 qPrintable(StatusLine::instance()->text()));
     }
 
     void topBarRules()

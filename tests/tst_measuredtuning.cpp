@@ -304,6 +304,7 @@ private slots:
                    a.on_output == b.on_output;
         };
         const gcsx_param before = win.amp().param();
+        const QString delayBefore = win.w->strip(2)->delayField()->text();
         QUndoStack *stack = win.w->tuneHistory()->history()->stack();
         const int steps = stack->count();
         QAction *open = nullptr;
@@ -372,6 +373,9 @@ private slots:
             return all;
         };
         const QStringList tunedCells = cells();
+        // The strips show the proposal the amplifier plays, as the graph does.
+        const QString proposedDelay = win.w->strip(2)->delayField()->text();
+        QVERIFY(proposedDelay != delayBefore);
         const QString car = dir.filePath(QStringLiteral("golf"));
         t->carNotes()->setPlainText(QStringLiteral("Golf VII, customer's own subwoofer"));
         QVERIFY2(t->saveVehicle(car), qPrintable(t->status()));
@@ -379,6 +383,7 @@ private slots:
         idle();
         QCOMPARE(stack->count(), steps + 1);
         QCOMPARE(stack->text(stack->count() - 1), QStringLiteral("Car tune: 10 outputs"));
+        QCOMPARE(win.w->strip(2)->delayField()->text(), proposedDelay);
         QVERIFY(sameChannels(win.amp().param(), tuned));
         QVERIFY(sameChannels(working(), tuned)); // the screen shows what the amplifier plays
         stack->undo();
