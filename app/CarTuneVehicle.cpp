@@ -18,7 +18,7 @@ bool CarTuneWindow::saveVehicle(const QString &dir)
     if (m_opened) {
         v = *m_opened;
     } else {
-        v.report = *r;
+        v.report = m_shown;
         v.before = ampImage(&m_tune->before().param);
         v.after = ampImage(&m_tune->after().param);
     }

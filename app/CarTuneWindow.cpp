@@ -32,6 +32,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QUndoStack>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -191,6 +192,18 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
             !writeWholeFile(path, report()->toMarkdown().toUtf8(), &why))
             m_status->setText(why);
     });
+    // The run applied, then undone (or redone) in the main window: the window and what it
+    // saves say whether the amplifier still plays it.
+    if (m_history)
+        connect(m_history->stack(), &QUndoStack::indexChanged, this, [this](int index) {
+            if (m_appliedAt < 0 || !m_tune || (index < m_appliedAt) == m_shown.undone)
+                return;
+            m_shown.undone = index < m_appliedAt;
+            m_status->setText(
+                m_shown.undone
+                    ? langText("norva.ui.tuneUndone")
+                    : langText("norva.ui.applied1UndoTakesItBack").arg(m_shown.stepText()));
+        });
     setRunning(false);
     resize(980, openingHeight(this));
     refresh();
@@ -304,6 +317,8 @@ bool CarTuneWindow::start()
         return refuse(error);
     }
     m_opened.reset();
+    m_shown = CarTuneReport();
+    m_appliedAt = -1;
     m_table->setRowCount(0);
     m_notes->clear();
     setRunning(true);
@@ -320,7 +335,8 @@ void CarTuneWindow::cancel()
 
 void CarTuneWindow::finished(bool ok)
 {
-    const CarTuneReport &r = m_tune->report();
+    m_shown = m_tune->report();
+    const CarTuneReport &r = m_shown;
     showReport();
     m_proposal = ok;
     if (ok && m_showBefore)
@@ -430,11 +446,13 @@ void CarTuneWindow::apply()
     m_proposal = false;
     if (m_history) {
         m_history->setPaused(false);
-        // The amplifier plays it already: the step records it without sending it again.
-        m_tune->before().toStore();
+        // The amplifier plays it already: the step records it without sending it again (from
+        // the tune before, which the history takes as its own again first).
+        m_history->apply(m_tune->before(), false);
         m_history->applyAsStep(m_tune->after(), m_tune->report().stepText(), false);
     }
     m_tune->keep();
+    m_appliedAt = m_history ? m_history->stack()->index() : -1;
     m_status->setText(
         langText("norva.ui.applied1UndoTakesItBack").arg(m_tune->report().stepText()));
     setRunning(false);

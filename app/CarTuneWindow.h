@@ -76,9 +76,10 @@ public:
     QPushButton *discardButton() const { return m_discard; }
     QString status() const;
     QPlainTextEdit *carNotes() const { return m_carNotes; }
+    // The report shown; one undone since it was applied says so.
     const CarTuneReport *report() const
     {
-        return m_opened ? &m_opened->report : m_tune ? &m_tune->report() : nullptr;
+        return m_opened ? &m_opened->report : m_tune ? &m_shown : nullptr;
     }
 
 signals:
@@ -104,6 +105,8 @@ private:
     std::unique_ptr<AudioBackend> m_audio;
     std::unique_ptr<CarTune> m_tune;
     std::unique_ptr<Vehicle> m_opened; // a vehicle file shown instead of the last run
+    CarTuneReport m_shown;             // the last run's report, as it stands since
+    int m_appliedAt = -1;              // the undo stack's index once the run was applied
     bool m_proposal = false;
 
     QComboBox *m_target;

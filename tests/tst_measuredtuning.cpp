@@ -18,6 +18,8 @@
 #include "WholeFile.h"
 #include "biquad.h"
 #include "eqwin.h"
+#include "filterinput_lineedit.h"
+#include "outchn_main.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -390,6 +392,10 @@ private slots:
         idle();
         QVERIFY(sameChannels(win.amp().param(), before));
         QVERIFY(sameChannels(working(), before));
+        // The window and its report say the amplifier no longer plays the run.
+        QVERIFY2(t->status().startsWith(QStringLiteral("Undone: the amplifier no longer plays")),
+                 qPrintable(t->status()));
+        QVERIFY(t->report()->toMarkdown().contains(QStringLiteral("Undone after the run")));
 
         QTest::mouseClick(t->tuneButton(), Qt::LeftButton);
         QVERIFY(done.wait(240000));

@@ -100,6 +100,7 @@ struct CarTuneReport {
     QString targetName;
     bool aligned = true, levelled = true, equalised = true; // the steps the run was asked for
     bool proposed = false; // a dry run: nothing was sent, nothing measured after
+    bool undone = false;   // applied, then undone: the amplifier no longer plays it
     std::vector<OutputTune> outputs;
     std::vector<PairTune> pairs;
     Measurement system;             // every output playing, after the tune

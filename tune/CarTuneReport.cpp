@@ -183,6 +183,9 @@ QString CarTuneReport::toMarkdown() const
             md += QStringLiteral("- %1: %2\n").arg(QLatin1String(label), text);
     if (!md.endsWith(QStringLiteral("\n\n")))
         md += QLatin1Char('\n');
+    if (undone)
+        md += QStringLiteral(
+            "**Undone after the run: the amplifier no longer plays this tune.**\n\n");
     md += ok ? QStringLiteral("Result: done, %1 outputs, target %2.\n\n")
                    .arg(outputs.size())
                    .arg(targetName)

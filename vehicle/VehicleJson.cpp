@@ -277,6 +277,7 @@ QByteArray toJson(const Vehicle &v)
         {QStringLiteral("levelled"), r.levelled},
         {QStringLiteral("equalised"), r.equalised},
         {QStringLiteral("proposed"), r.proposed},
+        {QStringLiteral("undone"), r.undone},
         {QStringLiteral("outputs"), outputs},
         {QStringLiteral("pairs"), pairs},
         {QStringLiteral("system"), curve(r.system, QStringLiteral("every output"))},
@@ -335,6 +336,7 @@ bool fromJson(const QByteArray &json, Vehicle *out, QString *error)
     rep.levelled = r.flag(j, "levelled", true, at);
     rep.equalised = r.flag(j, "equalised", true, at);
     rep.proposed = r.flag(j, "proposed", false, at);
+    rep.undone = r.flag(j, "undone", false, at);
     const QJsonArray outputs = r.array(j, "outputs", kChannels, at);
     for (int i = 0; i < outputs.size(); ++i) {
         const QString where = at + QStringLiteral("outputs[%1].").arg(i);
