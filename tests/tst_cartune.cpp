@@ -289,11 +289,25 @@ private slots:
             // The notch the door cuts is named, not boosted into.
             const OutputTune &mid = r.outputs[2];
             QVERIFY2(!mid.dips.empty(), qPrintable(mid.notes.join(QLatin1Char('\n'))));
+            // With how deep it is, as the installer weighs it.
+            const QRegularExpression depth(QStringLiteral("\\b\\d+ Hz \\((\\d+\\.\\d) dB deep\\)"));
+            double deepest = 0;
+            for (auto it = depth.globalMatch(mid.notes.join(QLatin1Char('\n'))); it.hasNext();)
+                deepest = std::max(deepest, it.next().captured(1).toDouble());
+            QVERIFY2(deepest >= 3.0, qPrintable(mid.notes.join(QLatin1Char('\n'))));
             for (int b = 0; b < kEqBands; ++b) {
                 QCOMPARE(held.chn[9].filter[b].freq, held.chn[8].filter[b].freq);
                 QCOMPARE(held.chn[9].filter[b].G, held.chn[8].filter[b].G);
                 QCOMPARE(held.chn[9].filter[b].Q, held.chn[8].filter[b].Q);
             }
+        }
+        // The whole system's cancellations name who plays there.
+        if (!r.systemDips.empty()) {
+            const QRegularExpression who(QStringLiteral(
+                "cancel each other at \\d+ Hz \\(\\d+\\.\\d dB deep; outputs [\\d, ]+ "
+                "play there\\)"));
+            QVERIFY2(who.match(r.notes.join(QLatin1Char('\n'))).hasMatch(),
+                     qPrintable(r.notes.join(QLatin1Char('\n'))));
         }
     }
 

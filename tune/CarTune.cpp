@@ -20,18 +20,6 @@
 namespace
 {
 
-// "dips at 176, 420 and 5210 Hz"
-QString dipList(const std::vector<double> &hz)
-{
-    QStringList f;
-    for (double x : hz)
-        f << QString::number(x, 'f', 0);
-    if (f.size() == 1)
-        return sharedText("norva.tune.dip").arg(f.first());
-    const QString last = f.takeLast();
-    return sharedText("norva.tune.dips").arg(f.join(QStringLiteral(", ")), last);
-}
-
 // An output's mean level over `band` (dB, 1/6 octave) as `speaker` plays through `with`.
 double levelThrough(const Measurement &speaker, const gcsx_chn &with, PassBand band)
 {
@@ -382,7 +370,8 @@ bool CarTune::compute(QString *error)
                 o.rmsAfter = r.rmsDeviation;
                 o.dips = r.dips;
                 if (!r.dips.empty())
-                    o.notes << dipList(r.dips) + sharedText("norva.tune.dipsLeft");
+                    o.notes << sharedText("norva.tune.dipsLeftAlone")
+                                   .arg(dipText(o.response, r.dips, nullptr));
                 if (group.size() > 1)
                     o.notes << sharedText("norva.tune.eqLinked").arg(groupList(outs, group));
                 for (int b = 0; b < kEqBands; ++b) {
@@ -564,8 +553,19 @@ void CarTune::systemDone(bool cancelled)
         std::vector<double> &at = m_report.systemDips;
         for (const EqMatch::Dip &d : EqMatch::dips(m_report.system, 30.0, 16000.0))
             at.push_back(d.deepest);
+        // Who plays there: the outputs whose crossovers pass it, as the tune left them.
+        auto playing = [this](double f) {
+            QList<int> who;
+            for (const OutputTune &o : m_report.outputs) {
+                const PassBand b = passBand(m_after.param.chn[o.ci]);
+                if (f >= b.lo && f <= b.hi)
+                    who << o.ci + 1;
+            }
+            return who;
+        };
         if (!at.empty())
-            m_report.notes << sharedText("norva.tune.allCancel").arg(dipList(at));
+            m_report.notes
+                << sharedText("norva.tune.allCancelAt").arg(dipText(m_report.system, at, playing));
     }
     end(true);
 }

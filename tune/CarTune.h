@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -134,6 +135,14 @@ public:
     // The stretches where `response` (through `channel`) stays off the target.
     static std::vector<Limit> residual(const Measurement &response, const gcsx_chn &channel,
                                        const Measurement &target, const std::vector<double> &dips);
+
+    // Dips left alone, as the report names them: "176 Hz (9.2 dB deep; outputs 3, 5 play
+    // there)", how deep against what lies a sixth of an octave either side (1/12 octave), the
+    // deepest kDipsNamed by frequency and how many more; `playing` (may be empty) says who
+    // plays at a frequency (outputs from 1).
+    static constexpr int kDipsNamed = 5;
+    static QString dipText(const Measurement &m, const std::vector<double> &hz,
+                           const std::function<QList<int>(double)> &playing);
 
     // "output 4 (FR MR)": an output as the tune's texts name it.
     static QString outputName(const gcsx_param &p, int ci);

@@ -1,6 +1,8 @@
-// Where a tuned output stays off its target, and the band its level is taken over.
+// Where a tuned output stays off its target, the dips it keeps, and the band its level is
+// taken over.
 #include "CarTune.h"
 #include "ChannelResponse.h"
+#include "LanguageManager.h"
 #include "Smoothing.h"
 
 #include <algorithm>
@@ -53,4 +55,41 @@ PassBand CarTune::levelBand(const gcsx_chn &channel)
 {
     const PassBand b = passBand(channel, kLevelBandDb);
     return PassBand{std::max(b.lo, kLevelLoHz), std::min(b.hi, kLevelHiHz)};
+}
+
+QString CarTune::dipText(const Measurement &m, const std::vector<double> &hz,
+                         const std::function<QList<int>(double)> &playing)
+{
+    // Fine enough to see a reflection's notch, not its ripple.
+    Smoothing twelfth;
+    twelfth.n = 12;
+    const Measurement s = smoothed(m, twelfth);
+    struct Dip {
+        double hz, depth;
+    };
+    std::vector<Dip> dips;
+    for (double f : hz)
+        dips.push_back(
+            {f, std::max(s.dbAt(f * std::exp2(-1.0 / 3.0)), s.dbAt(f * std::exp2(1.0 / 3.0))) -
+                    s.dbAt(f)});
+    // The deepest matter most; named in the order of frequency.
+    std::sort(dips.begin(), dips.end(),
+              [](const Dip &a, const Dip &b) { return a.depth > b.depth; });
+    const size_t named = std::min(dips.size(), size_t(kDipsNamed));
+    std::sort(dips.begin(), dips.begin() + long(named),
+              [](const Dip &a, const Dip &b) { return a.hz < b.hz; });
+    QStringList parts;
+    for (size_t i = 0; i < named; ++i) {
+        const QString where = QString::number(dips[i].hz, 'f', 0);
+        const QString depth = QString::number(std::max(0.0, dips[i].depth), 'f', 1);
+        QStringList who;
+        for (int out : playing ? playing(dips[i].hz) : QList<int>())
+            who << QString::number(out);
+        parts << (who.isEmpty() ? sharedText("norva.tune.dipAt").arg(where, depth)
+                                : sharedText("norva.tune.dipAtPlaying")
+                                      .arg(where, depth, who.join(QStringLiteral(", "))));
+    }
+    if (dips.size() > named)
+        parts << sharedText("norva.tune.dipsMore").arg(dips.size() - named);
+    return parts.join(QStringLiteral("; "));
 }

@@ -124,8 +124,8 @@ QString CarTuneReport::verdict() const
                             count(int(o.limits.size()), "stretch", "stretches"));
     }
     if (!off.isEmpty())
-        v += QStringLiteral("- **Left off the target** where no band may follow (see the notes): "
-                            "%1.\n")
+        v += QStringLiteral("- **Still off the target** where no EQ band can reach (see the "
+                            "notes): %1.\n")
                  .arg(off.join(QStringLiteral("; ")));
     // What the tune could not do: each in the words the installer acts on.
     QStringList hands;
