@@ -57,6 +57,11 @@ public:
     // Whether the last playAndRecord on this thread failed for a passing reason (the recording
     // dropped out while the computer was busy): the same take may well work when played again.
     virtual bool lastFailurePassing() const { return false; }
+    // The microphone now stands at `position` (from 0, where the run began): the virtual car
+    // moves its own; a real one the installer has moved by hand.
+    virtual void microphoneMoved(int) {}
+    // What the device calls that position ("": a real microphone's is the installer's).
+    virtual QString positionName(int) const { return QString(); }
 };
 
 // The machine's devices.

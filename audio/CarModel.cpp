@@ -57,6 +57,28 @@ struct Reader {
         *out = int(v);
         return true;
     }
+    bool reflections(const QJsonObject &s, const QString &at,
+                     std::vector<CarModel::Reflection> *out)
+    {
+        const QJsonValue refl = s.value(QLatin1String("reflections"));
+        if (!refl.isArray() || refl.toArray().size() > 16)
+            return fail(at + QStringLiteral(".reflections"),
+                        QStringLiteral("a list of at most 16"));
+        const QJsonArray rl = refl.toArray();
+        for (int k = 0; k < rl.size(); ++k) {
+            const QString rat = at + QStringLiteral(".reflections[%1]").arg(k);
+            if (!rl[k].isObject())
+                return fail(rat, QStringLiteral("an object"));
+            CarModel::Reflection x;
+            const QJsonObject ro = rl[k].toObject();
+            if (!only(ro, rat, {QStringLiteral("delay_ms"), QStringLiteral("db")}) ||
+                !number(ro, rat, "delay_ms", 0, 100, &x.delayMs, true) ||
+                !number(ro, rat, "db", -60, 0, &x.db, true))
+                return false;
+            out->push_back(x);
+        }
+        return true;
+    }
     bool rolloff(const QJsonObject &o, const QString &where, const char *key,
                  std::optional<CarModel::Rolloff> *out)
     {
@@ -76,6 +98,75 @@ struct Reader {
         return true;
     }
 };
+
+// "positions": [{"name": "centre"}, {"name": "left 15 cm", "speakers": [{"output": 1,
+// "distance_m": 1.21, "reflections": [...]}]}]: each further position overrides, per output
+// the car has a speaker on, its distance and its reflections.
+bool parsePositions(Reader &r, const QJsonValue &v, const QSet<int> &outputs,
+                    std::vector<CarModel::Position> *out)
+{
+    if (v.isUndefined())
+        return true;
+    if (!v.isArray() || v.toArray().isEmpty() || v.toArray().size() > CarModel::kMaxPositions)
+        return r.fail(QStringLiteral("positions"),
+                      QStringLiteral("a list of 1 to %1 positions").arg(CarModel::kMaxPositions));
+    const QJsonArray list = v.toArray();
+    for (int i = 0; i < list.size(); ++i) {
+        const QString at = QStringLiteral("positions[%1]").arg(i);
+        if (!list[i].isObject())
+            return r.fail(at, QStringLiteral("an object"));
+        const QJsonObject p = list[i].toObject();
+        if (!r.only(p, at, {QStringLiteral("name"), QStringLiteral("speakers")}))
+            return false;
+        CarModel::Position pos;
+        const QJsonValue name = p.value(QLatin1String("name"));
+        if (!name.isUndefined() && (!name.isString() || name.toString().size() > 64))
+            return r.fail(at + QStringLiteral(".name"),
+                          QStringLiteral("a name of at most 64 characters"));
+        pos.name = name.toString();
+        const QJsonValue speakers = p.value(QLatin1String("speakers"));
+        if (!speakers.isUndefined() && !speakers.isArray())
+            return r.fail(at + QStringLiteral(".speakers"), QStringLiteral("a list of speakers"));
+        const QJsonArray sl = speakers.toArray();
+        // The first position is the car as its speakers say: it changes nothing.
+        if (i == 0 && !sl.isEmpty())
+            return r.fail(at + QStringLiteral(".speakers"),
+                          QStringLiteral("the first position is the car as its speakers say"));
+        QSet<int> seen;
+        for (int k = 0; k < sl.size(); ++k) {
+            const QString sat = at + QStringLiteral(".speakers[%1]").arg(k);
+            if (!sl[k].isObject())
+                return r.fail(sat, QStringLiteral("an object"));
+            const QJsonObject so = sl[k].toObject();
+            CarModel::Position::Speaker ps;
+            double distance = 0;
+            if (!r.only(so, sat,
+                        {QStringLiteral("output"), QStringLiteral("distance_m"),
+                         QStringLiteral("reflections")}) ||
+                !r.integer(so, sat, "output", 1, kChannels, &ps.output, true))
+                return false;
+            if (!outputs.contains(ps.output) || seen.contains(ps.output))
+                return r.fail(
+                    sat + QStringLiteral(".output"),
+                    QStringLiteral("output %1 has no speaker, or is here twice").arg(ps.output));
+            seen.insert(ps.output);
+            if (!so.value(QLatin1String("distance_m")).isUndefined()) {
+                if (!r.number(so, sat, "distance_m", 0, 20, &distance, true))
+                    return false;
+                ps.distanceM = distance;
+            }
+            if (!so.value(QLatin1String("reflections")).isUndefined()) {
+                std::vector<CarModel::Reflection> refl;
+                if (!r.reflections(so, sat, &refl))
+                    return false;
+                ps.reflections = std::move(refl);
+            }
+            pos.speakers.push_back(std::move(ps));
+        }
+        out->push_back(std::move(pos));
+    }
+    return true;
+}
 
 } // namespace
 
@@ -111,7 +202,8 @@ bool CarModel::parse(const QByteArray &json, const QString &name, const QString 
                 {QStringLiteral("sample_rate"), QStringLiteral("input"),
                  QStringLiteral("noise_dbfs"), QStringLiteral("latency_ms"), QStringLiteral("seed"),
                  QStringLiteral("clock_ppm"), QStringLiteral("cabin_gain"),
-                 QStringLiteral("microphone"), QStringLiteral("speakers")}) ||
+                 QStringLiteral("microphone"), QStringLiteral("speakers"),
+                 QStringLiteral("positions")}) ||
         !r.number(o, QString(), "sample_rate", 8000, 384000, &car.sampleRate) ||
         !r.integer(o, QString(), "input", 1, kAnalogInputs, &car.input) ||
         !r.number(o, QString(), "noise_dbfs", -200, 0, &car.noiseDbfs) ||
@@ -188,28 +280,37 @@ bool CarModel::parse(const QByteArray &json, const QString &name, const QString 
             return refuse(
                 at + QStringLiteral(".output: output %1 has a speaker already").arg(sp.output));
         outputs.insert(sp.output);
-        const QJsonValue refl = s.value(QLatin1String("reflections"));
-        if (!refl.isUndefined()) {
-            if (!refl.isArray() || refl.toArray().size() > 16)
-                return refuse(at + QStringLiteral(".reflections: a list of at most 16"));
-            const QJsonArray rl = refl.toArray();
-            for (int k = 0; k < rl.size(); ++k) {
-                const QString rat = at + QStringLiteral(".reflections[%1]").arg(k);
-                if (!rl[k].isObject())
-                    return refuse(rat + QStringLiteral(": an object"));
-                Reflection x;
-                const QJsonObject ro = rl[k].toObject();
-                if (!r.only(ro, rat, {QStringLiteral("delay_ms"), QStringLiteral("db")}) ||
-                    !r.number(ro, rat, "delay_ms", 0, 100, &x.delayMs, true) ||
-                    !r.number(ro, rat, "db", -60, 0, &x.db, true))
-                    return refuse(r.error);
-                sp.reflections.push_back(x);
-            }
-        }
+        if (!s.value(QLatin1String("reflections")).isUndefined() &&
+            !r.reflections(s, at, &sp.reflections))
+            return refuse(r.error);
         car.speakers.push_back(sp);
     }
+    if (!parsePositions(r, o.value(QLatin1String("positions")), outputs, &car.positions))
+        return refuse(r.error);
     *out = std::move(car);
     return true;
+}
+
+QString CarModel::positionName(int position) const
+{
+    return position >= 0 && position < int(positions.size()) ? positions[size_t(position)].name
+                                                             : QString();
+}
+
+CarModel CarModel::at(int position) const
+{
+    CarModel car = *this;
+    if (position <= 0 || position >= int(positions.size()))
+        return car;
+    for (const Position::Speaker &ps : positions[size_t(position)].speakers)
+        for (Speaker &s : car.speakers)
+            if (s.output == ps.output) {
+                if (ps.distanceM)
+                    s.distanceM = *ps.distanceM;
+                if (ps.reflections)
+                    s.reflections = *ps.reflections;
+            }
+    return car;
 }
 
 bool CarModel::readFile(const QString &path, CarModel *out, QString *error)

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -28,6 +29,20 @@ struct CarModel {
         std::vector<Reflection> reflections;
     };
 
+    // Where the microphone may stand: the first is the car as its speakers say; each further
+    // one changes, per output, the distance and the reflections (what it leaves out stays as
+    // the first has it).
+    struct Position {
+        QString name;
+        struct Speaker {
+            int output = 0;
+            std::optional<double> distanceM;
+            std::optional<std::vector<Reflection>> reflections;
+        };
+        std::vector<Speaker> speakers;
+    };
+    static constexpr int kMaxPositions = 16;
+
     double sampleRate = 48000;
     int input = 1; // the analog input (1-based) the playback feeds, 1.0 = 0 dBFS
     double noiseDbfs = -80;
@@ -40,6 +55,7 @@ struct CarModel {
     QString microphonePath;
     Measurement microphone; // empty: flat
     std::vector<Speaker> speakers;
+    std::vector<Position> positions; // empty: one, the car as its speakers say
 
     static constexpr double kSpeedOfSound = 343.0; // m/s
     static constexpr qint64 kMaxBytes = 1 << 20;
@@ -54,4 +70,9 @@ struct CarModel {
     static QByteArray demoJson();
 
     const Speaker *speaker(int output) const;
+    int positionCount() const { return std::max(1, int(positions.size())); }
+    // "centre", or "" where the file names none.
+    QString positionName(int position) const;
+    // The car with its microphone at `position` (from 0; out of range: the first).
+    CarModel at(int position) const;
 };

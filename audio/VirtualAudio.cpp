@@ -9,8 +9,13 @@
 #include <thread>
 
 VirtualAudio::VirtualAudio(CarModel car, std::function<gcsx_param()> held)
-    : m_car(std::move(car)), m_held(std::move(held))
+    : m_model(car), m_car(std::move(car)), m_held(std::move(held))
 {
+}
+
+void VirtualAudio::microphoneMoved(int position)
+{
+    m_car = VirtualCar(m_model.at(position));
 }
 
 bool VirtualAudio::devices(std::vector<AudioDeviceInfo> *out, QString *)

@@ -24,13 +24,17 @@ public:
     void cancel() override { m_cancel = true; }
     QString rateProblem(const PlayRecord &request) override;
     const VirtualCar &car() const { return m_car; }
+    // The car's microphone moves to one of the car file's positions.
+    void microphoneMoved(int position) override;
+    QString positionName(int position) const override { return m_model.positionName(position); }
     // A take lasts as long as it plays (the default), watching what the amplifier holds as it
     // goes, so a solo that switches during the take is heard where it switched; or is rendered
     // at once from what it holds at the start.
     void setRealTime(bool on) { m_realTime = on; }
 
 private:
-    VirtualCar m_car;
+    CarModel m_model; // the car as its file has it, every position
+    VirtualCar m_car; // with the microphone where it stands now
     std::function<gcsx_param()> m_held;
     bool m_realTime = true;
     std::atomic<bool> m_cancel{false};

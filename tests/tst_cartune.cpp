@@ -8,9 +8,13 @@
 #include "ParamStore.h"
 #include "ServiceBench.h"
 #include "VirtualAudio.h"
+#include "VirtualCar.h"
 
 #include <QRegularExpression>
+#include <QTimer>
 #include <QtTest>
+#include <map>
+#include <numeric>
 
 namespace
 {
@@ -37,7 +41,15 @@ public:
         return m_car.playAndRecord(r, recorded, error);
     }
     void cancel() override {}
+    void microphoneMoved(int position) override
+    {
+        moves << position;
+        m_car.microphoneMoved(position);
+    }
+    QString positionName(int position) const override { return m_car.positionName(position); }
     const VirtualCar &car() const { return m_car.car(); }
+
+    QList<int> moves; // where the microphone was told it stands, in turn
 
     std::atomic<int> takes{0};
 
@@ -69,8 +81,36 @@ CarModel carModel(Car which)
     return car;
 }
 
+// The demo car heard from six places around the head: the left tweeter's reflection off the
+// dash comes at another delay at each, so the broad dip it makes moves by far more than a sixth
+// of an octave; at the centre it sits at 5 kHz.
+const double kReflectionMs[] = {0.1, 0.06, 0.14, 0.07, 0.13, 0.05};
+
+CarModel sixPositions()
+{
+    QByteArray positions = R"("positions": [{"name": "centre"})";
+    const char *names[] = {"left 15 cm", "right 15 cm", "forward 10 cm", "back 10 cm", "up 10 cm"};
+    for (int k = 1; k < 6; ++k)
+        positions += QStringLiteral(R"(, {"name": "%1", "speakers": [{"output": 1, )"
+                                    R"("reflections": [{"delay_ms": %2, "db": -3}]}]})")
+                         .arg(QLatin1String(names[k - 1]))
+                         .arg(kReflectionMs[k])
+                         .toUtf8();
+    QByteArray json = CarModel::demoJson();
+    json.replace("\"speakers\": [", positions + "],\n  \"speakers\": [");
+    CarModel car;
+    QString error;
+    if (!CarModel::parse(json, QStringLiteral("six.json"), QString(), &car, &error))
+        qFatal("%s", qPrintable(error));
+    car.speakers[0].reflections = {{kReflectionMs[0], -3.0}};
+    return car;
+}
+
 bool runTune(CarTune &tune, AudioBackend &audio, const CarTuneOptions &options, QString *error)
 {
+    // Hands-free between microphone positions.
+    QObject::connect(&tune, &CarTune::moveMicrophone, &tune,
+                     [&tune] { QTimer::singleShot(0, &tune, &CarTune::microphoneMoved); });
     QSignalSpy done(&tune, &CarTune::finished);
     if (!tune.start(options, audio, error))
         return false;
@@ -309,6 +349,91 @@ private slots:
             QVERIFY2(who.match(r.notes.join(QLatin1Char('\n'))).hasMatch(),
                      qPrintable(r.notes.join(QLatin1Char('\n'))));
         }
+    }
+
+    // Six positions around the head: the tweeter's level and EQ follow them all, a notch that
+    // only one position shows is not boosted, and the positions together are closer to the
+    // target than after a tune at the first alone; arrivals stay the first position's, where
+    // the microphone is back for the rest.
+    void severalPositions()
+    {
+        const CarModel car = sixPositions();
+        std::map<int, gcsx_param> held;
+        std::map<int, CarTuneReport> reports;
+        gcsx_param before{};
+        for (const int positions : {1, 6}) {
+            ServiceBench bench(false);
+            applyDemoTuning(bench.amp());
+            QVERIFY(bench.connectAndSync());
+            before = bench.amp().param();
+            CarAudio audio(bench.amp(), car);
+            CarTune tune(*bench.service, 12);
+            CarTuneOptions options;
+            options.outputs = {0};
+            options.align = options.levels = false;
+            options.positions = positions;
+            QSignalSpy asked(&tune, &CarTune::moveMicrophone);
+            QString error;
+            QVERIFY2(runTune(tune, audio, options, &error), qPrintable(error));
+            QVERIFY2(tune.report().ok, qPrintable(tune.report().error));
+            held[positions] = bench.amp().param();
+            reports[positions] = tune.report();
+            const QList<int> moved = positions == 6 ? QList<int>{1, 2, 3, 4, 5, 0} : QList<int>();
+            QCOMPARE(audio.moves, moved);
+            QCOMPARE(asked.size(), audio.moves.size());
+        }
+        const CarTuneReport &r = reports[6];
+        QVERIFY2(r.header.positions.startsWith(QStringLiteral("6 (centre, left 15 cm, ")),
+                 qPrintable(r.header.positions));
+        QCOMPARE(r.outputs[0].positions, 6);
+        QVERIFY2(r.outputs[0].spreadDb > 1.0, qPrintable(QString::number(r.outputs[0].spreadDb)));
+        // Arrivals as at the centre.
+        QVERIFY(std::fabs(r.outputs[0].arrivalBefore - reports[1].outputs[0].arrivalBefore) < 0.02);
+        // The EQ's boost at each notch only one position shows.
+        auto added = [](const gcsx_param &p, double f) {
+            double db = 0;
+            for (int b = 0; b < kEqBands; ++b)
+                db += bandResponseDb(p.chn[0].filter[b], f);
+            return db;
+        };
+        // At the centre the dip is broad enough that a tune there alone boosts it.
+        QVERIFY2(added(held[1], 5000.0) > 1.0, qPrintable(QString::number(added(held[1], 5000.0))));
+        for (const double ms : kReflectionMs) {
+            const double f = 1.0 / (2.0 * ms * 1e-3);
+            if (f <= 12000.0)
+                QVERIFY2(
+                    added(held[6], f) <= 1.0,
+                    qPrintable(QStringLiteral("%1 dB at %2 Hz").arg(added(held[6], f)).arg(f)));
+        }
+        // Each position's tweeter against the target shaped by its crossovers, after each tune.
+        auto rms = [&](const gcsx_param &p, int position) {
+            gcsx_param solo = p;
+            for (gcsx_chn &c : solo.chn)
+                for (int i = 0; i < kAnalogInputs; ++i) {
+                    c.in[solo.in_source].InEnables[i] = i == 0 ? 1.0f : 0.0f;
+                    c.in[solo.in_source].InLevels[i] = 0.0f;
+                }
+            const Measurement m =
+                smoothed(VirtualCar(car.at(position)).outputMeasurement(solo, 1), Smoothing{6});
+            std::vector<double> off;
+            for (double f = 3000.0; f <= 16000.0; f *= std::exp2(1.0 / 48))
+                off.push_back(m.dbAt(f) - crossoverResponseDb(p.chn[0], f));
+            const double mean = std::accumulate(off.begin(), off.end(), 0.0) / double(off.size());
+            double sum = 0;
+            for (double d : off)
+                sum += (d - mean) * (d - mean);
+            return std::sqrt(sum / double(off.size()));
+        };
+        double one = 0, six = 0;
+        for (int k = 0; k < car.positionCount(); ++k) {
+            one += rms(held[1], k) / car.positionCount();
+            six += rms(held[6], k) / car.positionCount();
+        }
+        QVERIFY2(six < one,
+                 qPrintable(QStringLiteral("%1 dB RMS over the positions, %2 dB from the "
+                                           "centre alone")
+                                .arg(six)
+                                .arg(one)));
     }
 
     // Refused before anything plays, naming the fault.

@@ -163,7 +163,7 @@ const CommandHelp kHelp[] = {
     {"tune",
      "usage: norva-ctl tune [--target NAME|FILE] [--outputs LIST] [--no-align] [--no-levels]\n"
      "         [--no-eq] [--max-boost DB] [--protect BANDS] [--dry-run] [--report FILE]\n"
-     "         [--out DIR] [MEASURING OPTIONS]\n"
+     "         [--positions N [--positions-wait S]] [--out DIR] [MEASURING OPTIONS]\n"
      "Measures every output with a speaker position (or the --outputs, as 1,3-6) alone at\n"
      "the listening position, then sets its EQ bands by the match to the target\n"
      "(--target: a built-in name or a file; flat; --max-boost and --protect as for match),\n"
@@ -180,8 +180,12 @@ const CommandHelp kHelp[] = {
      "1 kHz or above is refused before anything plays. --dry-run sends nothing. Prints the\n"
      "report as Markdown (--report also writes it). On an error, a cancel, Ctrl+C or a\n"
      "kill everything sent is taken back and the amplifier read back; after a kill -9,\n"
-     "norva-ctl recover does it. The measuring options are those of norva-ctl measure\n"
-     "except --out.\n"},
+     "norva-ctl recover does it. --positions N measures every output at N microphone\n"
+     "positions around the head (asking, between them, to move it and press Enter, or\n"
+     "waiting --positions-wait seconds): levels and EQ follow them all, a dip only some\n"
+     "positions show is not boosted; arrivals and the pairs' sums are the first position's,\n"
+     "where the microphone returns for the rest. The measuring options are those of\n"
+     "norva-ctl measure except --out.\n"},
     {"copy", "usage: norva-ctl copy FROM TO [--eq] [--crossovers] [--delay] [--volume]\n"
              "Copies output FROM's EQ bands, crossovers (on, slope, corner and type), delay\n"
              "or volume to output TO (outputs count from 1); without a choice, the EQ bands\n"

@@ -94,33 +94,6 @@ CarTune::~CarTune()
     }
 }
 
-QList<int> CarTune::assignedOutputs(const gcsx_param &p, int outputs)
-{
-    QList<int> out;
-    for (int ci = 0; ci < std::min(outputs, kChannels); ++ci)
-        if (speakerKind(p.chn[ci].name_type) != SpeakerKind::NotUsed)
-            out << ci;
-    return out;
-}
-
-QString CarTune::problem(const gcsx_param &p, const QList<int> &outputs)
-{
-    QList<int> used;
-    for (int ci : outputs)
-        if (speakerKind(p.chn[ci].name_type) != SpeakerKind::NotUsed)
-            used << ci;
-    if (used.isEmpty())
-        return sharedText("norva.tune.noPositions");
-    for (int a = 0; a < used.size(); ++a)
-        for (int b = a + 1; b < used.size(); ++b)
-            if (p.chn[used[a]].name_type == p.chn[used[b]].name_type)
-                return sharedText("norva.tune.samePosition")
-                    .arg(used[a] + 1)
-                    .arg(used[b] + 1)
-                    .arg(speakerPositionName(p.chn[used[a]].name_type));
-    return MeasureRun::unsafe(p, kChannels, used, -1);
-}
-
 bool CarTune::start(const CarTuneOptions &options, AudioBackend &audio, QString *error)
 {
     if (m_running) {
@@ -176,8 +149,12 @@ bool CarTune::start(const CarTuneOptions &options, AudioBackend &audio, QString 
     m_final = m_sent = m_cancelled = false;
     m_done = 0;
     // Each output alone; once sent, each again, each pair and the whole system.
-    m_total =
-        int(outputs.size()) + (m_options.dryRun ? 0 : int(outputs.size() + m_pairs.size()) + 1);
+    m_position = 0;
+    m_waiting = false;
+    m_positionTakes.clear();
+    m_options.positions = std::clamp(m_options.positions, 1, CarTuneOptions::kMaxPositions);
+    m_total = int(outputs.size()) * m_options.positions +
+              (m_options.dryRun ? 0 : int(outputs.size() + m_pairs.size()) + 1);
     if (!m_run->start(outputs, settings, audio, error))
         return false;
     m_running = true;
@@ -190,6 +167,11 @@ void CarTune::cancel()
         return;
     m_cancelled = true;
     m_run->cancel();
+    // Nothing plays while the microphone is moved: the run ends here.
+    if (m_waiting) {
+        m_waiting = false;
+        end(false, QStringLiteral("cancelled"));
+    }
 }
 
 OutputTune *CarTune::tuneOf(int ci)
@@ -226,6 +208,15 @@ void CarTune::measured(int ci, const TakeResult &r, double levelDbfs)
     OutputTune *o = tuneOf(ci);
     if (!o)
         return;
+    // A further position: its magnitude only, for the average.
+    if (m_position > 0 && !m_final) {
+        if (r.ok)
+            m_positionTakes[ci].push_back(r.response);
+        else
+            o->notes << sharedText("norva.tune.positionNotMeasured")
+                            .arg(positionText(m_position), r.error);
+        return;
+    }
     if (m_final) {
         // Once the tune was sent: what the amplifier now plays.
         if (r.ok) {
@@ -266,6 +257,9 @@ void CarTune::measuringDone(bool cancelled)
                 o.error.isEmpty() ? sharedText("norva.tune.notMeasured").arg(o.ci + 1) : o.error);
             return;
         }
+    if (askNextPosition())
+        return;
+    averagePositions();
     QString error;
     if (!compute(&error)) {
         end(false, error);

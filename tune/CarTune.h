@@ -36,6 +36,10 @@ struct CarTuneOptions {
     QString targetName = QStringLiteral("flat");
     MatchOptions match;
     MeasureRunSettings measure;
+    // Where the microphone stands in turn (1: one place). Every output is measured at each;
+    // the run asks for each move (CarTune::moveMicrophone) and goes on once told.
+    int positions = 1;
+    static constexpr int kMaxPositions = 16;
 };
 
 struct OutputTune {
@@ -58,7 +62,10 @@ struct OutputTune {
         double lo, hi, worstHz, worstDb;
     };
     std::vector<Limit> limits;
-    double lateMs = 0;     // still arriving this much after the rest: the delay's limit
+    double lateMs = 0; // still arriving this much after the rest: the delay's limit
+    int positions = 1; // the microphone positions it was measured at
+    // The most its measurements differ between positions over its band (1/6 octave, dB).
+    double spreadDb = std::nan("");
     bool miswired = false; // its sound came turned over: its wiring is to be checked
     QStringList notes;
     Measurement response; // as measured, through the channel as it was
@@ -87,6 +94,7 @@ struct TuneHeader {
     QString microphone;        // its calibration file and sensitivity, or that it had none
     QString timing;            // the timing reference, as the run found it
     QString sweep;             // its length, rate and levels
+    QString positions;         // the microphone's positions, when more than one
 
     static TuneHeader of(const MeasureRunSettings &settings, const QString &amplifier,
                          const QString &serial, const QDateTime &when);
@@ -159,6 +167,9 @@ public:
     bool start(const CarTuneOptions &options, AudioBackend &audio, QString *error);
     // Stops as soon as it can, gives back what was sent and lifts the solo; finished follows.
     void cancel();
+    // The microphone stands where moveMicrophone asked: the run goes on.
+    void microphoneMoved();
+    bool waitingForMicrophone() const { return m_waiting; }
     bool running() const { return m_running; }
     const CarTuneReport &report() const { return m_report; }
     // The tune as it was before the run and as the run left it (equal after a dry run).
@@ -174,10 +185,22 @@ public:
 signals:
     void progress(const QString &text, int done, int total);
     void finished(bool ok);
+    // The run waits for the microphone to stand at `position` (from 0, of `count`; `text`
+    // says so in words) and goes on at microphoneMoved(). After the last it asks for the
+    // first again, where the rest is measured.
+    void moveMicrophone(int position, int count, const QString &text);
 
 private:
     void measured(int ci, const TakeResult &result, double levelDbfs);
     void measuringDone(bool cancelled);
+    // The next position asked for; false when every position is in (and the microphone back
+    // at the first).
+    bool askNextPosition();
+    // Each output's level and EQ from every position: the power average's broad trend, and of
+    // the finer detail only what every position agrees on (a dip that moves with the
+    // microphone is not boosted, a peak at every position is cut).
+    void averagePositions();
+    QString positionText(int position) const;
     void systemDone(bool cancelled);
     bool compute(QString *error);
     // The delays and phase switches, from the direct sounds and then the pairs' sums.
@@ -209,4 +232,9 @@ private:
     double m_latestLag = -1;
     std::vector<PairSum::Response> m_pairTakes; // per pair, as measured after
     int m_done = 0, m_total = 0;
+    // The position the microphone stands at (-1: back at the first after the last) and each
+    // output's responses from the positions after the first.
+    int m_position = 0;
+    bool m_waiting = false;
+    QHash<int, std::vector<Measurement>> m_positionTakes;
 };

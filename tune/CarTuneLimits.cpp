@@ -1,12 +1,40 @@
-// Where a tuned output stays off its target, the dips it keeps, and the band its level is
-// taken over.
+// What a run may take, where a tuned output stays off its target, the dips it keeps, and the
+// band its level is taken over.
 #include "CarTune.h"
 #include "ChannelResponse.h"
 #include "LanguageManager.h"
+#include "ProductModel.h"
 #include "Smoothing.h"
 
 #include <algorithm>
 #include <cmath>
+
+QList<int> CarTune::assignedOutputs(const gcsx_param &p, int outputs)
+{
+    QList<int> out;
+    for (int ci = 0; ci < std::min(outputs, kChannels); ++ci)
+        if (speakerKind(p.chn[ci].name_type) != SpeakerKind::NotUsed)
+            out << ci;
+    return out;
+}
+
+QString CarTune::problem(const gcsx_param &p, const QList<int> &outputs)
+{
+    QList<int> used;
+    for (int ci : outputs)
+        if (speakerKind(p.chn[ci].name_type) != SpeakerKind::NotUsed)
+            used << ci;
+    if (used.isEmpty())
+        return sharedText("norva.tune.noPositions");
+    for (int a = 0; a < used.size(); ++a)
+        for (int b = a + 1; b < used.size(); ++b)
+            if (p.chn[used[a]].name_type == p.chn[used[b]].name_type)
+                return sharedText("norva.tune.samePosition")
+                    .arg(used[a] + 1)
+                    .arg(used[b] + 1)
+                    .arg(speakerPositionName(p.chn[used[a]].name_type));
+    return MeasureRun::unsafe(p, kChannels, used, -1);
+}
 
 std::vector<CarTune::Limit> CarTune::residual(const Measurement &response, const gcsx_chn &channel,
                                               const Measurement &target,

@@ -178,7 +178,8 @@ QString CarTuneReport::toMarkdown() const
             QStringLiteral("- Date: %1\n").arg(h.when.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     for (const auto &[label, text] :
          {std::pair{"Microphone", h.microphone}, std::pair{"Timing reference", h.timing},
-          std::pair{"Sweep", h.sweep}, std::pair{"Target", targetName}})
+          std::pair{"Sweep", h.sweep}, std::pair{"Microphone positions", h.positions},
+          std::pair{"Target", targetName}})
         if (!text.isEmpty())
             md += QStringLiteral("- %1: %2\n").arg(QLatin1String(label), text);
     if (!md.endsWith(QStringLiteral("\n\n")))

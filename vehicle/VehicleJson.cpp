@@ -27,6 +27,7 @@ const std::pair<const char *, double OutputTune::*> kOutputNumbers[] = {
     {"rms_before_db", &OutputTune::rmsBefore},
     {"rms_after_db", &OutputTune::rmsAfter},
     {"late_ms", &OutputTune::lateMs},
+    {"spread_db", &OutputTune::spreadDb},
 };
 const std::pair<const char *, float OutputTune::*> kOutputPhases[] = {
     {"phase_before", &OutputTune::phaseBefore},
@@ -53,7 +54,7 @@ const std::pair<const char *, Measurement PairTune::*> kPairCurves[] = {
 const std::pair<const char *, QString TuneHeader::*> kHeaderTexts[] = {
     {"amplifier", &TuneHeader::amplifier},   {"serial", &TuneHeader::serial},
     {"microphone", &TuneHeader::microphone}, {"timing", &TuneHeader::timing},
-    {"sweep", &TuneHeader::sweep},
+    {"sweep", &TuneHeader::sweep}, {"positions", &TuneHeader::positions},
 };
 
 QJsonValue number(double v)
@@ -183,6 +184,7 @@ QJsonObject outputJson(const OutputTune &o)
     for (const auto &[key, member] : kOutputPhases)
         j.insert(QLatin1String(key), number(double(o.*member)));
     j.insert(QStringLiteral("bands_used"), o.bandsUsed);
+    j.insert(QStringLiteral("positions"), o.positions);
     j.insert(QStringLiteral("miswired"), o.miswired);
     j.insert(QStringLiteral("dips_hz"), numbers(o.dips));
     QJsonArray limits;
@@ -211,6 +213,9 @@ bool outputFrom(Reader &r, const QJsonObject &j, const QString &at, OutputTune *
     for (const auto &[key, member] : kOutputPhases)
         o->*member = float(r.number(j, key, at));
     o->bandsUsed = r.whole(j, "bands_used", 0, kEqBands, at);
+    o->positions = j.contains(QLatin1String("positions"))
+                       ? r.whole(j, "positions", 1, CarTuneOptions::kMaxPositions, at)
+                       : 1;
     o->miswired = r.flag(j, "miswired", false, at);
     o->dips = r.figures(j, "dips_hz", at);
     const QJsonArray limits = r.array(j, "limits", 1000, at);
