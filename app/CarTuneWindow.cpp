@@ -93,6 +93,10 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
     form->addRow(langText("norva.ui.target"), m_target);
     form->addRow(langText("norva.ui.steps"), steps);
     form->addRow(langText("norva.ui.largestBoost"), m_maxBoost);
+    m_positions = new QSpinBox(this);
+    m_positions->setRange(1, CarTuneOptions::kMaxPositions);
+    m_positions->setToolTip(langText("norva.ui.positionsTip"));
+    form->addRow(langText("norva.ui.positions"), m_positions);
     m_sweep.refused = [this](const QString &why) { m_status->setText(why); };
     m_sweep.addRows(form);
     layout->addLayout(form);
@@ -145,6 +149,8 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
     m_notes->setMaximumHeight(90);
     layout->addWidget(m_notes);
     m_start = new QPushButton(langText("norva.ui.tune"), this);
+    m_continue = new QPushButton(langText("norva.ui.continue"), this);
+    m_continue->hide();
     m_cancel = new QPushButton(langText("norva.ui.cancel"), this);
     m_apply = new QPushButton(langText("norva.ui.apply"), this);
     m_discard = new QPushButton(langText("norva.ui.discard"), this);
@@ -160,9 +166,14 @@ CarTuneWindow::CarTuneWindow(dspctrlservice *service, TuneHistory *history,
     m_discard->setToolTip(langText("norva.ui.giveTheAmplifierBackWhatIt"));
     buttons->addWidget(file);
     buttons->addStretch();
-    for (QPushButton *b : {m_start, m_cancel, m_apply, m_discard, close})
+    for (QPushButton *b : {m_start, m_continue, m_cancel, m_apply, m_discard, close})
         buttons->addWidget(b);
     connect(m_start, &QPushButton::clicked, this, [this] { start(); });
+    connect(m_continue, &QPushButton::clicked, this, [this] {
+        m_continue->hide();
+        if (m_tune)
+            m_tune->microphoneMoved();
+    });
     connect(m_cancel, &QPushButton::clicked, this, &CarTuneWindow::cancel);
     connect(m_apply, &QPushButton::clicked, this, &CarTuneWindow::apply);
     connect(m_discard, &QPushButton::clicked, this, &CarTuneWindow::discard);
@@ -293,6 +304,7 @@ bool CarTuneWindow::start()
     options.eq = m_eq->isChecked();
     options.targetName = m_target->currentText();
     options.match.maxBoost = m_maxBoost->value();
+    options.positions = m_positions->value();
     QString error;
     if (!TargetCurve::load(options.targetName, &options.target, &error))
         return refuse(error);
@@ -305,6 +317,11 @@ bool CarTuneWindow::start()
                 m_status->setText(text);
             });
     connect(m_tune.get(), &CarTune::finished, this, &CarTuneWindow::finished);
+    connect(m_tune.get(), &CarTune::moveMicrophone, this, [this](int, int, const QString &text) {
+        m_status->setText(text);
+        m_continue->show();
+        m_continue->setFocus();
+    });
     // Whatever was edited before is a step of its own; the run becomes one when applied.
     if (m_history) {
         m_history->checkpoint();
@@ -335,6 +352,7 @@ void CarTuneWindow::cancel()
 
 void CarTuneWindow::finished(bool ok)
 {
+    m_continue->hide();
     m_shown = m_tune->report();
     const CarTuneReport &r = m_shown;
     showReport();

@@ -72,8 +72,12 @@ public:
     SumView *sumView() const { return m_sum; }
     QTabWidget *results() const { return m_results; }
     QPushButton *tuneButton() const { return m_start; }
+    QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *applyButton() const { return m_apply; }
     QPushButton *discardButton() const { return m_discard; }
+    QSpinBox *positionsBox() const { return m_positions; }
+    // Shown while the run waits for the microphone to be moved.
+    QPushButton *continueButton() const { return m_continue; }
     QString status() const;
     QPlainTextEdit *carNotes() const { return m_carNotes; }
     // The report shown; one undone since it was applied says so.
@@ -113,6 +117,7 @@ private:
     QCheckBox *m_align, *m_levels, *m_eq;
     SweepFields m_sweep;
     QDoubleSpinBox *m_maxBoost;
+    QSpinBox *m_positions;
     QListWidget *m_outputs;
     QProgressBar *m_progress;
     QLabel *m_status;
@@ -120,6 +125,6 @@ private:
     QTabWidget *m_results;
     SumView *m_sum;
     QPlainTextEdit *m_notes, *m_carNotes;
-    QPushButton *m_start, *m_cancel, *m_apply, *m_discard;
+    QPushButton *m_start, *m_continue, *m_cancel, *m_apply, *m_discard;
     QAction *m_saveVehicle, *m_openVehicle, *m_saveReport;
 };

@@ -437,6 +437,30 @@ private slots:
         QTest::newRow("no microphone file")
             << QByteArray(R"({"microphone": "nowhere.txt", "speakers": []})")
             << QStringLiteral("car.json: microphone: nowhere.txt: ");
+        const QByteArray one = R"("speakers": [{"output": 1, "distance_m": 1}])";
+        QTest::newRow("a position's unknown field")
+            << QByteArray("{" + one + R"(, "positions": [{"name": "centre", "height": 1}]})")
+            << QStringLiteral("car.json: positions[0]: unknown field \"height\"");
+        QTest::newRow("the first position moved")
+            << QByteArray("{" + one +
+                          R"(, "positions": [{"speakers": [{"output": 1, "distance_m": 2}]}]})")
+            << QStringLiteral("car.json: positions[0].speakers: the first position is the car as "
+                              "its speakers say");
+        QTest::newRow("a position's speaker on no output")
+            << QByteArray("{" + one +
+                          R"(, "positions": [{}, {"speakers": [{"output": 2, "distance_m": 2}]}]})")
+            << QStringLiteral("car.json: positions[1].speakers[0].output: output 2 has no "
+                              "speaker, or is here twice");
+        QTest::newRow("a position's reflection too strong")
+            << QByteArray("{" + one +
+                          R"(, "positions": [{}, {"speakers": [{"output": 1, "reflections": )"
+                          R"([{"delay_ms": 1, "db": 3}]}]}]})")
+            << QStringLiteral("car.json: positions[1].speakers[0].reflections[0].db: a number "
+                              "from -60 to 0");
+        QTest::newRow("seventeen positions")
+            << QByteArray("{" + one + R"(, "positions": [)" + QByteArray("{},").repeated(16) +
+                          "{}]}")
+            << QStringLiteral("car.json: positions: a list of 1 to 16 positions");
         QTest::newRow("the demo car") << CarModel::demoJson() << QString();
     }
 

@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -438,6 +439,57 @@ private slots:
         idle();
         QVERIFY(sameChannels(win.amp().param(), before));
         QCOMPARE(stack->count(), steps + 1);
+    }
+
+    // Two microphone positions from the window: the run asks for each move and waits for
+    // Continue, then tunes as from one; Cancel while it waits gives everything back.
+    void carTuneAtTwoPositions()
+    {
+        Tuner win;
+        applyDemoTuning(win.amp());
+        QVERIFY(win.sync());
+        win.m()->setAudioFactory([&win] {
+            auto audio = std::make_unique<VirtualAudio>(CarModel::demo(),
+                                                        [&win] { return win.amp().heldParam(); });
+            audio->setRealTime(false);
+            return audio;
+        });
+        idle();
+        const gcsx_param before = win.amp().param();
+        win.m()->openCarTune();
+        CarTuneWindow *t = win.m()->carTuneWindow();
+        QVERIFY(t);
+        t->positionsBox()->setValue(2);
+        for (int i = 0; i < t->outputList()->count(); ++i)
+            t->outputList()->item(i)->setCheckState(i == 2 ? Qt::Checked : Qt::Unchecked);
+        QSignalSpy done(t, &CarTuneWindow::runFinished);
+        for (const bool cancel : {true, false}) {
+            QTest::mouseClick(t->tuneButton(), Qt::LeftButton);
+            for (const char *asked : {"Move the microphone to position 2 of 2",
+                                      "Every position is measured: put the microphone back"}) {
+                QTRY_VERIFY_WITH_TIMEOUT(t->continueButton()->isVisible(), 60000);
+                QVERIFY2(t->status().startsWith(QLatin1String(asked)), qPrintable(t->status()));
+                if (cancel)
+                    break;
+                QTest::mouseClick(t->continueButton(), Qt::LeftButton);
+                QTRY_VERIFY_WITH_TIMEOUT(!t->continueButton()->isVisible(), 5000);
+            }
+            if (cancel) {
+                // Nothing plays while it waits: the run ends at once.
+                QTest::mouseClick(t->cancelButton(), Qt::LeftButton);
+                QCOMPARE(done.size(), 1);
+                QCOMPARE(done.takeFirst().at(0).toBool(), false);
+                QVERIFY(!t->continueButton()->isVisible());
+                QVERIFY(std::memcmp(win.amp().param().chn, before.chn, sizeof before.chn) == 0);
+                continue;
+            }
+            QVERIFY(done.wait(60000));
+            QCOMPARE(done.takeFirst().at(0).toBool(), true);
+            QCOMPARE(t->report()->outputs[0].positions, 2);
+            QVERIFY(
+                t->report()->toMarkdown().contains(QStringLiteral("- Microphone positions: 2")));
+            QTest::mouseClick(t->discardButton(), Qt::LeftButton);
+        }
     }
 
     // A logout (SIGTERM) while a measurement holds outputs solo: the window gives every

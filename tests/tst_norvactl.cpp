@@ -1,5 +1,6 @@
 // norva-ctl as a script runs it, against a virtual amplifier on a socket whose state the test
 // can look at: output, exit codes, files, and exactly what reached the amplifier.
+#include "CarModel.h"
 #include "DemoTuning.h"
 #include "EqMatch.h"
 #include "LinkConfig.h"
@@ -10,6 +11,7 @@
 #include "SocketBackend.h"
 #include "TargetCurve.h"
 #include "VehicleFile.h"
+#include "WholeFile.h"
 #include "biquad.h"
 #include "eqwin_axis.h"
 
@@ -1450,6 +1452,32 @@ private slots:
         QCOMPARE(opened.report.toMarkdown().toUtf8(), written);
         QCOMPARE(opened.after, ampImage(&unit.amp().param()));
         QVERIFY(opened.before != opened.after);
+
+        // Hands-free at two microphone positions of a car that names them: each move said,
+        // the report naming the positions; a count beyond what is offered refused first.
+        QByteArray twoPlaces = CarModel::demoJson();
+        twoPlaces.replace("\"speakers\": [",
+                          R"("positions": [{"name": "centre"}, {"name": "left 15 cm", )"
+                          R"("speakers": [{"output": 3, "distance_m": 0.8}]}], "speakers": [)");
+        const QString carFile = dir.filePath(QStringLiteral("two.json"));
+        QVERIFY(writeWholeFile(carFile, twoPlaces));
+        r = ctl(unit.device(),
+                {QStringLiteral("tune"), QStringLiteral("--positions"), QStringLiteral("17")});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("--positions: 1 to 16")), qPrintable(r.err));
+        r = ctl(unit.device(), {QStringLiteral("--car"), carFile, QStringLiteral("tune"),
+                                QStringLiteral("--outputs"), QStringLiteral("3"),
+                                QStringLiteral("--sweep-seconds"), QStringLiteral("1"),
+                                QStringLiteral("--positions"), QStringLiteral("2"),
+                                QStringLiteral("--positions-wait"), QStringLiteral("0")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(
+            r.err.contains(QStringLiteral(
+                "Move the microphone to position 2 (left 15 cm) of 2, then continue. (in 0 s)")) &&
+                r.err.contains(QStringLiteral("put the microphone back at position 1 (centre)")),
+            qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("- Microphone positions: 2 (centre, left 15 cm)")),
+                 qPrintable(r.out));
     }
 
     // copy: the parts asked for and nothing else reach the target output; mistakes in the
