@@ -159,7 +159,7 @@ _norva_ctl()
         --outputs | --max-boost | --protect | --sweep-seconds | --level | --max-level | --playback | --record | --input | --mic-sensitivity) return ;;
         esac
         if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W "--target --outputs --no-align --no-levels --no-eq --max-boost --protect --dry-run --report --sweep-seconds --level --max-level --playback --record --input --timing --cal --mic-sensitivity --audio --car" -- "$cur"))
+            COMPREPLY=($(compgen -W "--target --outputs --no-align --no-levels --no-eq --max-boost --protect --positions --positions-wait --dry-run --report --sweep-seconds --level --max-level --playback --record --input --timing --cal --mic-sensitivity --audio --car" -- "$cur"))
         fi
         ;;
     copy)
