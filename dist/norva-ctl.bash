@@ -37,7 +37,7 @@ _norva_ctl()
     done
 
     if ((${#words[@]} == 0)); then
-        COMPREPLY=($(compgen -W "info dump scene backup restore show curve diff match eq audio measure align tune copy set upgrade recover
+        COMPREPLY=($(compgen -W "info dump scene backup restore show curve diff match eq audio measure align tune rta copy set upgrade recover
                                  --device --version --help" -- "$cur"))
         return
     fi
@@ -156,11 +156,22 @@ _norva_ctl()
         --car) _norva_ctl_files json "$cur"; return ;;
         --audio) COMPREPLY=($(compgen -W "virtual real" -- "$cur")); return ;;
         --timing) COMPREPLY=($(compgen -W "auto loopback:1 loopback:2 acoustic:1" -- "$cur")); return ;;
-        --outputs | --max-boost | --protect | --sweep-seconds | --level | --max-level | --playback | --record | --input | --mic-sensitivity) return ;;
+        --outputs | --max-boost | --protect | --positions | --positions-wait | --sweep-seconds | --level | --max-level | --playback | --record | --input | --mic-sensitivity) return ;;
         esac
         if [[ $cur == -* ]]; then
             COMPREPLY=($(compgen -W "--target --outputs --no-align --no-levels --no-eq --max-boost --protect --positions --positions-wait --dry-run --report --sweep-seconds --level --max-level --playback --record --input --timing --cal --mic-sensitivity --audio --car" -- "$cur"))
         fi
+        ;;
+    rta)
+        case $prev in
+        --resolution) COMPREPLY=($(compgen -W "1/3 1/6 1/12 1/24" -- "$cur")); return ;;
+        --out) _norva_ctl_files txt "$cur"; return ;;
+        --cal) _norva_ctl_files "txt|cal|frd" "$cur"; return ;;
+        --car) _norva_ctl_files json "$cur"; return ;;
+        --audio) COMPREPLY=($(compgen -W "virtual real" -- "$cur")); return ;;
+        --seconds | --level | --playback | --record | --input) return ;;
+        esac
+        [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--seconds --resolution --out --level --playback --record --input --cal --audio --car" -- "$cur"))
         ;;
     copy)
         [[ $cur == -* ]] && COMPREPLY=($(compgen -W "--eq --crossovers --delay --volume" -- "$cur"))

@@ -6,7 +6,9 @@
 #include "MeasureRun.h"
 #include "OutputSolo.h"
 #include "ProductModel.h"
+#include "Rta.h"
 #include "ServiceBench.h"
+#include "Smoothing.h"
 #include "TakeAnalysis.h"
 #include "VirtualAudio.h"
 
@@ -330,6 +332,51 @@ private slots:
             QCOMPARE(self.referenceOutput, told.referenceOutput);
             QVERIFY(std::fabs(self.arrivalMs - told.arrivalMs) < 0.01);
         }
+    }
+
+    // The analyser's pink noise, 10 s averaged, reads an output as its sweep does: the same
+    // response in third-octave bands, within half a decibel from 100 Hz to 10 kHz.
+    void rtaReadsAsTheSweep()
+    {
+        ServiceBench bench(false);
+        applyDemoTuning(bench.amp());
+        QVERIFY(bench.connectAndSync());
+        VirtualAudio audio(CarModel::demo(), [&bench] { return bench.amp().heldParam(); });
+        audio.setRealTime(false);
+        OutputSolo solo(*bench.service, 12, 1);
+        QVERIFY(solo.solo(8)); // the rear left full-range speaker
+        const Sweep sweep = Sweep::make(SweepSettings());
+        PlayRecord take;
+        take.signal = sweep.signal;
+        std::vector<std::vector<float>> recorded;
+        QString error;
+        QVERIFY2(audio.playAndRecord(take, &recorded, &error), qPrintable(error));
+        const TakeResult swept = TakeAnalysis::analyse(sweep, recorded[0], recorded[1], 0,
+                                                       passBand(working().chn[8]), 9);
+        QVERIFY2(swept.ok, qPrintable(swept.error));
+        const PinkNoise noise = PinkNoise::make(48000, SweepSettings().levelDbfs);
+        PlayRecord rta;
+        rta.signal = noise.repeated(11.0);
+        rta.recordChannels = 1;
+        QVERIFY2(audio.playAndRecord(rta, &recorded, &error), qPrintable(error));
+        RtaAverage average(noise, 3, RtaAverage::kInfinite);
+        for (size_t at = 48000; at + PinkNoise::kPeriod <= recorded[0].size();
+             at += PinkNoise::kPeriod)
+            average.add(recorded[0].data() + at);
+        QVERIFY(average.count() >= 29);
+        const Measurement heard = average.spectrum();
+        const Measurement third = smoothed(swept.response, Smoothing{3});
+        for (size_t i = 0; i < heard.freq.size(); ++i) {
+            const double f = heard.freq[i];
+            if (f < 100.0 || f > 10000.0)
+                continue;
+            QVERIFY2(std::fabs(heard.db[i] - third.dbAt(f)) < 0.5,
+                     qPrintable(QStringLiteral("%1 Hz: %2 dB, the sweep %3 dB")
+                                    .arg(f)
+                                    .arg(heard.db[i])
+                                    .arg(third.dbAt(f))));
+        }
+        QVERIFY(solo.restore());
     }
 
     // A take the microphone clipped on is played again once, 6 dB quieter; clipped twice, it

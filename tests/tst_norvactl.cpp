@@ -1386,6 +1386,38 @@ private slots:
     // align: delays from distances in cm or inches at a temperature, outputs without a
     // distance keep theirs, distances the amplifier cannot delay are refused with nothing sent.
     // tune: a dry run on two outputs writes its report and leaves the amplifier as it was.
+    // rta for scripts: pink noise through the outputs named, their spectrum in the bands
+    // asked for written as a measurement file, every mute given back; a resolution no
+    // analyser offers is refused before anything plays.
+    void rtaForScripts()
+    {
+        QTemporaryDir dir;
+        Unit unit;
+        applyDemoTuning(unit.amp());
+        const gcsx_param before = unit.amp().param();
+        const QString file = dir.filePath(QStringLiteral("rear.txt"));
+        Result r = ctl(unit.device(), {QStringLiteral("rta"), QStringLiteral("9"),
+                                       QStringLiteral("--resolution"), QStringLiteral("1/5")});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("--resolution: 1/3, 1/6, 1/12 or 1/24")),
+                 qPrintable(r.err));
+        r = ctl(unit.device(),
+                {QStringLiteral("rta"), QStringLiteral("9"), QStringLiteral("--seconds"),
+                 QStringLiteral("2"), QStringLiteral("--resolution"), QStringLiteral("1/3"),
+                 QStringLiteral("--out"), file});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("periods averaged, written rear.txt")),
+                 qPrintable(r.out));
+        Measurement m;
+        QString why;
+        QVERIFY2(MeasurementReader::readFile(file, &m, &why), qPrintable(why));
+        QVERIFY(m.freq.size() >= 28 && m.freq.size() <= 31); // third-octave bands, 20 Hz-20 kHz
+        // The rear speaker plays from 80 Hz: its bands there stand well above its lowest.
+        QVERIFY2(m.dbAt(1000) > m.dbAt(25) + 20, qPrintable(QString::number(m.dbAt(1000))));
+        for (int ci = 0; ci < kChannels; ++ci)
+            QCOMPARE(unit.amp().param().chn[ci].enable, before.chn[ci].enable);
+    }
+
     void alignAndTune()
     {
         QTemporaryDir dir;

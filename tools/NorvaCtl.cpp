@@ -53,6 +53,8 @@ const char kUsage[] =
     "                                set the delays from each speaker's distance\n"
     "  tune [OPTIONS]                measure, align, level and equalise every speaker\n"
     "                                (norva-ctl tune --help)\n"
+    "  rta [CH...] [OPTIONS]         the microphone's spectrum with pink noise playing\n"
+    "                                (norva-ctl rta --help)\n"
     "  copy FROM TO [--eq] [--crossovers] [--delay] [--volume]\n"
     "                                copy one output's settings to another\n"
     "  set WHAT VALUE...             change one setting (norva-ctl set --help)\n"
@@ -186,6 +188,16 @@ const CommandHelp kHelp[] = {
      "positions show is not boosted; arrivals and the pairs' sums are the first position's,\n"
      "where the microphone returns for the rest. The measuring options are those of\n"
      "norva-ctl measure except --out.\n"},
+    {"rta",
+     "usage: norva-ctl rta [CH...] [--seconds S] [--resolution 1/3|1/6|1/12|1/24] [--out FILE]\n"
+     "         [--level DBFS] [--playback DEV] [--record DEV] [--input N] [--cal FILE]\n"
+     "         [--audio virtual|real] [--car FILE]\n"
+     "A real-time analyser for scripts: plays periodic pink noise (its peak at --level,\n"
+     "-30 dBFS) into the amplifier's analog input through the outputs named (played\n"
+     "together, the others muted; none named: every output as it is) for S seconds (10),\n"
+     "and writes the microphone's spectrum in 1/N-octave bands (1/6), averaged over every\n"
+     "period heard, against the noise's own (0 dB: a path that passes it unchanged), to\n"
+     "FILE (rta.txt) as REW text. Everything is given back afterwards, also on Ctrl+C.\n"},
     {"copy", "usage: norva-ctl copy FROM TO [--eq] [--crossovers] [--delay] [--volume]\n"
              "Copies output FROM's EQ bands, crossovers (on, slope, corner and type), delay\n"
              "or volume to output TO (outputs count from 1); without a choice, the EQ bands\n"
@@ -288,10 +300,11 @@ int NorvaCtl::run()
     if (rest.contains(QLatin1String("--help")) || rest.contains(QLatin1String("-h")))
         return usage(m_command);
     if (!car.isEmpty()) {
-        if (!QStringList{QStringLiteral("measure"), QStringLiteral("tune"), QStringLiteral("audio")}
+        if (!QStringList{QStringLiteral("measure"), QStringLiteral("tune"), QStringLiteral("rta"),
+                         QStringLiteral("audio")}
                  .contains(m_command))
-            return fail(UsageError, QStringLiteral("--car: only measure, tune and audio devices "
-                                                   "play through a car"));
+            return fail(UsageError, QStringLiteral("--car: only measure, tune, rta and audio "
+                                                   "devices play through a car"));
         if (rest.contains(QLatin1String("--car")))
             return fail(UsageError,
                         QStringLiteral("--car is given twice: before the command and with it"));
@@ -336,6 +349,8 @@ int NorvaCtl::run()
         return cmdAlign(rest);
     if (m_command == QLatin1String("tune"))
         return cmdTune(rest);
+    if (m_command == QLatin1String("rta"))
+        return cmdRta(rest);
     if (m_command == QLatin1String("copy"))
         return cmdCopy(rest);
     if (m_command == QLatin1String("set"))

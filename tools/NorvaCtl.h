@@ -69,6 +69,7 @@ private:
     int cmdMeasure(const QStringList &a);
     int cmdAlign(const QStringList &a);
     int cmdTune(const QStringList &a);
+    int cmdRta(const QStringList &a);
     // The tune's measurements and report as files in `dir` (norva-ctl tune --out).
     bool writeTuneFiles(const QString &dir, const CarTune &tune);
     // One measuring option at a[i] (i moves past its value): 1 taken, 0 not one, -1 refused
