@@ -9,6 +9,7 @@
 #include "ParamStore.h"
 #include "ScrollingBody.h"
 #include "Smoothing.h"
+#include "SumPanel.h"
 #include "TuneHistory.h"
 #include "WholeFile.h"
 #include "dspctrlservice.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -61,7 +63,13 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(m_table);
     m_impulse = new ImpulseView(this);
-    layout->addWidget(m_impulse);
+    // Beside the impulse response, two of the outputs summed, their delay and polarity tried.
+    m_sum = new SumPanel(this);
+    m_views = new QTabWidget(this);
+    m_views->addTab(m_impulse, langText("norva.ui.impulseTab"));
+    m_views->addTab(m_sum, langText("norva.ui.sumTab"));
+    layout->addWidget(m_views);
+    connect(m_sum, &SumPanel::send, this, &MeasureWindow::sendSum);
     connect(m_table, &QTableWidget::currentCellChanged, this,
             [this](int row) { showImpulse(row); });
     m_measure = new QPushButton(langText("norva.ui.measure"), this);
@@ -226,6 +234,7 @@ bool MeasureWindow::start()
     }
     m_table->setRowCount(0);
     m_results.clear();
+    m_sum->clear();
     m_impulse->setImpulse({}, 0, 0, QString());
     m_total = queue.size();
     m_done = m_measured = 0;
@@ -261,12 +270,30 @@ void MeasureWindow::taken(int ci, const TakeResult &r, double levelDbfs)
                 EqMatch::meanLevel(smoothed(r.response, Smoothing{3}), band.lo, band.hi);
             m_table->setItem(row, 3, new QTableWidgetItem(QString::number(level, 'f', 1)));
             m_results.insert(row, r);
+            m_sum->add(ci, r, channel.delay, channel.phase);
             m_table->setCurrentCell(row, 0);
         } else {
             result = why;
         }
     }
     m_table->setItem(row, 4, new QTableWidgetItem(result));
+}
+
+void MeasureWindow::sendSum(int ci, double delayMs, float phase)
+{
+    if (running() || !m_history)
+        return;
+    TuneState t = TuneState::fromStore();
+    // In the delay editor's steps: a value it could have set.
+    t.param.chn[ci].delay = float(std::round(delayMs * 100.0) / 100.0);
+    t.param.chn[ci].phase = phase;
+    if (t == TuneState::fromStore())
+        return;
+    m_history->applyAsStep(t, langText("norva.step.sumSend")
+                                  .arg(ci + 1)
+                                  .arg(double(t.param.chn[ci].delay), 0, 'f', 2)
+                                  .arg(double(phase), 0, 'f', 0));
+    m_status->setText(langText("norva.ui.sumSent").arg(ci + 1));
 }
 
 void MeasureWindow::showImpulse(int row)

@@ -26,6 +26,8 @@ class QPushButton;
 class QSpinBox;
 class QTableWidget;
 class ImpulseView;
+class QTabWidget;
+class SumPanel;
 class TuneHistory;
 class dspctrlservice;
 
@@ -52,6 +54,8 @@ public:
     QPushButton *measureButton() const { return m_measure; }
     QComboBox *timingBox() const { return m_sweep.timing; }
     ImpulseView *impulseView() const { return m_impulse; }
+    SumPanel *sumPanel() const { return m_sum; }
+    QTabWidget *views() const { return m_views; }
     // The microphone's calibration file ("" none); false with the reason shown.
     bool setCalibration(const QString &path);
     QString status() const;
@@ -71,6 +75,8 @@ private:
     void taken(int ci, const TakeResult &result, double levelDbfs);
     void finished(bool cancelled);
     void showImpulse(int row);
+    // The sum view's choice for output `ci`, as one undo step.
+    void sendSum(int ci, double delayMs, float phase);
 
     // Both belong to the main window, which may take them down before this window at exit.
     QPointer<dspctrlservice> m_service;
@@ -89,5 +95,7 @@ private:
     QLabel *m_status;
     QTableWidget *m_table;
     ImpulseView *m_impulse;
+    SumPanel *m_sum;
+    QTabWidget *m_views;
     QPushButton *m_measure, *m_cancel;
 };

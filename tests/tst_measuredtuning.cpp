@@ -12,6 +12,7 @@
 #include "MeasureActions.h"
 #include "MeasureWindow.h"
 #include "Smoothing.h"
+#include "SumPanel.h"
 #include "SumView.h"
 #include "VirtualAudio.h"
 #include "VirtualCar.h"
@@ -22,6 +23,7 @@
 #include "outchn_main.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QListWidget>
@@ -29,9 +31,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -281,11 +285,30 @@ private slots:
                                     .arg(name)
                                     .arg(shown->height())
                                     .arg(screen.height())));
-            for (QPushButton *b : shown->findChildren<QPushButton *>()) {
-                const QRect at(b->mapTo(shown, QPoint(0, 0)), b->size());
-                QVERIFY2(shown->rect().contains(at),
-                         qPrintable(QStringLiteral("%1: %2").arg(name, b->text())));
-            }
+            // Every button in sight, on every page of every tab.
+            for (QTabWidget *tabs : shown->findChildren<QTabWidget *>())
+                for (int page = 0; page < tabs->count(); ++page) {
+                    tabs->setCurrentIndex(page);
+                    QTest::qWait(20);
+                    for (QPushButton *b : shown->findChildren<QPushButton *>()) {
+                        if (!b->isVisibleTo(shown))
+                            continue;
+                        // In the scrolling body a button is reached by scrolling down, never
+                        // sideways; the others stand in the window.
+                        QScrollArea *scroll = nullptr;
+                        for (QWidget *w = b; w && w != shown && !scroll; w = w->parentWidget())
+                            scroll = qobject_cast<QScrollArea *>(w);
+                        const QRect at =
+                            scroll ? QRect(b->mapTo(scroll->widget(), QPoint(0, 0)), b->size())
+                                   : QRect(b->mapTo(shown, QPoint(0, 0)), b->size());
+                        const bool inSight =
+                            scroll ? at.left() >= 0 && at.right() < scroll->widget()->width() &&
+                                         scroll->widget()->width() <= scroll->width()
+                                   : shown->rect().contains(at);
+                        QVERIFY2(inSight,
+                                 qPrintable(QStringLiteral("%1: %2").arg(name, b->text())));
+                    }
+                }
             shown->close();
         }
     }
@@ -439,6 +462,76 @@ private slots:
         idle();
         QVERIFY(sameChannels(win.amp().param(), before));
         QCOMPARE(stack->count(), steps + 1);
+    }
+
+    // The sum view: the demo car's woofers, the right one wired inverted, sum badly as
+    // measured; with one turned over and delayed on the screen they sum as they should, and
+    // Send gives the amplifier that delay and polarity as one undo step.
+    void sumViewFindsThePolarity()
+    {
+        Tuner win;
+        applyDemoTuning(win.amp());
+        QVERIFY(win.sync());
+        win.m()->setAudioFactory([&win] {
+            auto audio = std::make_unique<VirtualAudio>(CarModel::demo(),
+                                                        [&win] { return win.amp().heldParam(); });
+            audio->setRealTime(false);
+            return audio;
+        });
+        idle();
+        QUndoStack *stack = win.w->tuneHistory()->history()->stack();
+        const int steps = stack->count();
+        win.m()->openMeasure();
+        MeasureWindow *mw = win.m()->measureWindow();
+        QVERIFY(mw);
+        for (int i = 0; i < mw->outputList()->count(); ++i)
+            mw->outputList()->item(i)->setCheckState(i == 4 || i == 5 ? Qt::Checked
+                                                                      : Qt::Unchecked);
+        QSignalSpy finished(mw, &MeasureWindow::runFinished);
+        QTest::mouseClick(mw->measureButton(), Qt::LeftButton);
+        QVERIFY(finished.wait(120000));
+        mw->views()->setCurrentWidget(mw->sumPanel());
+        SumPanel *sum = mw->sumPanel();
+        // The farther right woofer first; the left one, nearer, is the one to delay.
+        sum->first()->setCurrentIndex(sum->first()->findData(5));
+        sum->second()->setCurrentIndex(sum->second()->findData(4));
+        QVERIFY(sum->measured().ok);
+        QVERIFY2(sum->measured().worst > 3.0, qPrintable(QString::number(sum->measured().worst)));
+        QCOMPARE(int(sum->view()->curves().size()), 5);
+        // The installer turns the delay: only with the polarity turned too does it sum well.
+        auto best = [sum] {
+            double worst = 1e9, at = 0;
+            for (double ms = 0; ms <= 5.0; ms += 0.05) {
+                sum->delay()->setValue(ms);
+                if (sum->tried().worst < worst) {
+                    worst = sum->tried().worst;
+                    at = ms;
+                }
+            }
+            sum->delay()->setValue(at);
+            return worst;
+        };
+        const double asWired = best();
+        sum->invert()->setChecked(true);
+        const double inverted = best();
+        QVERIFY2(inverted < 1.5 && asWired > inverted + 1.0,
+                 qPrintable(
+                     QStringLiteral("%1 dB inverted, %2 dB as wired").arg(inverted).arg(asWired)));
+        const gcsx_chn was = win.amp().param().chn[4];
+        QCOMPARE(stack->count(), steps); // nothing sent yet
+        QTest::mouseClick(sum->sendButton(), Qt::LeftButton);
+        idle();
+        QCOMPARE(win.amp().param().chn[4].phase, was.phase == 0.0f ? 180.0f : 0.0f);
+        QCOMPARE(double(win.amp().param().chn[4].delay),
+                 std::round(sum->delay()->value() * 100) / 100);
+        QCOMPARE(stack->count(), steps + 1);
+        QVERIFY2(
+            stack->text(stack->count() - 1).startsWith(QStringLiteral("Sum view: Ch 5 delay ")),
+            qPrintable(stack->text(stack->count() - 1)));
+        stack->undo();
+        idle();
+        QCOMPARE(win.amp().param().chn[4].phase, was.phase);
+        QCOMPARE(win.amp().param().chn[4].delay, was.delay);
     }
 
     // Two microphone positions from the window: the run asks for each move and waits for

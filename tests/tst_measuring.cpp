@@ -5,6 +5,7 @@
 #include "DemoTuning.h"
 #include "MeasureRun.h"
 #include "OutputSolo.h"
+#include "PairSum.h"
 #include "ProductModel.h"
 #include "Rta.h"
 #include "ServiceBench.h"
@@ -332,6 +333,47 @@ private slots:
             QCOMPARE(self.referenceOutput, told.referenceOutput);
             QVERIFY(std::fabs(self.arrivalMs - told.arrivalMs) < 0.01);
         }
+    }
+
+    // Two outputs taken alone against one timing reference and added as complex responses
+    // read as the two taken playing together: within half a decibel (1/6 octave) where they
+    // meet, the mid and the woofer of one side as a crossover sums them.
+    void twoAloneSumAsTogether()
+    {
+        ServiceBench bench(false);
+        applyDemoTuning(bench.amp());
+        QVERIFY(bench.connectAndSync());
+        WatchingAudio audio(bench.amp(), 0);
+        MeasureRun run(*bench.service, 12);
+        std::map<int, TakeResult> takes;
+        QObject::connect(&run, &MeasureRun::taken,
+                         [&](int ci, const TakeResult &r, double) { takes[ci] = r; });
+        QSignalSpy finished(&run, &MeasureRun::finished);
+        MeasureRunSettings settings;
+        settings.groups = {{2, 4}};
+        QString why;
+        QVERIFY2(run.start({2, 4, MeasureRun::group(0)}, settings, audio, &why), qPrintable(why));
+        QVERIFY(finished.wait(60000));
+        for (int ci : {2, 4, MeasureRun::group(0)})
+            QVERIFY2(takes[ci].ok, qPrintable(takes[ci].error));
+        auto response = [&](int ci) {
+            return PairSum::fromMeasurement(takes[ci].response, takes[ci].arrivalMs,
+                                            PairSum::grid());
+        };
+        const PairSum::Response a = response(2), b = response(4);
+        const PairSum::Loss meet = PairSum::loss(a, b);
+        QVERIFY(meet.ok && meet.hi > meet.lo * 1.2);
+        Smoothing sixth;
+        sixth.n = 6;
+        const Measurement added = smoothed(PairSum::toMeasurement(PairSum::sum(a, b)), sixth);
+        const Measurement together =
+            smoothed(PairSum::toMeasurement(response(MeasureRun::group(0))), sixth);
+        for (double f = meet.lo; f <= meet.hi; f *= std::exp2(1.0 / 24))
+            QVERIFY2(std::fabs(added.dbAt(f) - together.dbAt(f)) < 0.5,
+                     qPrintable(QStringLiteral("%1 Hz: %2 dB added, %3 dB together")
+                                    .arg(f)
+                                    .arg(added.dbAt(f))
+                                    .arg(together.dbAt(f))));
     }
 
     // The analyser's pink noise, 10 s averaged, reads an output as its sweep does: the same
