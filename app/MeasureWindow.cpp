@@ -7,9 +7,11 @@
 #include "ImpulseView.h"
 #include "LanguageManager.h"
 #include "ParamStore.h"
+#include "Phase.h"
 #include "ScrollingBody.h"
 #include "Smoothing.h"
 #include "SumPanel.h"
+#include "SumView.h"
 #include "TuneHistory.h"
 #include "WholeFile.h"
 #include "dspctrlservice.h"
@@ -67,6 +69,12 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
     m_sum = new SumPanel(this);
     m_views = new QTabWidget(this);
     m_views->addTab(m_impulse, langText("norva.ui.impulseTab"));
+    m_phase = new SumView(this);
+    m_phase->setScale({180.0, 360.0, 90.0, QStringLiteral("°"), true});
+    m_groupDelay = new SumView(this);
+    m_groupDelay->setScale({std::nan(""), 20.0, 5.0, QStringLiteral("ms"), false});
+    m_views->addTab(m_phase, langText("norva.ui.phaseTab"));
+    m_views->addTab(m_groupDelay, langText("norva.ui.groupDelayTab"));
     m_views->addTab(m_sum, langText("norva.ui.sumTab"));
     layout->addWidget(m_views);
     connect(m_sum, &SumPanel::send, this, &MeasureWindow::sendSum);
@@ -236,6 +244,8 @@ bool MeasureWindow::start()
     m_results.clear();
     m_sum->clear();
     m_impulse->setImpulse({}, 0, 0, QString());
+    for (SumView *v : {m_phase, m_groupDelay})
+        v->setCurves({}, 0, 0, QString());
     m_total = queue.size();
     m_done = m_measured = 0;
     m_progress->setRange(0, m_total);
@@ -301,8 +311,14 @@ void MeasureWindow::showImpulse(int row)
     const auto it = m_results.constFind(row);
     if (it == m_results.constEnd() || !m_table->item(row, 0))
         return;
-    m_impulse->setImpulse(it->impulse, it->sampleRate, it->arrivalMs,
-                          m_table->item(row, 0)->text().trimmed());
+    const QString name = m_table->item(row, 0)->text().trimmed();
+    m_impulse->setImpulse(it->impulse, it->sampleRate, it->arrivalMs, name);
+    // Its phase with the arrival taken out (what the filters and the speaker turn), and how
+    // late each frequency comes after the arrival.
+    m_phase->setCurves({{phase::wrapped(it->response), name, QColor(90, 180, 255)}}, 0, 0,
+                       langText("norva.ui.phaseTitle").arg(name));
+    m_groupDelay->setCurves({{phase::groupDelayMs(it->response), name, QColor(120, 220, 140)}}, 0,
+                            0, langText("norva.ui.groupDelayTitle").arg(name));
 }
 
 void MeasureWindow::finished(bool cancelled)

@@ -28,6 +28,7 @@ class QTableWidget;
 class ImpulseView;
 class QTabWidget;
 class SumPanel;
+class SumView;
 class TuneHistory;
 class dspctrlservice;
 
@@ -55,6 +56,8 @@ public:
     QComboBox *timingBox() const { return m_sweep.timing; }
     ImpulseView *impulseView() const { return m_impulse; }
     SumPanel *sumPanel() const { return m_sum; }
+    SumView *phaseView() const { return m_phase; }
+    SumView *groupDelayView() const { return m_groupDelay; }
     QTabWidget *views() const { return m_views; }
     // The microphone's calibration file ("" none); false with the reason shown.
     bool setCalibration(const QString &path);
@@ -96,6 +99,7 @@ private:
     QTableWidget *m_table;
     ImpulseView *m_impulse;
     SumPanel *m_sum;
+    SumView *m_phase, *m_groupDelay;
     QTabWidget *m_views;
     QPushButton *m_measure, *m_cancel;
 };

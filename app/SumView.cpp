@@ -10,7 +10,6 @@
 namespace
 {
 constexpr double kLoHz = 20.0, kHiHz = 20000.0;
-constexpr double kRangeDb = 40.0; // shown under the loudest curve's peak
 } // namespace
 
 SumView::SumView(QWidget *parent) : QWidget(parent)
@@ -41,24 +40,28 @@ void SumView::paintEvent(QPaintEvent *)
         p.drawText(rect(), Qt::AlignCenter, langText("norva.ui.sumEmpty"));
         return;
     }
-    double top = -1e300;
-    for (const Curve &c : m_curves)
-        for (size_t i = 0; i < c.m.freq.size(); ++i)
-            if (c.m.freq[i] >= kLoHz && c.m.freq[i] <= kHiHz && std::isfinite(c.m.db[i]))
-                top = std::max(top, c.m.db[i]);
-    top = std::ceil((top + 3.0) / 10.0) * 10.0;
-    const double bottom = top - kRangeDb;
+    const double range = m_scale.range, step = m_scale.step;
+    double top = m_scale.top;
+    if (!std::isfinite(top)) {
+        top = -1e300;
+        for (const Curve &c : m_curves)
+            for (size_t i = 0; i < c.m.freq.size(); ++i)
+                if (c.m.freq[i] >= kLoHz && c.m.freq[i] <= kHiHz && std::isfinite(c.m.db[i]))
+                    top = std::max(top, c.m.db[i]);
+        top = std::ceil((top + step * 0.3) / step) * step;
+    }
+    const double bottom = top - range;
     auto x = [&](double f) {
         return plot.left() + std::log(f / kLoHz) / std::log(kHiHz / kLoHz) * plot.width();
     };
     auto y = [&](double db) {
-        return plot.top() + (top - std::clamp(db, bottom, top)) / kRangeDb * plot.height();
+        return plot.top() + (top - std::clamp(db, bottom, top)) / range * plot.height();
     };
     if (m_hi > m_lo && m_lo > 0)
         p.fillRect(QRectF(QPointF(x(m_lo), plot.top()), QPointF(x(m_hi), plot.bottom())),
                    QColor(45, 55, 48));
     p.setPen(QColor(70, 74, 80));
-    for (double db = top; db >= bottom; db -= 10) {
+    for (double db = top; db >= bottom - 1e-9; db -= step) {
         p.drawLine(QPointF(plot.left(), y(db)), QPointF(plot.right(), y(db)));
         p.drawText(QRectF(0, y(db) - 8, 36, 16), Qt::AlignRight | Qt::AlignVCenter,
                    QString::number(db, 'f', 0));
@@ -73,16 +76,18 @@ void SumView::paintEvent(QPaintEvent *)
     for (const Curve &c : m_curves) {
         QPainterPath path;
         bool started = false;
+        double last = 0;
         for (size_t i = 0; i < c.m.freq.size(); ++i) {
             const double f = c.m.freq[i];
             if (f < kLoHz || f > kHiHz || !std::isfinite(c.m.db[i]))
                 continue;
             const QPointF point(x(f), y(c.m.db[i]));
-            if (started)
+            if (started && !(m_scale.wraps && std::fabs(c.m.db[i] - last) > range / 2))
                 path.lineTo(point);
             else
                 path.moveTo(point);
             started = true;
+            last = c.m.db[i];
         }
         p.setPen(QPen(c.colour, 1.5, c.dashed ? Qt::DashLine : Qt::SolidLine));
         p.drawPath(path);
@@ -94,4 +99,5 @@ void SumView::paintEvent(QPaintEvent *)
     p.drawText(plot.adjusted(6, 0, 0, 0), Qt::AlignTop | Qt::AlignLeft, m_title);
     p.drawText(QRectF(plot.right() - 40, plot.bottom() + 2, 40, 16), Qt::AlignRight,
                QStringLiteral("Hz"));
+    p.drawText(QRectF(0, plot.bottom() + 2, 36, 16), Qt::AlignRight, m_scale.unit);
 }

@@ -5,6 +5,7 @@
 #include "EqMatch.h"
 #include "FilterText.h"
 #include "Measurement.h"
+#include "Phase.h"
 #include "Smoothing.h"
 #include "TargetCurve.h"
 #include "biquad.h"
@@ -284,6 +285,36 @@ private slots:
     }
 
     // Linear in dB against log frequency, the ends held; built-in targets by name.
+    // Phase as read: a pure delay reads as that delay at every frequency, whether the file
+    // gave its phase unwrapped or wrapped; wrapped, it stays within a turn; no phase, no curve.
+    void phaseAndGroupDelay()
+    {
+        for (const bool wrappedInFile : {false, true}) {
+            Measurement m;
+            for (double f = 20.0; f <= 20000.0; f *= std::exp2(1.0 / 48)) {
+                m.freq.push_back(f);
+                m.db.push_back(0.0);
+                const double p = -360.0 * f * 1.5e-3; // 1.5 ms late
+                m.phase.push_back(wrappedInFile ? std::remainder(p, 360.0) : p);
+            }
+            const Measurement gd = phase::groupDelayMs(m);
+            QCOMPARE(gd.freq.size(), m.freq.size());
+            // Up where a 1/48-octave step turns the phase by more than half a turn, no
+            // difference can tell the turns apart; below, it reads the delay.
+            for (size_t i = 0; i < gd.freq.size(); ++i)
+                if (gd.freq[i] < 3000.0)
+                    QVERIFY2(
+                        std::fabs(gd.db[i] - 1.5) < 1e-6,
+                        qPrintable(QStringLiteral("%1 Hz: %2 ms").arg(gd.freq[i]).arg(gd.db[i])));
+            for (double p : phase::wrapped(m).db)
+                QVERIFY(p > -180.0 && p <= 180.0);
+        }
+        Measurement none;
+        none.freq = {100, 200, 300};
+        none.db = {0, 0, 0};
+        QVERIFY(phase::wrapped(none).empty() && phase::groupDelayMs(none).empty());
+    }
+
     void interpolation()
     {
         const Measurement t = parsed("100 0\n1000 10\n");

@@ -490,6 +490,16 @@ private slots:
         QSignalSpy finished(mw, &MeasureWindow::runFinished);
         QTest::mouseClick(mw->measureButton(), Qt::LeftButton);
         QVERIFY(finished.wait(120000));
+        // The chosen row's phase (within a turn) and group delay: a woofer's filters make its
+        // bass later than its top, by milliseconds, after its arrival.
+        QCOMPARE(int(mw->phaseView()->curves().size()), 1);
+        for (double p : mw->phaseView()->curves()[0].m.db)
+            QVERIFY(p > -180.0 && p <= 180.0);
+        const Measurement &gd = mw->groupDelayView()->curves().at(0).m;
+        QVERIFY2(gd.dbAt(100) > gd.dbAt(500) && gd.dbAt(100) > 0.5 && gd.dbAt(100) < 20,
+                 qPrintable(QStringLiteral("%1 ms at 100 Hz, %2 ms at 500 Hz")
+                                .arg(gd.dbAt(100))
+                                .arg(gd.dbAt(500))));
         mw->views()->setCurrentWidget(mw->sumPanel());
         SumPanel *sum = mw->sumPanel();
         // The farther right woofer first; the left one, nearer, is the one to delay.
