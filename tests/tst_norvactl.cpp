@@ -312,7 +312,7 @@ private slots:
             "1=80cm: '80cm' is not a number (the unit is --unit's)");
         row("a distance with a decimal comma", {"align", "1=80,5"}, "'80,5' is not a number");
         row("a car for a command without one", {"--car", "car.json", "info"},
-            "--car: only measure, tune and audio devices play through a car");
+            "--car: only measure, tune, rta and audio devices play through a car");
         row("a car given twice", {"--car", "a.json", "measure", "1", "--car", "b.json"},
             "--car is given twice");
     }
