@@ -1,9 +1,11 @@
-// The car tune on two virtual cars, end to end against the virtual amplifier: how long the whole
+// The car tune on virtual cars, end to end against the virtual amplifier: a tweeter tuned from
+// one and from six microphone positions; then how long the whole
 // run takes with 2 s sweeps (each take lasting as long as it plays), and what the car itself
 // then says about it: how every crossover and left/right pair sums, levels and each output's
 // response against its target. First, twelve outputs measured one after another as the Measure
 // window does it.
 #include "../tests/CarTuneGoals.h"
+#include "../tests/SixPositions.h"
 #include "DemoTuning.h"
 #include "MeasureRun.h"
 #include "ParamStore.h"
@@ -16,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 
@@ -64,6 +67,55 @@ bool tuneCar(dspctrlservice &service, VirtualAmp &amp, const CarModel &car, cons
                 "named cancellations)\n",
                 g.response, g.responseOutput, g.responseHz);
     return r.ok;
+}
+
+// The left tweeter alone, tuned from the centre alone and from six positions: the EQ's boost
+// at each notch only one position shows, and each position against the target after each.
+bool sixPositions(dspctrlservice &service, VirtualAmp &amp)
+{
+    std::printf("\n## six microphone positions\n\n");
+    const CarModel car = sixpositions::car();
+    const gcsx_param start = amp.param();
+    gcsx_param held[2];
+    for (int run = 0; run < 2; ++run) {
+        amp.param() = start;
+        service.syncAll();
+        VirtualAudio audio(car, [&amp] { return amp.heldParam(); });
+        audio.setRealTime(false);
+        CarTune tune(service, shownOutputs());
+        CarTuneOptions options;
+        options.outputs = {0};
+        options.align = options.levels = false;
+        options.positions = run ? 6 : 1;
+        QObject::connect(&tune, &CarTune::moveMicrophone, &tune,
+                         [&tune] { QTimer::singleShot(0, &tune, &CarTune::microphoneMoved); });
+        QEventLoop loop;
+        QObject::connect(&tune, &CarTune::finished, &loop, &QEventLoop::quit);
+        QString error;
+        if (!tune.start(options, audio, &error)) {
+            std::printf("%s\n", qPrintable(error));
+            return false;
+        }
+        loop.exec();
+        if (!tune.report().ok)
+            return false;
+        held[run] = amp.heldParam();
+    }
+    double worst = -1e9;
+    for (const double ms : sixpositions::kReflectionMs)
+        if (const double f = 1.0 / (2.0 * ms * 1e-3); f <= 12000.0)
+            worst = std::max(worst, sixpositions::eqBoostDb(held[1], f));
+    std::printf("the EQ's largest boost at a notch one position shows: %.2f dB from six positions "
+                "(goal: 1), %.2f dB at the centre's own from the centre alone\n",
+                worst, sixpositions::eqBoostDb(held[0], 5000.0));
+    for (int k = 0; k < car.positionCount(); ++k)
+        std::printf("position %d (%s): %.2f dB RMS from the target after a six-position tune, "
+                    "%.2f dB after a tune at the centre alone\n",
+                    k + 1, qPrintable(car.positionName(k)), sixpositions::rmsDb(car, held[1], k),
+                    sixpositions::rmsDb(car, held[0], k));
+    amp.param() = start;
+    service.syncAll();
+    return true;
 }
 
 } // namespace
@@ -129,7 +181,8 @@ int main(int argc, char **argv)
     // The demo car (its right woofer wired the wrong way round), then twelve outputs: the
     // demo car with a second pair of rear speakers as ROUND L/R, its right mid wired the wrong
     // way round instead and the subwoofers 2.6 m behind the listener.
-    bool ok = tuneCar(service, *amp, CarModel::demo(), "the demo car");
+    bool ok = sixPositions(service, *amp);
+    ok = tuneCar(service, *amp, CarModel::demo(), "the demo car") && ok;
     applyDemoTuning(*amp);
     for (gcsx_chn &c : amp->param().chn)
         c.phase = 0.0f; // the first run turned a switch

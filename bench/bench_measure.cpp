@@ -1,10 +1,14 @@
 // Measuring on the virtual car: the deconvolution of a 2 s sweep, and every output of the demo
 // car measured one after another (each alone, as the solo leaves it), against the car's own
-// answer: repeatability, truth of the response, arrival differences and levels between outputs.
+// answer: repeatability, truth of the response, arrival differences and levels between outputs;
+// then the analyser's pink noise against a sweep, and two outputs summed against the two played
+// together.
 #include "ChannelResponse.h"
 #include "Fft.h"
 #include "ImpulseAnalysis.h"
+#include "PairSum.h"
 #include "ParamLimits.h"
+#include "Rta.h"
 #include "Smoothing.h"
 #include "Sweep.h"
 #include "TakeAnalysis.h"
@@ -121,5 +125,58 @@ int main(int argc, char **argv)
         worstRepeat, worstArrivalRepeat, worstTruth, worstWide, worstSub, worstLevel);
     std::printf("%zu outputs measured twice in %.1f s (the sweeps alone would take %.1f s)\n",
                 rows.size(), seconds, 2.0 * double(rows.size()) * (sweep.settings.seconds + 0.5));
+
+    // The analyser against the sweep: output 9 with ten seconds of pink noise, third octaves.
+    auto soloed = [&p](std::initializer_list<int> outputs) {
+        gcsx_param solo = p;
+        for (int ci = 0; ci < kChannels; ++ci)
+            solo.chn[ci].enable = 0.0f;
+        for (int output : outputs)
+            solo.chn[output - 1].enable = 1.0f;
+        return solo;
+    };
+    auto swept = [&](const gcsx_param &solo, int output) {
+        const VirtualCar::Take take = car.record(sweep.signal, solo);
+        return TakeAnalysis::analyse(sweep, take.microphone, take.loopback, 0,
+                                     passBand(solo.chn[output - 1]), output);
+    };
+    {
+        const gcsx_param solo = soloed({9});
+        const Measurement third = smoothed(swept(solo, 9).response, Smoothing{3});
+        const PinkNoise noise = PinkNoise::make(kRate, SweepSettings().levelDbfs);
+        const VirtualCar::Take heard = car.record(noise.repeated(11.0), solo);
+        RtaAverage average(noise, 3, RtaAverage::kInfinite);
+        for (size_t at = size_t(kRate); at + PinkNoise::kPeriod <= heard.microphone.size();
+             at += PinkNoise::kPeriod)
+            average.add(heard.microphone.data() + at);
+        const Measurement rta = average.spectrum();
+        double worst = 0;
+        for (size_t i = 0; i < rta.freq.size(); ++i)
+            if (rta.freq[i] >= 100.0 && rta.freq[i] <= 10000.0)
+                worst = std::max(worst, std::fabs(rta.db[i] - third.dbAt(rta.freq[i])));
+        std::printf("analyser: %d periods (10 s) of pink noise read output 9 within %.2f dB of its "
+                    "sweep, third octaves from 100 Hz to 10 kHz (goal 0.5)\n",
+                    average.count(), worst);
+    }
+    // Two outputs alone added as complex responses against the two playing together.
+    {
+        const TakeResult a = swept(soloed({3}), 3), b = swept(soloed({5}), 5),
+                         both = swept(soloed({3, 5}), 3);
+        const auto grid = PairSum::grid();
+        const PairSum::Response ha = PairSum::fromMeasurement(a.response, a.arrivalMs, grid),
+                                hb = PairSum::fromMeasurement(b.response, b.arrivalMs, grid);
+        const PairSum::Loss meet = PairSum::loss(ha, hb);
+        const Measurement added =
+            smoothed(PairSum::toMeasurement(PairSum::sum(ha, hb)), Smoothing{6});
+        const Measurement together = smoothed(
+            PairSum::toMeasurement(PairSum::fromMeasurement(both.response, both.arrivalMs, grid)),
+            Smoothing{6});
+        double worst = 0;
+        for (double f = meet.lo; meet.ok && f <= meet.hi; f *= std::exp2(1.0 / 24))
+            worst = std::max(worst, std::fabs(added.dbAt(f) - together.dbAt(f)));
+        std::printf("sum view: outputs 3 and 5 added read as the two played together within %.2f "
+                    "dB where they meet, %.0f-%.0f Hz, 1/6 octave (goal 0.5)\n",
+                    worst, meet.lo, meet.hi);
+    }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "DemoTuning.h"
 #include "ParamStore.h"
 #include "ServiceBench.h"
+#include "SixPositions.h"
 #include "VirtualAudio.h"
 #include "VirtualCar.h"
 
@@ -78,31 +79,6 @@ CarModel carModel(Car which)
                 s.distanceM = 2.6 + (s.output - 7) * 0.1;
         }
     }
-    return car;
-}
-
-// The demo car heard from six places around the head: the left tweeter's reflection off the
-// dash comes at another delay at each, so the broad dip it makes moves by far more than a sixth
-// of an octave; at the centre it sits at 5 kHz.
-const double kReflectionMs[] = {0.1, 0.06, 0.14, 0.07, 0.13, 0.05};
-
-CarModel sixPositions()
-{
-    QByteArray positions = R"("positions": [{"name": "centre"})";
-    const char *names[] = {"left 15 cm", "right 15 cm", "forward 10 cm", "back 10 cm", "up 10 cm"};
-    for (int k = 1; k < 6; ++k)
-        positions += QStringLiteral(R"(, {"name": "%1", "speakers": [{"output": 1, )"
-                                    R"("reflections": [{"delay_ms": %2, "db": -3}]}]})")
-                         .arg(QLatin1String(names[k - 1]))
-                         .arg(kReflectionMs[k])
-                         .toUtf8();
-    QByteArray json = CarModel::demoJson();
-    json.replace("\"speakers\": [", positions + "],\n  \"speakers\": [");
-    CarModel car;
-    QString error;
-    if (!CarModel::parse(json, QStringLiteral("six.json"), QString(), &car, &error))
-        qFatal("%s", qPrintable(error));
-    car.speakers[0].reflections = {{kReflectionMs[0], -3.0}};
     return car;
 }
 
@@ -357,7 +333,7 @@ private slots:
     // the microphone is back for the rest.
     void severalPositions()
     {
-        const CarModel car = sixPositions();
+        const CarModel car = sixpositions::car();
         std::map<int, gcsx_param> held;
         std::map<int, CarTuneReport> reports;
         gcsx_param before{};
@@ -390,15 +366,10 @@ private slots:
         // Arrivals as at the centre.
         QVERIFY(std::fabs(r.outputs[0].arrivalBefore - reports[1].outputs[0].arrivalBefore) < 0.02);
         // The EQ's boost at each notch only one position shows.
-        auto added = [](const gcsx_param &p, double f) {
-            double db = 0;
-            for (int b = 0; b < kEqBands; ++b)
-                db += bandResponseDb(p.chn[0].filter[b], f);
-            return db;
-        };
+        const auto added = sixpositions::eqBoostDb;
         // At the centre the dip is broad enough that a tune there alone boosts it.
         QVERIFY2(added(held[1], 5000.0) > 1.0, qPrintable(QString::number(added(held[1], 5000.0))));
-        for (const double ms : kReflectionMs) {
+        for (const double ms : sixpositions::kReflectionMs) {
             const double f = 1.0 / (2.0 * ms * 1e-3);
             if (f <= 12000.0)
                 QVERIFY2(
@@ -406,23 +377,8 @@ private slots:
                     qPrintable(QStringLiteral("%1 dB at %2 Hz").arg(added(held[6], f)).arg(f)));
         }
         // Each position's tweeter against the target shaped by its crossovers, after each tune.
-        auto rms = [&](const gcsx_param &p, int position) {
-            gcsx_param solo = p;
-            for (gcsx_chn &c : solo.chn)
-                for (int i = 0; i < kAnalogInputs; ++i) {
-                    c.in[solo.in_source].InEnables[i] = i == 0 ? 1.0f : 0.0f;
-                    c.in[solo.in_source].InLevels[i] = 0.0f;
-                }
-            const Measurement m =
-                smoothed(VirtualCar(car.at(position)).outputMeasurement(solo, 1), Smoothing{6});
-            std::vector<double> off;
-            for (double f = 3000.0; f <= 16000.0; f *= std::exp2(1.0 / 48))
-                off.push_back(m.dbAt(f) - crossoverResponseDb(p.chn[0], f));
-            const double mean = std::accumulate(off.begin(), off.end(), 0.0) / double(off.size());
-            double sum = 0;
-            for (double d : off)
-                sum += (d - mean) * (d - mean);
-            return std::sqrt(sum / double(off.size()));
+        auto rms = [&car](const gcsx_param &p, int position) {
+            return sixpositions::rmsDb(car, p, position);
         };
         double one = 0, six = 0;
         for (int k = 0; k < car.positionCount(); ++k) {

@@ -90,6 +90,22 @@ struct Tuner : Window {
     }
     MeasureActions *m() { return w->measureActions(); }
     eqwin *g() { return w->eqGraph(); }
+    // The demo tuning on the amplifier, read, and the windows measuring through the demo car
+    // at once rather than in real time.
+    bool onTheDemoCar()
+    {
+        applyDemoTuning(amp());
+        if (!sync())
+            return false;
+        m()->setAudioFactory([this] {
+            auto audio = std::make_unique<VirtualAudio>(CarModel::demo(),
+                                                        [this] { return amp().heldParam(); });
+            audio->setRealTime(false);
+            return audio;
+        });
+        idle();
+        return true;
+    }
 };
 
 } // namespace
@@ -316,15 +332,7 @@ private slots:
     void carTuneWindow()
     {
         Tuner win;
-        applyDemoTuning(win.amp());
-        QVERIFY(win.sync());
-        win.m()->setAudioFactory([&win] {
-            auto audio = std::make_unique<VirtualAudio>(CarModel::demo(),
-                                                        [&win] { return win.amp().heldParam(); });
-            audio->setRealTime(false);
-            return audio;
-        });
-        idle();
+        QVERIFY(win.onTheDemoCar());
         auto sameChannels = [](const gcsx_param &a, const gcsx_param &b) {
             return std::memcmp(a.chn, b.chn, sizeof a.chn) == 0 && a.vol_output == b.vol_output &&
                    a.on_output == b.on_output;
@@ -470,15 +478,7 @@ private slots:
     void sumViewFindsThePolarity()
     {
         Tuner win;
-        applyDemoTuning(win.amp());
-        QVERIFY(win.sync());
-        win.m()->setAudioFactory([&win] {
-            auto audio = std::make_unique<VirtualAudio>(CarModel::demo(),
-                                                        [&win] { return win.amp().heldParam(); });
-            audio->setRealTime(false);
-            return audio;
-        });
-        idle();
+        QVERIFY(win.onTheDemoCar());
         QUndoStack *stack = win.w->tuneHistory()->history()->stack();
         const int steps = stack->count();
         win.m()->openMeasure();
@@ -549,15 +549,7 @@ private slots:
     void carTuneAtTwoPositions()
     {
         Tuner win;
-        applyDemoTuning(win.amp());
-        QVERIFY(win.sync());
-        win.m()->setAudioFactory([&win] {
-            auto audio = std::make_unique<VirtualAudio>(CarModel::demo(),
-                                                        [&win] { return win.amp().heldParam(); });
-            audio->setRealTime(false);
-            return audio;
-        });
-        idle();
+        QVERIFY(win.onTheDemoCar());
         const gcsx_param before = win.amp().param();
         win.m()->openCarTune();
         CarTuneWindow *t = win.m()->carTuneWindow();

@@ -75,6 +75,9 @@ private:
     // One measuring option at a[i] (i moves past its value): 1 taken, 0 not one, -1 refused
     // (and said).
     int parseMeasureOption(const QStringList &a, int &i, CtlMeasure *o);
+    // The outputs named ("3", "5": from 1, each once) into `outputs`; a word that is none is
+    // refused.
+    int outputsFrom(const QStringList &words, QList<int> *outputs);
     // The audio to measure through and the run's settings; before the amplifier is read.
     int prepareMeasure(CtlMeasure &o, MeasureRunSettings *settings,
                        std::unique_ptr<AudioBackend> *audio);

@@ -210,6 +210,18 @@ int NorvaCtl::prepareMeasure(CtlMeasure &o, MeasureRunSettings *settings,
     return Ok;
 }
 
+int NorvaCtl::outputsFrom(const QStringList &words, QList<int> *outputs)
+{
+    for (const QString &w : words) {
+        int ch = 0;
+        if (!parseInt(w, 1, kChannels, &ch))
+            return fail(UsageError, QStringLiteral("CH: 1 to %1").arg(kChannels));
+        if (!outputs->contains(ch))
+            *outputs << ch;
+    }
+    return Ok;
+}
+
 int NorvaCtl::checkMeasurable(const QList<int> &outputs)
 {
     for (int ch : outputs)
@@ -242,13 +254,8 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
             pos << k;
         }
     }
-    for (const QString &p : pos) {
-        int ch = 0;
-        if (!parseInt(p, 1, kChannels, &ch))
-            return fail(UsageError, QStringLiteral("CH: 1 to %1").arg(kChannels));
-        if (!o.outputs.contains(ch))
-            o.outputs << ch;
-    }
+    if (const int r = outputsFrom(pos, &o.outputs))
+        return r;
     if (o.outputs.isEmpty())
         return fail(UsageError, usageText);
     MeasureRunSettings settings;

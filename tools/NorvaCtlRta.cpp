@@ -45,13 +45,8 @@ int NorvaCtl::cmdRta(const QStringList &a)
             pos << k;
         }
     }
-    for (const QString &p : pos) {
-        int ch = 0;
-        if (!parseInt(p, 1, kChannels, &ch))
-            return fail(UsageError, QStringLiteral("CH: 1 to %1").arg(kChannels));
-        if (!o.outputs.contains(ch))
-            o.outputs << ch;
-    }
+    if (const int r = outputsFrom(pos, &o.outputs))
+        return r;
     MeasureRunSettings settings;
     std::unique_ptr<AudioBackend> audio;
     if (const int r = prepareMeasure(o, &settings, &audio))
