@@ -69,6 +69,9 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
     m_sum = new SumPanel(this);
     m_views = new QTabWidget(this);
     m_views->addTab(m_impulse, langText("norva.ui.impulseTab"));
+    // Its energy over time: the envelope, where a reflection stands out of the ringing.
+    m_energy = new ImpulseView(this);
+    m_views->addTab(m_energy, langText("norva.ui.energyTab"));
     m_phase = new SumView(this);
     m_phase->setScale({180.0, 360.0, 90.0, QStringLiteral("°"), true});
     m_groupDelay = new SumView(this);
@@ -243,7 +246,8 @@ bool MeasureWindow::start()
     m_table->setRowCount(0);
     m_results.clear();
     m_sum->clear();
-    m_impulse->setImpulse({}, 0, 0, QString());
+    for (ImpulseView *v : {m_impulse, m_energy})
+        v->setImpulse({}, 0, 0, QString());
     for (SumView *v : {m_phase, m_groupDelay})
         v->setCurves({}, 0, 0, QString());
     m_total = queue.size();
@@ -313,6 +317,8 @@ void MeasureWindow::showImpulse(int row)
         return;
     const QString name = m_table->item(row, 0)->text().trimmed();
     m_impulse->setImpulse(it->impulse, it->sampleRate, it->arrivalMs, name);
+    m_energy->setImpulse(ImpulseAnalysis::envelope(it->impulse), it->sampleRate, it->arrivalMs,
+                         langText("norva.ui.energyTitle").arg(name));
     // Its phase with the arrival taken out (what the filters and the speaker turn), and how
     // late each frequency comes after the arrival.
     m_phase->setCurves({{phase::wrapped(it->response), name, QColor(90, 180, 255)}}, 0, 0,

@@ -55,6 +55,7 @@ public:
     QPushButton *measureButton() const { return m_measure; }
     QComboBox *timingBox() const { return m_sweep.timing; }
     ImpulseView *impulseView() const { return m_impulse; }
+    ImpulseView *energyView() const { return m_energy; }
     SumPanel *sumPanel() const { return m_sum; }
     SumView *phaseView() const { return m_phase; }
     SumView *groupDelayView() const { return m_groupDelay; }
@@ -97,7 +98,7 @@ private:
     QProgressBar *m_progress;
     QLabel *m_status;
     QTableWidget *m_table;
-    ImpulseView *m_impulse;
+    ImpulseView *m_impulse, *m_energy;
     SumPanel *m_sum;
     SumView *m_phase, *m_groupDelay;
     QTabWidget *m_views;

@@ -82,6 +82,16 @@ double ImpulseAnalysis::leadSeconds(const std::vector<float> &ir, double sampleR
     return double(peak - at) / sampleRate;
 }
 
+std::vector<float> ImpulseAnalysis::envelope(const std::vector<float> &ir)
+{
+    if (ir.size() < 2)
+        return ir;
+    const RealFft fft(RealFft::fastSize(int(ir.size())));
+    std::vector<float> env = fft.envelope(fft.forward(ir));
+    env.resize(ir.size());
+    return env;
+}
+
 double ImpulseAnalysis::arrivalSeconds(const std::vector<float> &ir, double sampleRate,
                                        PassBand band)
 {

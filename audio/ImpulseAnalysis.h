@@ -23,6 +23,9 @@ public:
     // `band` (a raised-cosine taper over a third of an octave outside each edge), interpolated
     // to a fraction of a sample.
     static double arrivalSeconds(const std::vector<float> &ir, double sampleRate, PassBand band);
+    // The energy-time curve's amplitude: the magnitude of `ir`'s analytic signal, the whole
+    // band, as long as `ir` (it never passes under |ir|, and does not ripple with each period).
+    static std::vector<float> envelope(const std::vector<float> &ir);
     // How long before that peak the sound in `band` begins (s): where its envelope, going back
     // from the peak, first falls `belowDb` under it. A band-passed speaker's envelope peaks well
     // after its highest frequencies have arrived (a subwoofer's by tens of milliseconds).

@@ -236,6 +236,27 @@ private slots:
     }
 
     // Where the crossovers pass within 6 dB of their peak.
+    // The energy-time curve of a decaying 1 kHz ring: it never passes under the ring and does
+    // not ripple with its periods; it peaks where the ring starts.
+    void energyTimeCurve()
+    {
+        std::vector<float> ring(4800, 0.0f);
+        for (size_t i = 1000; i < ring.size(); ++i)
+            ring[i] = static_cast<float>(std::exp(-double(i - 1000) / 400.0) *
+                                         std::sin(2.0 * ::kPi * 1000.0 * double(i - 1000) / kRate));
+        const std::vector<float> env = ImpulseAnalysis::envelope(ring);
+        QCOMPARE(env.size(), ring.size());
+        const size_t peak = size_t(std::max_element(env.begin(), env.end()) - env.begin());
+        QVERIFY2(peak >= 1000 && peak < 1030, qPrintable(QString::number(peak)));
+        for (size_t i = 1100; i < 3000; ++i) {
+            QVERIFY(env[i] >= std::fabs(ring[i]) - 1e-3f);
+            const double expected = std::exp(-double(i - 1000) / 400.0);
+            QVERIFY2(
+                std::fabs(env[i] - expected) < 0.03, // of the peak: no dip at each zero crossing
+                qPrintable(QStringLiteral("%1: %2, the ring %3").arg(i).arg(env[i]).arg(expected)));
+        }
+    }
+
     void passBandOfAChannel()
     {
         gcsx_chn c = defaultChannel(0);

@@ -493,6 +493,7 @@ private slots:
         // The chosen row's phase (within a turn) and group delay: a woofer's filters make its
         // bass later than its top, by milliseconds, after its arrival.
         QCOMPARE(int(mw->phaseView()->curves().size()), 1);
+        QVERIFY(mw->energyView()->title().endsWith(QStringLiteral("energy-time curve")));
         for (double p : mw->phaseView()->curves()[0].m.db)
             QVERIFY(p > -180.0 && p <= 180.0);
         const Measurement &gd = mw->groupDelayView()->curves().at(0).m;
