@@ -99,3 +99,34 @@ Measurement smoothed(const Measurement &m, Smoothing s)
         r.noise = smooth(r.noise);
     return r;
 }
+
+Measurement powerAverage(const std::vector<Measurement> &takes)
+{
+    if (takes.empty())
+        return Measurement();
+    Measurement mean = takes.front();
+    for (size_t i = 0; i < mean.freq.size(); ++i) {
+        double sum = 0;
+        for (const Measurement &m : takes)
+            sum += std::pow(10.0, m.dbAt(mean.freq[i]) / 10.0);
+        mean.db[i] = 10.0 * std::log10(std::max(sum / double(takes.size()), 1e-30));
+    }
+    return mean;
+}
+
+double spreadDb(const std::vector<Measurement> &takes, double lo, double hi)
+{
+    std::vector<Measurement> heard;
+    for (const Measurement &m : takes)
+        heard.push_back(smoothed(m, Smoothing{6}));
+    double spread = 0;
+    for (double f = lo; f <= hi && heard.size() > 1; f *= std::exp2(1.0 / 24.0)) {
+        double least = 1e300, most = -1e300;
+        for (const Measurement &m : heard) {
+            least = std::min(least, m.dbAt(f));
+            most = std::max(most, m.dbAt(f));
+        }
+        spread = std::max(spread, most - least);
+    }
+    return spread;
+}

@@ -22,5 +22,10 @@ struct Smoothing {
 };
 
 Measurement smoothed(const Measurement &m, Smoothing s);
+// Several takes of one output, the microphone at several places, as one: the power mean at the
+// first's frequencies, with the first's phase and noise floor (the first is the reference).
+Measurement powerAverage(const std::vector<Measurement> &takes);
+// The most the takes differ from lo to hi Hz, each 1/6-octave smoothed (dB).
+double spreadDb(const std::vector<Measurement> &takes, double lo, double hi);
 // The log-spaced resampling the smoothing works on (96 points per octave).
 Measurement resampledLog(const Measurement &m, int pointsPerOctave = 96);

@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <map>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -1510,6 +1511,33 @@ private slots:
             qPrintable(r.err));
         QVERIFY2(r.out.contains(QStringLiteral("- Microphone positions: 2 (centre, left 15 cm)")),
                  qPrintable(r.out));
+        // measure at the two: a file per position, each as its place heard it, and their mean.
+        const QString places = dir.filePath(QStringLiteral("places"));
+        r = ctl(unit.device(), {QStringLiteral("--car"), carFile, QStringLiteral("measure"),
+                                QStringLiteral("3"), QStringLiteral("--positions"),
+                                QStringLiteral("2"), QStringLiteral("--positions-wait"),
+                                QStringLiteral("0"), QStringLiteral("--out"), places});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QRegularExpression at(
+            QStringLiteral("output 3: position (\\d), arrival ([\\d.]+) ms"));
+        std::map<int, double> arrival;
+        for (auto it = at.globalMatch(r.out); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            arrival[m.captured(1).toInt()] = m.captured(2).toDouble();
+        }
+        // 6 cm nearer at the second: 0.17 ms earlier.
+        QVERIFY2(arrival.size() == 2 && std::fabs(arrival[1] - arrival[2] - 0.06 / 0.343) < 0.02,
+                 qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("output 3: 2 positions, which differ by up to")),
+                 qPrintable(r.out));
+        for (const char *name :
+             {"output-3-position-1.txt", "output-3-position-2.txt", "output-3.txt"}) {
+            Measurement m;
+            QString why;
+            QVERIFY2(
+                MeasurementReader::readFile(QDir(places).filePath(QLatin1String(name)), &m, &why),
+                qPrintable(why));
+        }
     }
 
     // copy: the parts asked for and nothing else reach the target output; mistakes in the

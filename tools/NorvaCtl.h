@@ -78,6 +78,9 @@ private:
     // The outputs named ("3", "5": from 1, each once) into `outputs`; a word that is none is
     // refused.
     int outputsFrom(const QStringList &words, QList<int> *outputs);
+    // Says `text` and waits for Enter, or `seconds` when not negative; false when there is no
+    // Enter to come (the input closed) or a signal came.
+    bool waitForMove(const QString &text, double seconds);
     // The audio to measure through and the run's settings; before the amplifier is read.
     int prepareMeasure(CtlMeasure &o, MeasureRunSettings *settings,
                        std::unique_ptr<AudioBackend> *audio);

@@ -1,6 +1,7 @@
 // norva-ctl's measuring commands: audio devices, measure.
 #include "AudioBackend.h"
 #include "BackendFactory.h"
+#include "CarTune.h"
 #include "CtlText.h"
 #include "Interrupts.h"
 #include "LanguageManager.h"
@@ -9,6 +10,7 @@
 #include "NorvaCtl.h"
 #include "OutputSolo.h"
 #include "ParamStore.h"
+#include "Smoothing.h"
 #include "TakeAnalysis.h"
 #include "VirtualAudio.h"
 #include "dspctrlservice.h"
@@ -16,6 +18,11 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QHash>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cstring>
+#include <unistd.h>
 
 // The audio backend the options ask for: the virtual car (with the demo amplifier, whose held
 // settings it renders) or the machine's devices.
@@ -240,11 +247,20 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
         QStringLiteral("usage: norva-ctl measure CH... [OPTIONS] (see norva-ctl measure --help)");
     CtlMeasure o;
     QStringList pos;
+    int positions = 1;
+    double positionsWait = -1; // s; -1: Enter moves on
     for (int i = 0; i < a.size(); ++i) {
         const QString &k = a[i];
         const bool value = i + 1 < a.size();
         if (k == QLatin1String("--out") && value) {
             o.outDir = a[++i];
+        } else if (k == QLatin1String("--positions") && value) {
+            if (!parseInt(a[++i], 1, CarTuneOptions::kMaxPositions, &positions))
+                return fail(UsageError, QStringLiteral("--positions: 1 to %1 microphone positions")
+                                            .arg(CarTuneOptions::kMaxPositions));
+        } else if (k == QLatin1String("--positions-wait") && value) {
+            if (!parseNumber(a[++i], 0, 600, &positionsWait))
+                return fail(UsageError, QStringLiteral("--positions-wait: 0 to 600 s"));
         } else if (const int r = parseMeasureOption(a, i, &o)) {
             if (r < 0)
                 return UsageError;
@@ -283,7 +299,8 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
     QList<int> queue;
     for (int ch : o.outputs)
         queue << ch - 1;
-    int measured = 0;
+    int measured = 0, position = 0;
+    QHash<int, std::vector<Measurement>> taken; // per output, a response per position
     bool loopbackSaid = false;
     MeasureRun run(*m_service, shownOutputs());
     QEventLoop loop;
@@ -306,10 +323,15 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
                             .arg(r.loopbackChannel)
                             .arg(3 - r.loopbackChannel));
             }
-            const QString file = QDir(o.outDir).filePath(QStringLiteral("output-%1.txt").arg(ch));
+            // At several positions each has a file of its own, and output-N.txt their mean.
+            const QString file = QDir(o.outDir).filePath(
+                positions > 1
+                    ? QStringLiteral("output-%1-position-%2.txt").arg(ch).arg(position + 1)
+                    : QStringLiteral("output-%1.txt").arg(ch));
             const QString note = QStringLiteral("output %1 through the amplifier, sweep at %2 dBFS")
                                      .arg(ch)
                                      .arg(levelDbfs, 0, 'f', 1);
+            taken[ch].push_back(r.response);
             // The response through the output as it is: the file says so, with the output's
             // processing, so a reader can take it out again.
             if (!writeFile(file,
@@ -321,8 +343,10 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
                 std::abs(r.clockPpm) >= TakeAnalysis::kDriftPpm
                     ? QStringLiteral(", clocks %1 ppm apart").arg(r.clockPpm, 0, 'f', 0)
                     : QString();
-            out(QStringLiteral("output %1: arrival %2 ms, snr %3 dB%4\n")
+            out(QStringLiteral("output %1: %2arrival %3 ms, snr %4 dB%5\n")
                     .arg(ch)
+                    .arg(positions > 1 ? QStringLiteral("position %1, ").arg(position + 1)
+                                       : QString())
                     .arg(r.arrivalMs, 0, 'f', 3)
                     .arg(r.snrDb, 0, 'f', 1)
                     .arg(clocks));
@@ -335,13 +359,29 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
                 .arg(reference + 1));
     });
     QObject::connect(&run, &MeasureRun::finished, &loop, &QEventLoop::quit);
-    QString error;
-    if (!run.start(queue, settings, *audio, &error))
-        return fail(UsageError, error);
-    // Ctrl+C, a closed terminal or a kill: the run stops and gives every output back first.
-    interrupts::setHandler([&run](int) { run.cancel(); });
-    loop.exec();
-    interrupts::clearHandler();
+    for (; position < positions && !interrupts::received(); ++position) {
+        if (position > 0) {
+            if (!waitForMove(sharedText("norva.tune.moveTo")
+                                 .arg(audio->positionName(position).isEmpty()
+                                          ? sharedText("norva.tune.position").arg(position + 1)
+                                          : sharedText("norva.tune.positionNamed")
+                                                .arg(position + 1)
+                                                .arg(audio->positionName(position)))
+                                 .arg(positions),
+                             positionsWait))
+                break;
+            audio->microphoneMoved(position);
+        }
+        QString error;
+        if (!run.start(queue, settings, *audio, &error))
+            return fail(UsageError, error);
+        // Ctrl+C, a closed terminal or a kill: the run stops and gives every output back first.
+        interrupts::setHandler([&run](int) { run.cancel(); });
+        loop.exec();
+        interrupts::clearHandler();
+        if (!run.owed().isEmpty())
+            break;
+    }
     if (!run.owed().isEmpty()) {
         QStringList owed;
         for (int ci : run.owed())
@@ -354,5 +394,63 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
     }
     if (const int signal = interrupts::received())
         return fail(128 + signal, QStringLiteral("interrupted: every output was given back"));
-    return measured == o.outputs.size() ? Ok : DeviceError;
+    if (position < positions)
+        return fail(DeviceError, QStringLiteral("no Enter to come (the input is closed): use "
+                                                "--positions-wait"));
+    // Each output's positions as one, with how far they differ over its band.
+    for (int ch : o.outputs) {
+        const std::vector<Measurement> &all = taken.value(ch);
+        if (positions < 2 || int(all.size()) < positions)
+            continue;
+        const int ci = ch - 1;
+        const PassBand band = passBand(working().chn[ci]);
+        const QString note =
+            QStringLiteral("output %1 through the amplifier, the power mean of %2 microphone "
+                           "positions")
+                .arg(ch)
+                .arg(positions);
+        if (!writeFile(QDir(o.outDir).filePath(QStringLiteral("output-%1.txt").arg(ch)),
+                       MeasurementReader::toText(powerAverage(all), note,
+                                                 MeasuredThrough::header(ci, working().chn[ci]))))
+            return UsageError;
+        out(QStringLiteral("output %1: %2 positions, which differ by up to %3 dB over its band\n")
+                .arg(ch)
+                .arg(positions)
+                .arg(spreadDb(all, std::max(band.lo, 30.0), std::min(band.hi, 16000.0)), 0, 'f',
+                     1));
+    }
+    return measured == o.outputs.size() * positions ? Ok : DeviceError;
+}
+
+bool NorvaCtl::waitForMove(const QString &text, double seconds)
+{
+    QEventLoop wait;
+    QTimer timer;
+    QSocketNotifier enter(STDIN_FILENO, QSocketNotifier::Read);
+    bool moved = false;
+    if (seconds >= 0) {
+        err(QStringLiteral("%1 (in %2 s)\n").arg(text).arg(seconds));
+        enter.setEnabled(false);
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &wait, [&] {
+            moved = true;
+            wait.quit();
+        });
+        timer.start(int(seconds * 1000));
+    } else {
+        err(QStringLiteral("%1 Press Enter.\n").arg(text));
+        QObject::connect(&enter, &QSocketNotifier::activated, &wait, [&] {
+            char line[256];
+            const ssize_t n = ::read(STDIN_FILENO, line, sizeof line);
+            if (n <= 0 || std::memchr(line, '\n', size_t(n))) {
+                moved = n > 0;
+                wait.quit();
+            }
+        });
+    }
+    // Ctrl+C while the microphone is moved: nothing plays, the run ends here.
+    interrupts::setHandler([&wait](int) { wait.quit(); });
+    wait.exec();
+    interrupts::clearHandler();
+    return moved && !interrupts::received();
 }

@@ -80,13 +80,7 @@ void CarTune::averagePositions()
         // every position agrees on (all above it, or all below) is kept, by the least of them;
         // what only some show is left out, so the EQ neither fills a dip that moves with the
         // microphone nor cuts a peak that does.
-        Measurement power = o.response;
-        for (size_t i = 0; i < power.freq.size(); ++i) {
-            double sum = 0;
-            for (const Measurement &m : all)
-                sum += std::pow(10.0, m.dbAt(power.freq[i]) / 10.0);
-            power.db[i] = 10.0 * std::log10(sum / double(all.size()));
-        }
+        const Measurement power = powerAverage(all);
         Smoothing octave;
         octave.n = 1;
         const Measurement trend = smoothed(power, octave);
@@ -106,17 +100,8 @@ void CarTune::averagePositions()
         o.speaker =
             EqMatch::unprocessed(eq, m_before.param.chn[o.ci], m_before.param.chn[o.ci].volOut);
         // How far the positions differ where the output plays.
-        const std::vector<Measurement> &heard = sixths;
         const PassBand band = levelBand(m_before.param.chn[o.ci]);
-        double spread = 0;
-        for (double f = band.lo; f <= band.hi; f *= std::exp2(1.0 / 24.0)) {
-            double lo = 1e300, hi = -1e300;
-            for (const Measurement &m : heard) {
-                lo = std::min(lo, m.dbAt(f));
-                hi = std::max(hi, m.dbAt(f));
-            }
-            spread = std::max(spread, hi - lo);
-        }
+        const double spread = spreadDb(all, band.lo, band.hi);
         o.spreadDb = spread;
         o.notes << sharedText("norva.tune.positionsSpread").arg(o.positions).arg(spread, 0, 'f', 1);
     }
