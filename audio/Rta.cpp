@@ -47,7 +47,7 @@ std::vector<float> PinkNoise::repeated(double seconds) const
 }
 
 RtaAverage::RtaAverage(const PinkNoise &noise, int fraction, int averages)
-    : m_averages(std::max(0, averages))
+    : m_fft(std::make_unique<RealFft>(PinkNoise::kPeriod)), m_averages(std::max(0, averages))
 {
     const double binHz = noise.sampleRate / PinkNoise::kPeriod;
     const int bins = int(noise.binPower.size());
@@ -70,13 +70,12 @@ RtaAverage::RtaAverage(const PinkNoise &noise, int fraction, int averages)
     m_sum.assign(m_bands.size(), 0.0);
 }
 
+RtaAverage::~RtaAverage() = default;
+
 void RtaAverage::add(const float *window)
 {
-    static thread_local std::unique_ptr<RealFft> fft;
-    if (!fft)
-        fft = std::make_unique<RealFft>(PinkNoise::kPeriod);
     const std::vector<std::complex<float>> bins =
-        fft->forward(std::vector<float>(window, window + PinkNoise::kPeriod));
+        m_fft->forward(std::vector<float>(window, window + PinkNoise::kPeriod));
     std::vector<double> power(m_bands.size(), 0.0);
     for (size_t b = 0; b < m_bands.size(); ++b)
         for (int k = m_bands[b].first; k <= m_bands[b].last; ++k)

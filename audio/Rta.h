@@ -7,7 +7,10 @@
 #include "Measurement.h"
 
 #include <deque>
+#include <memory>
 #include <vector>
+
+class RealFft;
 
 struct PinkNoise {
     static constexpr int kPeriod = 16384; // 0.34 s at 48 kHz: 2.9 Hz between bins
@@ -29,6 +32,7 @@ public:
     // `fraction`: 1/N octave bands (3, 6, 12 or 24); `averages`: the last so many periods
     // (1: none), or kInfinite.
     RtaAverage(const PinkNoise &noise, int fraction, int averages);
+    ~RtaAverage();
 
     // One period of the microphone, starting anywhere in the noise's cycle.
     void add(const float *window);
@@ -44,6 +48,7 @@ private:
         int first, last; // bins, inclusive
         double noise;    // the noise's power in them
     };
+    std::unique_ptr<RealFft> m_fft;
     std::vector<Band> m_bands;
     int m_averages;
     int m_count = 0;

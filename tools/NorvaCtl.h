@@ -78,8 +78,10 @@ private:
     // The outputs named ("3", "5": from 1, each once) into `outputs`; a word that is none is
     // refused.
     int outputsFrom(const QStringList &words, QList<int> *outputs);
+    // --positions N and --positions-wait S at a[i], as parseMeasureOption takes its options.
+    int parsePositionsOption(const QStringList &a, int &i, int *positions, double *wait);
     // Says `text` and waits for Enter, or `seconds` when not negative; false when there is no
-    // Enter to come (the input closed) or a signal came.
+    // Enter to come (the input closed) or a signal came. It leaves no signal handler set.
     bool waitForMove(const QString &text, double seconds);
     // The audio to measure through and the run's settings; before the amplifier is read.
     int prepareMeasure(CtlMeasure &o, MeasureRunSettings *settings,

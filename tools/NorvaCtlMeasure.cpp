@@ -254,13 +254,9 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
         const bool value = i + 1 < a.size();
         if (k == QLatin1String("--out") && value) {
             o.outDir = a[++i];
-        } else if (k == QLatin1String("--positions") && value) {
-            if (!parseInt(a[++i], 1, CarTuneOptions::kMaxPositions, &positions))
-                return fail(UsageError, QStringLiteral("--positions: 1 to %1 microphone positions")
-                                            .arg(CarTuneOptions::kMaxPositions));
-        } else if (k == QLatin1String("--positions-wait") && value) {
-            if (!parseNumber(a[++i], 0, 600, &positionsWait))
-                return fail(UsageError, QStringLiteral("--positions-wait: 0 to 600 s"));
+        } else if (const int r = parsePositionsOption(a, i, &positions, &positionsWait)) {
+            if (r < 0)
+                return UsageError;
         } else if (const int r = parseMeasureOption(a, i, &o)) {
             if (r < 0)
                 return UsageError;
@@ -420,6 +416,28 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
                      1));
     }
     return measured == o.outputs.size() * positions ? Ok : DeviceError;
+}
+
+int NorvaCtl::parsePositionsOption(const QStringList &a, int &i, int *positions, double *wait)
+{
+    auto bad = [this](const QString &why) {
+        fail(UsageError, why);
+        return -1;
+    };
+    if (i + 1 >= a.size())
+        return 0;
+    if (a[i] == QLatin1String("--positions")) {
+        if (!parseInt(a[++i], 1, CarTuneOptions::kMaxPositions, positions))
+            return bad(QStringLiteral("--positions: 1 to %1 microphone positions")
+                           .arg(CarTuneOptions::kMaxPositions));
+        return 1;
+    }
+    if (a[i] == QLatin1String("--positions-wait")) {
+        if (!parseNumber(a[++i], 0, 600, wait))
+            return bad(QStringLiteral("--positions-wait: 0 to 600 s"));
+        return 1;
+    }
+    return 0;
 }
 
 bool NorvaCtl::waitForMove(const QString &text, double seconds)

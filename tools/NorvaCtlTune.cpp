@@ -16,10 +16,7 @@
 
 #include <QDir>
 #include <QEventLoop>
-#include <QSocketNotifier>
 #include <QTimer>
-#include <cstring>
-#include <unistd.h>
 
 int NorvaCtl::cmdAlign(const QStringList &a)
 {
@@ -139,13 +136,9 @@ int NorvaCtl::cmdTune(const QStringList &a)
             options.eq = false;
         } else if (k == QLatin1String("--dry-run")) {
             options.dryRun = true;
-        } else if (k == QLatin1String("--positions") && value) {
-            if (!parseInt(a[++i], 1, CarTuneOptions::kMaxPositions, &options.positions))
-                return fail(UsageError, QStringLiteral("--positions: 1 to %1 microphone positions")
-                                            .arg(CarTuneOptions::kMaxPositions));
-        } else if (k == QLatin1String("--positions-wait") && value) {
-            if (!parseNumber(a[++i], 0, 600, &positionsWait))
-                return fail(UsageError, QStringLiteral("--positions-wait: 0 to 600 s"));
+        } else if (const int r = parsePositionsOption(a, i, &options.positions, &positionsWait)) {
+            if (r < 0)
+                return UsageError;
         } else if (k == QLatin1String("--report") && value) {
             reportPath = a[++i];
         } else if (k == QLatin1String("--out") && value) {
@@ -195,29 +188,21 @@ int NorvaCtl::cmdTune(const QStringList &a)
                      [](const QString &text, int done, int total) {
                          err(QStringLiteral("[%1/%2] %3\n").arg(done).arg(total).arg(text));
                      });
-    // Between microphone positions: Enter, or hands-free after --positions-wait seconds.
-    QSocketNotifier enter(STDIN_FILENO, QSocketNotifier::Read);
-    enter.setEnabled(false);
-    QObject::connect(&enter, &QSocketNotifier::activated, &tune, [&] {
-        char line[256];
-        const ssize_t n = ::read(STDIN_FILENO, line, sizeof line);
-        if (n <= 0) {
-            enter.setEnabled(false);
-            err(QStringLiteral("no Enter to come (the input is closed): use --positions-wait\n"));
-            tune.cancel();
-        } else if (std::memchr(line, '\n', size_t(n))) {
-            enter.setEnabled(false);
-            tune.microphoneMoved();
-        }
-    });
+    // Between microphone positions: Enter, or hands-free after --positions-wait seconds. The
+    // wait runs from the event loop, not inside the tune's signal.
     QObject::connect(&tune, &CarTune::moveMicrophone, &tune, [&](int, int, const QString &text) {
-        if (positionsWait >= 0) {
-            err(QStringLiteral("%1 (in %2 s)\n").arg(text).arg(positionsWait));
-            QTimer::singleShot(int(positionsWait * 1000), &tune, &CarTune::microphoneMoved);
-        } else {
-            err(QStringLiteral("%1 Press Enter.\n").arg(text));
-            enter.setEnabled(true);
-        }
+        QTimer::singleShot(0, &tune, [&, text] {
+            const bool moved = waitForMove(text, positionsWait);
+            interrupts::setHandler([&tune](int) { tune.cancel(); });
+            if (moved) {
+                tune.microphoneMoved();
+                return;
+            }
+            if (!interrupts::received())
+                err(QStringLiteral("no Enter to come (the input is closed): use "
+                                   "--positions-wait\n"));
+            tune.cancel();
+        });
     });
     QObject::connect(&tune, &CarTune::finished, &loop, &QEventLoop::quit);
     if (!tune.start(options, *audio, &error))
