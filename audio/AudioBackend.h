@@ -50,7 +50,19 @@ public:
     // The recorded channels, each as long as the signal and the tail. False with a reason.
     virtual bool playAndRecord(const PlayRecord &request, std::vector<std::vector<float>> *recorded,
                                QString *error) = 0;
-    // Stops a playAndRecord running on another thread as soon as it can (it then fails).
+    // A live stream: `request.signal` played over and over (its lead, tail and mark unused), the
+    // first recording channel handed to `heard` as it arrives (on the backend's thread; `after
+    // gap` when recorded time was lost before it), until cancel(), which ends it with true.
+    // False with a reason when it cannot start or breaks off.
+    using Heard = std::function<void(const float *frames, size_t count, bool afterGap)>;
+    virtual bool playAndListen(const PlayRecord &request, const Heard &heard, QString *error)
+    {
+        (void)request;
+        (void)heard;
+        *error = QStringLiteral("this audio cannot stream");
+        return false;
+    }
+    // Stops a playAndRecord (or a playAndListen) running on another thread as soon as it can.
     virtual void cancel() = 0;
     // Why `request` cannot run at its rate on its devices ("" when it can).
     virtual QString rateProblem(const PlayRecord &) { return QString(); }

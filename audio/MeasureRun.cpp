@@ -100,6 +100,26 @@ QString MeasureRun::unsafe(const gcsx_param &p, int count, const QList<int> &out
     return QString();
 }
 
+QString MeasureRun::cannotPlay(dspctrlservice *service, int count, const QList<int> &outputs,
+                               int input, int reference)
+{
+    if (!service || !service->isOpen())
+        return sharedText("norva.run.noAmplifier");
+    if (!OutputSolo::analogSource(working()))
+        return sharedText("norva.run.digitalSource");
+    // The signal goes into one of the unit's own inputs, not one its records merely have room
+    // for.
+    if (input < 1 || input > derivedInputCount())
+        return sharedText("norva.run.noSuchInput").arg(derivedInputCount());
+    if (const QString why = unsafe(working(), count, outputs, reference); !why.isEmpty())
+        return why;
+    // The amplifier may still hold an interrupted run's solo: that is not the state to give
+    // back after this one.
+    if (ChangeJournal::interrupted(*service))
+        return sharedText("norva.run.interrupted");
+    return QString();
+}
+
 bool MeasureRun::start(const QList<int> &outputs, const MeasureRunSettings &settings,
                        AudioBackend &audio, QString *error)
 {
@@ -111,8 +131,6 @@ bool MeasureRun::start(const QList<int> &outputs, const MeasureRunSettings &sett
         return refuse(sharedText("norva.run.running"));
     if (outputs.isEmpty())
         return refuse(sharedText("norva.run.noOutput"));
-    if (!m_service || !m_service->isOpen())
-        return refuse(sharedText("norva.run.noAmplifier"));
     if (*settings.sweep.problem())
         return refuse(
             sharedText("norva.run.sweepNeeds").arg(QLatin1String(settings.sweep.problem())));
@@ -120,11 +138,6 @@ bool MeasureRun::start(const QList<int> &outputs, const MeasureRunSettings &sett
         return refuse(sharedText("norva.run.aboveCeiling")
                           .arg(settings.sweep.levelDbfs)
                           .arg(settings.ceilingDbfs));
-    if (!OutputSolo::analogSource(working()))
-        return refuse(sharedText("norva.run.digitalSource"));
-    // The sweep goes into one of the unit's own inputs, not one its records merely have room for.
-    if (settings.input < 1 || settings.input > derivedInputCount())
-        return refuse(sharedText("norva.run.noSuchInput").arg(derivedInputCount()));
     QList<int> played;
     for (int take : outputs) {
         if (!isGroup(take)) {
@@ -135,13 +148,10 @@ bool MeasureRun::start(const QList<int> &outputs, const MeasureRunSettings &sett
             return refuse(sharedText("norva.run.noOutput"));
         played << settings.groups[groupIndex(take)];
     }
-    if (const QString why = unsafe(working(), m_outputs, played, settings.reference);
+    if (const QString why =
+            cannotPlay(m_service, m_outputs, played, settings.input, settings.reference);
         !why.isEmpty())
         return refuse(why);
-    // The amplifier may still hold an interrupted run's solo: that is not the state to give
-    // back after this one.
-    if (ChangeJournal::interrupted(*m_service))
-        return refuse(sharedText("norva.run.interrupted"));
     // A solo kept from the last run stays (it still knows each output as the installer left it);
     // one that is owed goes back first, so a new solo starts from the installer's own mutes.
     const bool keep = m_solo && m_settings.keepSolo && m_settings.input == settings.input;

@@ -84,6 +84,12 @@ public:
     // would harm a speaker or cannot work; "" when it is safe.
     static QString unsafe(const gcsx_param &p, int count, const QList<int> &outputs, int reference);
 
+    // Why a signal cannot be played into analog input `input` (from 1) through these outputs
+    // now: no amplifier, a digital source, no such input, a speaker it would harm (unsafe()),
+    // an interrupted run's solo still held; "" when it can.
+    static QString cannotPlay(dspctrlservice *service, int count, const QList<int> &outputs,
+                              int input, int reference);
+
     MeasureRun(dspctrlservice &service, int outputs, QObject *parent = nullptr);
     ~MeasureRun() override;
 

@@ -98,6 +98,7 @@ struct Playback {
     int channels, channel;
     size_t lead; // frames of silence first
     Dropout *dropout;
+    bool loop = false; // the signal over and over, for a live stream
     std::atomic<size_t> at{0};
     // Plays the signal, then silence until it is stopped: a stream that ends with its signal
     // may drop what its buffers still held, which is the sweep's top octave.
@@ -111,7 +112,9 @@ struct Playback {
         if ((flags & paOutputUnderflow) && at > p->lead)
             p->dropout->note(at);
         for (unsigned long f = 0; f < frames; ++f, ++at) {
-            const size_t i = at - p->lead;
+            size_t i = at - p->lead;
+            if (p->loop && at >= p->lead)
+                i %= p->signal->size();
             const float v = at >= p->lead && i < p->signal->size() ? (*p->signal)[i] : 0.0f;
             for (int c = 0; c < p->channels; ++c)
                 o[f * size_t(p->channels) + size_t(c)] = c == p->channel ? v : 0.0f;
@@ -128,6 +131,7 @@ struct Recording {
     // When each buffer arrived, for the time lost between them (room for them all is made
     // before the stream starts: nothing is allocated here).
     std::vector<StreamArrival> *arrivals;
+    bool ring = false; // a live stream: the channels are a ring, written round and round
     std::atomic<size_t> at{0};
     static int callback(const void *in, void *, unsigned long frames,
                         const PaStreamCallbackTimeInfo *time, PaStreamCallbackFlags flags,
@@ -141,11 +145,12 @@ struct Recording {
         if ((flags & (paInputOverflow | paInputUnderflow)) || !i)
             r->dropout->note(at);
         const size_t length = r->channels->front().size();
-        for (unsigned long f = 0; f < frames && at < length; ++f, ++at)
+        for (unsigned long f = 0; f < frames && (r->ring || at < length); ++f, ++at)
             for (size_t c = 0; c < r->channels->size(); ++c)
-                (*r->channels)[c][at] = i ? i[f * size_t(r->deviceChannels) + c] : 0.0f;
+                (*r->channels)[c][r->ring ? at % length : at] =
+                    i ? i[f * size_t(r->deviceChannels) + c] : 0.0f;
         r->at.store(at);
-        return at >= length ? paComplete : paContinue;
+        return !r->ring && at >= length ? paComplete : paContinue;
     }
 };
 
@@ -158,10 +163,55 @@ struct Session {
     bool ok = false, passing = false;
     bool abandoned = false; // the caller gave up waiting: nothing of it may be called any more
     std::atomic<bool> cancel{false};
+    // A live stream's listener; and whether a PortAudio call is under way, which only a stream
+    // that has started is not (the watchdog times those calls, not the stream).
+    AudioBackend::Heard heard;
+    std::atomic<bool> calling{true};
     std::mutex lock;
     std::condition_variable finished;
     bool done = false;
 };
+
+// A live stream, once both streams run: what is recorded goes to the listener until the caller
+// cancels; a device that stops delivering ends it with the reason.
+void listen(const std::shared_ptr<Session> &s, Recording &c, Dropout &dropout, PaStream *in)
+{
+    const std::vector<float> &ring = s->recorded.front();
+    const size_t length = ring.size();
+    size_t read = 0;
+    bool gap = false;
+    auto heardLast = std::chrono::steady_clock::now();
+    s->calling = false;
+    while (!s->cancel) {
+        if (Pa_IsStreamActive(in) != 1) {
+            s->error = sharedText("norva.audio.stopped");
+            return;
+        }
+        const size_t at = c.at.load();
+        // Fallen a whole ring behind: what was overwritten is lost.
+        if (at - read > length) {
+            read = at - length;
+            gap = true;
+        }
+        if (dropout.seen.exchange(false))
+            gap = true;
+        if (at != read)
+            heardLast = std::chrono::steady_clock::now();
+        else if (std::chrono::steady_clock::now() - heardLast > std::chrono::seconds(3)) {
+            s->error = sharedText("norva.audio.stopped");
+            return;
+        }
+        while (read < at) {
+            const size_t i = read % length;
+            const size_t n = std::min(at - read, length - i);
+            s->heard(ring.data() + i, n, gap);
+            gap = false;
+            read += n;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    s->ok = true;
+}
 
 void run(const std::shared_ptr<Session> &s)
 {
@@ -190,20 +240,31 @@ void run(const std::shared_ptr<Session> &s)
             sharedText("norva.audio.cannotRecord").arg(deviceName(rec)).arg(r.recordChannels);
         return;
     }
+    const bool live = bool(s->heard);
+    if (live && r.signal.empty()) {
+        s->error = sharedText("norva.audio.stopped");
+        return;
+    }
     const size_t lead = size_t(std::max(0.0, r.leadSeconds) * r.sampleRate);
-    const size_t length = lead + r.signal.size() + size_t(r.tailSeconds * r.sampleRate);
+    // A live stream records into a ring of two seconds, far more than it is read behind.
+    const size_t length = live ? size_t(2.0 * r.sampleRate)
+                               : lead + r.signal.size() + size_t(r.tailSeconds * r.sampleRate);
     s->recorded.assign(size_t(channels), std::vector<float>(length, 0.0f));
     Dropout dropout;
     Playback p{&r.signal, r.playChannel, r.playChannel - 1, lead, &dropout};
+    p.loop = live;
     std::vector<StreamArrival> arrivals;
-    arrivals.reserve(length / 16 + 64);
+    if (!live)
+        arrivals.reserve(length / 16 + 64);
     Recording c{&s->recorded, channels, &dropout, &arrivals};
+    c.ring = live;
     const PaStreamParameters outParams{play, r.playChannel, paFloat32, pi->defaultLowOutputLatency,
                                        nullptr};
     const PaStreamParameters inParams{rec, channels, paFloat32, ri->defaultLowInputLatency,
                                       nullptr};
     PaStream *in = nullptr, *out = nullptr;
     auto close = [&] {
+        s->calling = true;
         if (out) {
             setDevice(deviceName(play));
             Pa_AbortStream(out);
@@ -236,6 +297,10 @@ void run(const std::shared_ptr<Session> &s)
     if ((e = Pa_StartStream(out)) != paNoError)
         return fail(e);
     setDevice(deviceName(rec));
+    if (live) {
+        listen(s, c, dropout, in);
+        return close();
+    }
     // Until the recording has all it needs; a device that stops delivering ends it.
     const auto deadline =
         std::chrono::steady_clock::now() +
@@ -344,49 +409,26 @@ public:
     bool playAndRecord(const PlayRecord &r, std::vector<std::vector<float>> *recorded,
                        QString *error) override
     {
-        m_cancel = false;
-        m_passing = false;
-        if (!m_library.ok || g_wedged) {
-            *error = sharedText(g_wedged ? "norva.audio.wedged" : "norva.audio.noSystem");
-            return false;
-        }
         auto session = std::make_shared<Session>();
         session->request = r;
-        std::thread([session] {
-            run(session);
-            std::lock_guard<std::mutex> hold(session->lock);
-            session->done = true;
-            session->finished.notify_all();
-        }).detach();
         // The take itself, and a few seconds for the device to answer each call around it.
         const double seconds =
             (double(r.signal.size()) / r.sampleRate + r.tailSeconds + r.leadSeconds) * 2.0 + 2.0;
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(int(seconds * 1000.0) + kAnswerMs);
-        std::unique_lock<std::mutex> hold(session->lock);
-        while (!session->done) {
-            if (m_cancel)
-                session->cancel = true;
-            if (session->finished.wait_for(hold, std::chrono::milliseconds(20)) ==
-                    std::cv_status::timeout &&
-                std::chrono::steady_clock::now() > deadline) {
-                g_wedged = true;
-                session->abandoned = true;
-                *error = sharedText("norva.audio.noAnswer")
-                             .arg(session->device)
-                             .arg(int(seconds) + kAnswerMs / 1000);
-                return false;
-            }
-        }
-        if (!session->ok) {
-            *error = session->error;
-            m_passing = session->passing;
+        if (!runSession(session, seconds, error))
             return false;
-        }
         // The lead stays in: a recording that started a little late has the sweep's start
         // there, and the timing reference says where it lies.
         *recorded = std::move(session->recorded);
         return true;
+    }
+
+    bool playAndListen(const PlayRecord &r, const Heard &heard, QString *error) override
+    {
+        auto session = std::make_shared<Session>();
+        session->request = r;
+        session->request.leadSeconds = 0;
+        session->heard = heard;
+        return runSession(session, 2.0, error);
     }
 
     void cancel() override { m_cancel = true; }
@@ -409,6 +451,51 @@ public:
     }
 
 private:
+    // Runs a session on a thread of its own and waits for it; a PortAudio call that takes
+    // longer than `seconds` and kAnswerMs (a live stream: kAnswerMs) gives the device up.
+    bool runSession(const std::shared_ptr<Session> &session, double seconds, QString *error)
+    {
+        m_cancel = false;
+        m_passing = false;
+        if (!m_library.ok || g_wedged) {
+            *error = sharedText(g_wedged ? "norva.audio.wedged" : "norva.audio.noSystem");
+            return false;
+        }
+        std::thread([session] {
+            run(session);
+            std::lock_guard<std::mutex> hold(session->lock);
+            session->done = true;
+            session->finished.notify_all();
+        }).detach();
+        const bool live = bool(session->heard);
+        const auto allowed = std::chrono::milliseconds(int(seconds * 1000.0) + kAnswerMs);
+        auto deadline = std::chrono::steady_clock::now() + allowed;
+        std::unique_lock<std::mutex> hold(session->lock);
+        while (!session->done) {
+            if (m_cancel)
+                session->cancel = true;
+            // A stream that plays is waited for as long as it plays.
+            if (live && !session->calling)
+                deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerMs);
+            if (session->finished.wait_for(hold, std::chrono::milliseconds(20)) ==
+                    std::cv_status::timeout &&
+                std::chrono::steady_clock::now() > deadline) {
+                g_wedged = true;
+                session->abandoned = true;
+                *error = sharedText("norva.audio.noAnswer")
+                             .arg(session->device)
+                             .arg(int(seconds) + kAnswerMs / 1000);
+                return false;
+            }
+        }
+        if (!session->ok) {
+            *error = session->error;
+            m_passing = session->passing;
+            return false;
+        }
+        return true;
+    }
+
     Library m_library;
     std::atomic<bool> m_cancel{false};
     bool m_passing = false;

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -33,23 +34,30 @@ QString VirtualAudio::rateProblem(const PlayRecord &request)
                : sharedText("norva.audio.virtualRate").arg(m_car.model().sampleRate);
 }
 
-bool VirtualAudio::playAndRecord(const PlayRecord &r, std::vector<std::vector<float>> *recorded,
-                                 QString *error)
+bool VirtualAudio::refused(const PlayRecord &r, QString *error) const
 {
     const bool playbackOk = r.playback.isEmpty() || r.playback == QLatin1String(kPlayback);
     const bool recordOk = r.record.isEmpty() || r.record == QLatin1String(kRecord);
     if (!playbackOk || !recordOk) {
         *error = sharedText("norva.audio.noVirtualDevice").arg(playbackOk ? r.record : r.playback);
-        return false;
+        return true;
     }
     if (r.sampleRate != m_car.model().sampleRate) {
         *error = sharedText("norva.audio.virtualRate").arg(m_car.model().sampleRate);
-        return false;
+        return true;
     }
     if (r.playChannel < 1 || r.playChannel > 2 || r.recordChannels < 1 || r.recordChannels > 2) {
         *error = sharedText("norva.audio.virtualChannels");
-        return false;
+        return true;
     }
+    return false;
+}
+
+bool VirtualAudio::playAndRecord(const PlayRecord &r, std::vector<std::vector<float>> *recorded,
+                                 QString *error)
+{
+    if (refused(r, error))
+        return false;
     m_cancel = false;
     std::vector<VirtualCar::Held> states{{0.0, m_held()}};
     VirtualCar::Take take;
@@ -89,5 +97,41 @@ bool VirtualAudio::playAndRecord(const PlayRecord &r, std::vector<std::vector<fl
     recorded->push_back(std::move(take.microphone));
     if (r.recordChannels == 2)
         recorded->push_back(std::move(take.loopback));
+    return true;
+}
+
+bool VirtualAudio::playAndListen(const PlayRecord &r, const Heard &heard, QString *error)
+{
+    if (refused(r, error))
+        return false;
+    if (r.signal.empty()) {
+        *error = sharedText("norva.audio.stopped");
+        return false;
+    }
+    m_cancel = false;
+    // The steady state of the signal through what the amplifier holds, made again whenever that
+    // changes: an edit is heard from the block after it arrived.
+    gcsx_param held = m_held();
+    std::vector<float> heardNow = m_car.steadyState(r.signal, held);
+    std::normal_distribution<double> noise(0.0, std::pow(10.0, m_car.model().noiseDbfs / 20.0));
+    constexpr size_t kBlock = 1024;
+    std::vector<float> block(kBlock);
+    const size_t period = r.signal.size();
+    QElapsedTimer clock;
+    clock.start();
+    for (size_t at = 0; !m_cancel; at += kBlock) {
+        // As a device's, the blocks come as fast as they play.
+        while (m_realTime && !m_cancel &&
+               double(clock.nsecsElapsed()) / 1e9 < double(at + kBlock) / r.sampleRate)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const gcsx_param now = m_held();
+        if (std::memcmp(&now, &held, sizeof now) != 0) {
+            held = now;
+            heardNow = m_car.steadyState(r.signal, held);
+        }
+        for (size_t i = 0; i < kBlock; ++i)
+            block[i] = heardNow[(at + i) % period] + float(noise(m_noise));
+        heard(block.data(), kBlock, false);
+    }
     return true;
 }

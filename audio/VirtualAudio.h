@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <random>
 
 class VirtualAudio : public AudioBackend
 {
@@ -21,6 +22,8 @@ public:
     bool devices(std::vector<AudioDeviceInfo> *out, QString *error) override;
     bool playAndRecord(const PlayRecord &request, std::vector<std::vector<float>> *recorded,
                        QString *error) override;
+    // The stream runs through the amplifier's settings as they are at each moment.
+    bool playAndListen(const PlayRecord &request, const Heard &heard, QString *error) override;
     void cancel() override { m_cancel = true; }
     QString rateProblem(const PlayRecord &request) override;
     const VirtualCar &car() const { return m_car; }
@@ -33,9 +36,13 @@ public:
     void setRealTime(bool on) { m_realTime = on; }
 
 private:
+    // Why `request` cannot play on the car's devices (true, with `error`).
+    bool refused(const PlayRecord &request, QString *error) const;
+
     CarModel m_model; // the car as its file has it, every position
     VirtualCar m_car; // with the microphone where it stands now
     std::function<gcsx_param()> m_held;
     bool m_realTime = true;
     std::atomic<bool> m_cancel{false};
+    std::mt19937 m_noise; // the microphone's own, in a stream
 };

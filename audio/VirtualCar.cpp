@@ -198,30 +198,13 @@ VirtualCar::Take VirtualCar::record(const std::vector<float> &playback,
         std::vector<float> part(playback.size(), 0.0f);
         std::copy(playback.begin() + long(from), playback.begin() + long(to),
                   part.begin() + long(from));
-        const gcsx_param &held = states[s].held;
-        struct Path {
-            const CarModel::Speaker *speaker;
-            ChannelSections sections;
-            double gain;
-            double delaySeconds;
-        };
-        std::vector<Path> paths;
-        for (const CarModel::Speaker &sp : m_car.speakers) {
-            const double g = amplifierGain(held, m_car.input, sp.output);
-            if (g != 0.0)
-                paths.push_back({&sp, ChannelSections(held.chn[sp.output - 1]), g,
-                                 amplifierDelay(held, sp.output)});
-        }
+        const std::vector<Path> paths = pathsThrough(states[s].held);
         if (paths.empty())
             continue;
         const std::vector<std::complex<float>> x = fft.forward(part);
         for (size_t k = 0; k < x.size(); ++k) {
             const double f = double(k) * fs / fft.size();
-            std::complex<double> sum = 0.0;
-            for (const Path &p : paths)
-                sum += p.gain * p.sections.at(f) * delay(f, p.delaySeconds) *
-                       speakerPath(*p.speaker, f);
-            mic[k] += std::complex<float>(std::complex<double>(x[k]) * sum * roomAndMicrophone(f) *
+            mic[k] += std::complex<float>(std::complex<double>(x[k]) * heardThrough(paths, f) *
                                           delay(f, take.latencySeconds));
         }
     }
@@ -233,4 +216,40 @@ VirtualCar::Take VirtualCar::record(const std::vector<float> &playback,
     for (float &v : take.microphone)
         v += float(noise(m_rng));
     return take;
+}
+
+std::vector<VirtualCar::Path> VirtualCar::pathsThrough(const gcsx_param &held) const
+{
+    std::vector<Path> paths;
+    for (const CarModel::Speaker &sp : m_car.speakers) {
+        const double g = amplifierGain(held, m_car.input, sp.output);
+        if (g != 0.0)
+            paths.push_back({&sp, ChannelSections(held.chn[sp.output - 1]), g,
+                             amplifierDelay(held, sp.output)});
+    }
+    return paths;
+}
+
+std::complex<double> VirtualCar::heardThrough(const std::vector<Path> &paths, double f) const
+{
+    std::complex<double> sum = 0.0;
+    for (const Path &p : paths)
+        sum += p.gain * p.sections.at(f) * delay(f, p.delaySeconds) * speakerPath(*p.speaker, f);
+    return sum * roomAndMicrophone(f);
+}
+
+std::vector<float> VirtualCar::steadyState(const std::vector<float> &period,
+                                           const gcsx_param &held) const
+{
+    const std::vector<Path> paths = pathsThrough(held);
+    if (paths.empty() || period.empty())
+        return std::vector<float>(period.size(), 0.0f);
+    // A periodic input's steady state is periodic too: its spectrum is the input's, bin by bin,
+    // through the paths (what they delay past a period wraps round, as it does in the car).
+    const RealFft fft(int(period.size()));
+    std::vector<std::complex<float>> x = fft.forward(period);
+    for (size_t k = 0; k < x.size(); ++k)
+        x[k] = std::complex<float>(std::complex<double>(x[k]) *
+                                   heardThrough(paths, double(k) * m_car.sampleRate / fft.size()));
+    return fft.inverse(x);
 }

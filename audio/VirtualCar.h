@@ -6,6 +6,7 @@
 #pragma once
 
 #include "CarModel.h"
+#include "ChannelResponse.h"
 #include "gcsx_param.h"
 
 #include <complex>
@@ -51,7 +52,21 @@ public:
     Take record(const std::vector<float> &playback, const std::vector<Held> &states,
                 double tailSeconds = 0.5);
 
+    // The microphone's steady state while `period` plays over and over through the settings
+    // `held` (without the noise): one period of it, in step with the playback's.
+    std::vector<float> steadyState(const std::vector<float> &period, const gcsx_param &held) const;
+
 private:
+    // Each speaker the amplifier plays, with what its output does on the way.
+    struct Path {
+        const CarModel::Speaker *speaker;
+        ChannelSections sections;
+        double gain;
+        double delaySeconds;
+    };
+    std::vector<Path> pathsThrough(const gcsx_param &held) const;
+    // The sum of `paths` at the microphone, through the cabin and the microphone.
+    std::complex<double> heardThrough(const std::vector<Path> &paths, double f) const;
     std::complex<double> speakerPath(const CarModel::Speaker &s, double f) const;
     std::complex<double> roomAndMicrophone(double f) const;
 

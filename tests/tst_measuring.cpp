@@ -3,6 +3,7 @@
 // believes); every mute, input switch and level is given back exactly as it was, also when a
 // take fails.
 #include "DemoTuning.h"
+#include "LiveRta.h"
 #include "MeasureRun.h"
 #include "OutputSolo.h"
 #include "PairSum.h"
@@ -81,6 +82,27 @@ private:
     VirtualAmp &m_amp;
     int m_failOn;
     bool m_passing = false;
+};
+
+// A stream that plays a little, then its device goes away.
+class BreakingStream : public AudioBackend
+{
+public:
+    QString name() const override { return QStringLiteral("breaking"); }
+    bool devices(std::vector<AudioDeviceInfo> *, QString *) override { return true; }
+    bool playAndRecord(const PlayRecord &, std::vector<std::vector<float>> *, QString *) override
+    {
+        return false;
+    }
+    bool playAndListen(const PlayRecord &, const Heard &heard, QString *error) override
+    {
+        const std::vector<float> block(1024, 0.01f);
+        for (int i = 0; i < 40; ++i)
+            heard(block.data(), block.size(), false);
+        *error = QStringLiteral("the recording device stopped delivering");
+        return false;
+    }
+    void cancel() override {}
 };
 
 } // namespace
@@ -419,6 +441,80 @@ private slots:
                                     .arg(third.dbAt(f))));
         }
         QVERIFY(solo.restore());
+    }
+
+    // The live analyser's stream reads as the sweep does, follows an edit made while it
+    // plays (the average starting again), and gives the solo back; one whose device goes away
+    // says why and gives it back too.
+    void liveAnalyserFollowsTheAmplifier()
+    {
+        ServiceBench bench(false);
+        applyDemoTuning(bench.amp());
+        QVERIFY(bench.connectAndSync());
+        const gcsx_param before = bench.amp().heldParam();
+        VirtualAudio audio(CarModel::demo(), [&bench] { return bench.amp().heldParam(); });
+        audio.setRealTime(false);
+        Measurement swept;
+        {
+            OutputSolo solo(*bench.service, 12, 1);
+            QVERIFY(solo.solo(8));
+            const Sweep sweep = Sweep::make(SweepSettings());
+            PlayRecord take;
+            take.signal = sweep.signal;
+            std::vector<std::vector<float>> recorded;
+            QString error;
+            QVERIFY2(audio.playAndRecord(take, &recorded, &error), qPrintable(error));
+            const TakeResult r = TakeAnalysis::analyse(sweep, recorded[0], recorded[1], 0,
+                                                       passBand(working().chn[8]), 9);
+            QVERIFY2(r.ok, qPrintable(r.error));
+            swept = smoothed(r.response, Smoothing{3});
+            QVERIFY(solo.restore());
+        }
+        // The stream as fast as it plays, as a device's.
+        audio.setRealTime(true);
+        LiveRta rta(*bench.service, 12);
+        LiveRtaSettings settings;
+        settings.outputs = {8};
+        settings.levelDbfs = SweepSettings().levelDbfs;
+        settings.fraction = 3;
+        settings.averages = RtaAverage::kInfinite;
+        QString why;
+        QVERIFY2(rta.start(settings, audio, &why), qPrintable(why));
+        QTRY_VERIFY_WITH_TIMEOUT(rta.periods() >= 40, 60000);
+        const Measurement heard = rta.spectrum();
+        auto near = [](const Measurement &a, const Measurement &b, double shift, double within) {
+            for (size_t i = 0; i < a.freq.size(); ++i) {
+                const double f = a.freq[i];
+                if (f >= 100.0 && f <= 10000.0 && std::fabs(a.db[i] - b.dbAt(f) - shift) > within)
+                    return QStringLiteral("%1 Hz: %2 dB against %3 dB")
+                        .arg(f)
+                        .arg(a.db[i])
+                        .arg(b.dbAt(f) + shift);
+            }
+            return QString();
+        };
+        QVERIFY2(near(heard, swept, 0.0, 0.5).isEmpty(), qPrintable(near(heard, swept, 0.0, 0.5)));
+        // Output 9 turned down 6 dB from the main window, as the stream plays.
+        working().chn[8].volOut -= 6.0f;
+        QVERIFY(bench.service->SenOutChnVol(8));
+        QTRY_VERIFY_WITH_TIMEOUT(rta.periods() < 40, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(rta.periods() >= 8, 60000);
+        const Measurement quieter = rta.spectrum();
+        QVERIFY2(near(quieter, heard, -6.0, 0.5).isEmpty(),
+                 qPrintable(near(quieter, heard, -6.0, 0.5)));
+        QVERIFY(rta.stop());
+        gcsx_param expected = before;
+        expected.chn[8].volOut -= 6.0f;
+        QVERIFY(std::memcmp(&bench.amp().param(), &expected, sizeof expected) == 0);
+
+        BreakingStream breaking;
+        QSignalSpy failed(&rta, &LiveRta::failed);
+        QVERIFY2(rta.start(settings, breaking, &why), qPrintable(why));
+        QVERIFY(failed.size() == 1 || failed.wait(10000));
+        QCOMPARE(failed.first().first().toString(),
+                 QStringLiteral("the recording device stopped delivering"));
+        QVERIFY(!rta.running());
+        QVERIFY(std::memcmp(&bench.amp().param(), &expected, sizeof expected) == 0);
     }
 
     // A take the microphone clipped on is played again once, 6 dB quieter; clipped twice, it
