@@ -127,6 +127,8 @@ QMenu *MeasureActions::menu()
         ->setEnabled(has);
     m_menu->addAction(langText("norva.measure"), this, &MeasureActions::openMeasure)
         ->setEnabled(m_service != nullptr);
+    m_menu->addAction(langText("norva.rta"), this, &MeasureActions::openRta)
+        ->setEnabled(m_service != nullptr);
     m_menu->addSeparator();
     m_menu->addAction(langText("norva.importFilters"), this, [this, warn] {
         const QString path = filedialogs::openFile(m_window, QStringLiteral("filters"),
@@ -294,6 +296,8 @@ void MeasureActions::endRuns()
         m_carTuneWindow->giveBack();
     if (m_measureWindow)
         m_measureWindow->giveBack();
+    if (m_rtaWindow)
+        m_rtaWindow->stop();
 }
 
 void MeasureActions::retranslate()
@@ -305,10 +309,26 @@ void MeasureActions::retranslate()
         delete m_carTuneWindow;
     if (m_match && !m_match->isVisible())
         delete m_match;
+    if (m_rtaWindow && !m_rtaWindow->isVisible())
+        delete m_rtaWindow;
+}
+
+void MeasureActions::openRta()
+{
+    if (!m_rtaWindow) {
+        m_rtaWindow = new RtaWindow(m_service, m_history, &m_measurements, m_audio, m_window);
+        m_rtaWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+    } else {
+        m_rtaWindow->refresh();
+    }
+    m_rtaWindow->show();
+    m_rtaWindow->raise();
 }
 
 void MeasureActions::openMeasure()
 {
+    if (m_rtaWindow)
+        m_rtaWindow->stop();
     if (!m_measureWindow) {
         m_measureWindow =
             new MeasureWindow(m_service, m_history, &m_measurements, m_audio, m_window);
@@ -323,6 +343,8 @@ void MeasureActions::openMeasure()
 
 void MeasureActions::openCarTune()
 {
+    if (m_rtaWindow)
+        m_rtaWindow->stop();
     if (!m_carTuneWindow) {
         m_carTuneWindow = new CarTuneWindow(
             m_service, m_history, &m_measurements, m_audio,

@@ -8,6 +8,7 @@
 #include "ChannelMeasurements.h"
 #include "MatchDialog.h"
 #include "MeasureWindow.h"
+#include "RtaWindow.h"
 #include "eqwin.h"
 
 #include <QObject>
@@ -62,6 +63,10 @@ public:
     MeasureWindow *measureWindow() const { return m_measureWindow; }
     void openCarTune();
     CarTuneWindow *carTuneWindow() const { return m_carTuneWindow; }
+    // The live analyser leaves the main window free to edit while it plays; a measurement or
+    // a car tune opened meanwhile stops it first (one solo at a time).
+    void openRta();
+    RtaWindow *rtaWindow() const { return m_rtaWindow; }
     // After each read of an amplifier: what an interrupted measurement or tune left on it is
     // named and, once the installer agrees, given back (no undo step: it was never a tune).
     void checkInterrupted();
@@ -90,6 +95,7 @@ private:
     std::function<std::unique_ptr<AudioBackend>()> m_audio = &MeasureActions::defaultAudio;
     QPointer<MeasureWindow> m_measureWindow;
     QPointer<CarTuneWindow> m_carTuneWindow;
+    QPointer<RtaWindow> m_rtaWindow;
     QPointer<QMenu> m_menu;
     bool m_recovering = false; // the question is open
 };

@@ -72,6 +72,25 @@ void SweepFields::addRows(QFormLayout *form) const
     form->addRow(langText("norva.ui.microphoneSensitivity"), sensitivity);
 }
 
+void SweepFields::addLiveRows(QFormLayout *form) const
+{
+    form->addRow(langText("norva.ui.playbackIntoTheAmplifier"), playback);
+    form->addRow(langText("norva.ui.recordingTheMicrophone"), record);
+    form->addRow(langText("norva.ui.amplifierInput"), input);
+    form->addRow(langText("norva.ui.rtaLevel"), level);
+    form->addRow(langText("norva.ui.rtaCeiling"), ceiling);
+    form->addRow(langText("norva.ui.microphoneCalibration"), calibration);
+    for (QWidget *unused : std::initializer_list<QWidget *>{timing, seconds, sensitivity})
+        unused->hide();
+}
+
+void SweepFields::setEnabled(bool on) const
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{playback, record, timing, input, seconds,
+                                                       level, ceiling, calibration, sensitivity})
+        w->setEnabled(on);
+}
+
 bool SweepFields::setCalibration(const QString &path, QString *error)
 {
     Measurement cal;

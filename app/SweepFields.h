@@ -21,6 +21,11 @@ struct SweepFields {
 
     // Their rows, in the order the windows show them.
     void addRows(QFormLayout *form) const;
+    // The rows the live analyser uses (the devices, the input, the noise's level and ceiling,
+    // the microphone's calibration); the others are hidden.
+    void addLiveRows(QFormLayout *form) const;
+    // All of them at once (not while a signal plays).
+    void setEnabled(bool on) const;
     // The playback and recording choices from `audio`'s devices, its defaults chosen. False
     // with the reason when it has none.
     bool listDevices(AudioBackend *audio, QString *error) const;

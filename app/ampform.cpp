@@ -207,6 +207,8 @@ ampform::ampform(std::unique_ptr<HidBackend> backend) : QMainWindow(nullptr)
                                                          &MeasureActions::openMeasure);
     m_carTuneAction = m_topBar->optionsMenu()->addAction(langText("norva.carTune"), m_measure,
                                                          &MeasureActions::openCarTune);
+    m_rtaAction = m_topBar->optionsMenu()->addAction(langText("norva.rta"), m_measure,
+                                                     &MeasureActions::openRta);
     connect(m_delay, &outchn_delay::distancesRequested, this, &ampform::openDistances);
     connect(svc, &dspctrlservice::load_device_info_finish, m_topBar,
             &menuindex::slot_device_info_changed);
@@ -438,6 +440,7 @@ void ampform::retranslate(int language)
         delete m_distances;
     m_measureAction->setText(langText("norva.measure"));
     m_carTuneAction->setText(langText("norva.carTune"));
+    m_rtaAction->setText(langText("norva.rta"));
     m_masterCaption->setText(langText("mainvol"));
     QFont caption = scaledFont(25);
     caption.setWeight(70);

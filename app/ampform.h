@@ -177,6 +177,7 @@ private:
     ChannelCopyActions *m_copy = nullptr;
     QAction *m_measureAction = nullptr;
     QAction *m_carTuneAction = nullptr;
+    QAction *m_rtaAction = nullptr;
     QPointer<DistanceDialog> m_distances;
     mScenesManager *m_sceneWin;
     upgrade_firmware *m_upgradeWin;

@@ -11,15 +11,18 @@
 #include "ParamStore.h"
 #include "ScrollingBody.h"
 #include "SingleInstance.h"
+#include "SumPanel.h"
 #include "WholeFile.h"
 #include "ampform.h"
 #include "dspctrlservice.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
 
@@ -110,6 +113,8 @@ bool answeredFromTheCommandLine(int argc, char **argv, int *code)
 constexpr int kMeasureWindow = 1000;
 constexpr int kCarTuneWindow = 1001;
 constexpr int kCarTuneSums = 1002; // the same on its page of crossovers and pairs
+constexpr int kMeasureSum = 1003;  // the Measure window on its sum of two outputs
+constexpr int kRtaWindow = 1004;   // the live analyser, a few seconds in, a trace held
 
 int windowCommand(const QString &name)
 {
@@ -131,6 +136,10 @@ int windowCommand(const QString &name)
         return kCarTuneWindow;
     if (name == QLatin1String("cartune-sums"))
         return kCarTuneSums;
+    if (name == QLatin1String("measure-sum"))
+        return kMeasureSum;
+    if (name == QLatin1String("rta"))
+        return kRtaWindow;
     return -1;
 }
 
@@ -160,6 +169,35 @@ template <typename RunWindow> void shootAfterRun(RunWindow *window, const QStrin
     }
 }
 
+// The live analyser is pictured once it has averaged a few seconds, with the first second's
+// trace held over it.
+void shootRta(RtaWindow *window, dspctrlservice *service, const QString &file)
+{
+    window->averagingBox()->setCurrentIndex(window->averagingBox()->count() - 1);
+    if (!window->start()) {
+        std::fprintf(stderr, "norva: %s\n", qPrintable(window->status()));
+        QCoreApplication::exit(1);
+        return;
+    }
+    // Held, then the front midranges turned down 6 dB as an installer would from the main
+    // window: the live trace moves away from the held one where they play.
+    QTimer::singleShot(1500, window, [window, service] {
+        window->hold();
+        for (int ci : {2, 3}) {
+            working().chn[ci].volOut -= 6.0f;
+            service->SenOutChnVol(ci);
+        }
+    });
+    QTimer::singleShot(5000, window, [window, file] {
+        window->resize(820, 680);
+        const bool ok = window->grab().save(file, "PNG");
+        if (!ok)
+            std::fprintf(stderr, "norva: cannot write %s\n", qPrintable(file));
+        window->stop();
+        QCoreApplication::exit(ok ? 0 : 1);
+    });
+}
+
 // --screenshot FILE [--after-sync] [--print-geometry] [--window NAME]: render the main window
 // (or the floating window opened from the menu) to a PNG and exit (and say where the window
 // is).
@@ -168,9 +206,19 @@ void scheduleScreenshot(ampform *w, const QString &file, bool afterSync, bool pr
 {
     auto shoot = [w, file, printGeometry, command] {
         QWidget *target = w;
-        if (command == kMeasureWindow) {
+        if (command == kMeasureWindow || command == kMeasureSum) {
             w->measureActions()->openMeasure();
-            shootAfterRun(w->measureActions()->measureWindow(), file);
+            MeasureWindow *measure = w->measureActions()->measureWindow();
+            if (command == kMeasureSum)
+                QObject::connect(measure, &MeasureWindow::runFinished, measure, [measure] {
+                    measure->views()->setCurrentWidget(measure->sumPanel());
+                });
+            shootAfterRun(measure, file);
+            return;
+        }
+        if (command == kRtaWindow) {
+            w->measureActions()->openRta();
+            shootRta(w->measureActions()->rtaWindow(), w->service(), file);
             return;
         }
         if (command == kCarTuneWindow || command == kCarTuneSums) {

@@ -11,6 +11,7 @@
 #include "MainWindowBench.h"
 #include "MeasureActions.h"
 #include "MeasureWindow.h"
+#include "RtaWindow.h"
 #include "Smoothing.h"
 #include "SumPanel.h"
 #include "SumView.h"
@@ -586,6 +587,78 @@ private slots:
                 t->report()->toMarkdown().contains(QStringLiteral("- Microphone positions: 2")));
             QTest::mouseClick(t->discardButton(), Qt::LeftButton);
         }
+    }
+
+    // The live analyser beside the main window: an edit made there while the noise plays
+    // shows at once (the average starts again) and is one undo step once it stops, whose undo
+    // gives back the level and leaves the mutes as the installer had them; a measurement
+    // opened meanwhile stops the noise first.
+    void rtaWhileEditing()
+    {
+        Tuner win;
+        QVERIFY(win.onTheDemoCar());
+        // As fast as it plays, as a device's stream.
+        win.m()->setAudioFactory([&win] {
+            return std::make_unique<VirtualAudio>(CarModel::demo(),
+                                                  [&win] { return win.amp().heldParam(); });
+        });
+        const gcsx_param before = win.amp().param();
+        QUndoStack *stack = win.w->tuneHistory()->history()->stack();
+        const int steps = stack->count();
+        QAction *open = nullptr;
+        for (QAction *a : win.w->topBar()->optionsMenu()->actions())
+            if (a->text() == QStringLiteral("Live analyser (RTA)..."))
+                open = a;
+        QVERIFY(open);
+        open->trigger();
+        RtaWindow *r = win.m()->rtaWindow();
+        QVERIFY(r && r->isVisible() && !r->isModal());
+        for (int i = 0; i < r->outputList()->count(); ++i)
+            r->outputList()->item(i)->setCheckState(i == 8 ? Qt::Checked : Qt::Unchecked);
+        QVERIFY2(r->start(), qPrintable(r->status()));
+        QTRY_VERIFY_WITH_TIMEOUT(r->analyser()->periods() >= 4, 20000);
+        // Output 9 alone plays.
+        for (int ci = 0; ci < kChannels; ++ci)
+            QCOMPARE(win.amp().param().chn[ci].enable, ci == 8 ? before.chn[ci].enable : 0.0f);
+        r->hold();
+        auto curve = [r](const QString &name) {
+            for (const SumView::Curve &c : r->view()->curves())
+                if (c.name == name)
+                    return c.m;
+            return Measurement();
+        };
+        QVERIFY(!curve(QStringLiteral("Held")).empty());
+        // Turned down 6 dB from the main window while the noise plays.
+        working().chn[8].volOut -= 6.0f;
+        QVERIFY(win.w->service()->SenOutChnVol(8));
+        idle(200);
+        QCOMPARE(stack->count(), steps);
+        QTRY_VERIFY_WITH_TIMEOUT(r->analyser()->periods() < 4, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(r->analyser()->periods() >= 4, 20000);
+        const Measurement live = curve(QStringLiteral("Live")),
+                          held = curve(QStringLiteral("Held"));
+        for (double f : {200.0, 1000.0, 5000.0})
+            QVERIFY2(std::fabs(live.dbAt(f) - held.dbAt(f) + 6.0) < 1.0,
+                     qPrintable(QStringLiteral("%1 Hz: %2 dB, held %3 dB")
+                                    .arg(f)
+                                    .arg(live.dbAt(f))
+                                    .arg(held.dbAt(f))));
+        r->stop();
+        QVERIFY(r->status().contains(QStringLiteral("Every output is back as it was")));
+        gcsx_param edited = before;
+        edited.chn[8].volOut -= 6.0f;
+        QVERIFY(std::memcmp(win.amp().param().chn, edited.chn, sizeof edited.chn) == 0);
+        QCOMPARE(stack->count(), steps + 1);
+        stack->undo();
+        idle(200);
+        QVERIFY(std::memcmp(win.amp().param().chn, before.chn, sizeof before.chn) == 0);
+
+        QVERIFY2(r->start(), qPrintable(r->status()));
+        win.m()->openMeasure();
+        QVERIFY(!r->running());
+        QVERIFY(std::memcmp(win.amp().param().chn, before.chn, sizeof before.chn) == 0);
+        win.m()->measureWindow()->close();
+        r->close();
     }
 
     // A logout (SIGTERM) while a measurement holds outputs solo: the window gives every

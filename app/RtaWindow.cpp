@@ -1,0 +1,299 @@
+#include "RtaWindow.h"
+
+#include "ChannelMeasurements.h"
+#include "LanguageManager.h"
+#include "MeasureRun.h"
+#include "ParamStore.h"
+#include "ScrollingBody.h"
+#include "SumView.h"
+#include "TakeAnalysis.h"
+#include "TargetCurve.h"
+#include "TuneHistory.h"
+#include "dspctrlservice.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Where the target is set level with the live trace, and the held one compared with it.
+constexpr double kLevelLo = 100.0, kLevelHi = 10000.0;
+
+double meanDb(const Measurement &m, double lo, double hi)
+{
+    double sum = 0;
+    int n = 0;
+    for (size_t i = 0; i < m.freq.size(); ++i)
+        if (m.freq[i] >= lo && m.freq[i] <= hi) {
+            sum += m.db[i];
+            ++n;
+        }
+    return n ? sum / n : std::nan("");
+}
+} // namespace
+
+RtaWindow::RtaWindow(dspctrlservice *service, TuneHistory *history,
+                     ChannelMeasurements *measurements,
+                     std::function<std::unique_ptr<AudioBackend>()> audio, QWidget *parent)
+    : QDialog(parent), m_service(service), m_history(history), m_measurements(measurements),
+      m_makeAudio(std::move(audio)), m_fields(this)
+{
+    setWindowTitle(langText("norva.ui.rta"));
+    auto *buttons = new QHBoxLayout;
+    QVBoxLayout *layout = scrollingBody(this, buttons);
+    auto *form = new QFormLayout;
+    m_fields.refused = [this](const QString &why) { m_status->setText(why); };
+    m_fields.addLiveRows(form);
+    m_resolution = new QComboBox(this);
+    for (int fraction : {3, 6, 12, 24})
+        m_resolution->addItem(QStringLiteral("1/%1").arg(fraction), fraction);
+    m_resolution->setCurrentIndex(1);
+    m_averaging = new QComboBox(this);
+    m_averaging->addItem(langText("norva.ui.none"), 1);
+    m_averaging->addItem(QStringLiteral("4"), 4);
+    m_averaging->addItem(QStringLiteral("16"), 16);
+    m_averaging->addItem(langText("norva.ui.rtaInfinite"), RtaAverage::kInfinite);
+    m_averaging->setCurrentIndex(1);
+    form->addRow(langText("norva.ui.rtaResolution"), m_resolution);
+    form->addRow(langText("norva.ui.rtaAveraging"), m_averaging);
+    // The settings beside the outputs, so that the spectrum has the window's height.
+    auto *top = new QHBoxLayout;
+    top->addLayout(form, 3);
+    auto *outputs = new QVBoxLayout;
+    m_outputs = new QListWidget(this);
+    outputs->addWidget(new QLabel(langText("norva.ui.rtaOutputs"), this));
+    outputs->addWidget(m_outputs);
+    top->addLayout(outputs, 2);
+    layout->addLayout(top);
+    m_status = new QLabel(this);
+    m_status->setWordWrap(true);
+    layout->addWidget(m_status);
+    m_view = new SumView(this);
+    m_view->setScale({std::nan(""), 50.0, 10.0, QStringLiteral("dB"), false});
+    m_view->setMinimumHeight(300);
+    layout->addWidget(m_view, 1);
+    m_start = new QPushButton(langText("norva.ui.rtaStart"), this);
+    m_stop = new QPushButton(langText("norva.ui.rtaStop"), this);
+    m_hold = new QPushButton(langText("norva.ui.rtaHold"), this);
+    m_hold->setToolTip(langText("norva.ui.rtaHoldTip"));
+    m_clearHeld = new QPushButton(langText("norva.ui.rtaClearHeld"), this);
+    auto *close = new QPushButton(langText("norva.ui.close"), this);
+    buttons->addWidget(m_hold);
+    buttons->addWidget(m_clearHeld);
+    buttons->addStretch();
+    buttons->addWidget(m_start);
+    buttons->addWidget(m_stop);
+    buttons->addWidget(close);
+    connect(m_start, &QPushButton::clicked, this, [this] { start(); });
+    connect(m_stop, &QPushButton::clicked, this, &RtaWindow::stop);
+    connect(m_hold, &QPushButton::clicked, this, &RtaWindow::hold);
+    connect(m_clearHeld, &QPushButton::clicked, this, &RtaWindow::clearHeld);
+    connect(close, &QPushButton::clicked, this, &QDialog::close);
+    for (QComboBox *box : {m_resolution, m_averaging})
+        connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                &RtaWindow::viewChanged);
+    setRunning(false);
+    m_clearHeld->setEnabled(false);
+    resize(820, std::min(680, openingHeight(this)));
+    refresh();
+}
+
+RtaWindow::~RtaWindow()
+{
+    stop();
+}
+
+void RtaWindow::refresh()
+{
+    if (running())
+        return;
+    m_outputs->clear();
+    for (int ci = 0; ci < shownOutputs(); ++ci) {
+        auto *item = new QListWidgetItem(outputLabel(ci, working().chn[ci].name_type), m_outputs);
+        item->setData(Qt::UserRole, ci);
+        // Outputs marked not used are left out unless chosen.
+        item->setCheckState(working().chn[ci].name_type != 0 ? Qt::Checked : Qt::Unchecked);
+    }
+    m_audio = m_makeAudio ? m_makeAudio() : nullptr;
+    QString error;
+    if (!m_fields.listDevices(m_audio.get(), &error)) {
+        error[0] = error[0].toUpper();
+        m_status->setText(error + QLatin1Char('.'));
+        return;
+    }
+    m_status->setText(langText("norva.ui.audioThrough1").arg(m_audio->name()));
+}
+
+bool RtaWindow::start()
+{
+    if (running())
+        return false;
+    LiveRtaSettings s;
+    for (int i = 0; i < m_outputs->count(); ++i)
+        if (m_outputs->item(i)->checkState() == Qt::Checked)
+            s.outputs << m_outputs->item(i)->data(Qt::UserRole).toInt();
+    if (s.outputs.isEmpty()) {
+        m_status->setText(langText("norva.ui.rtaChooseOutputs"));
+        return false;
+    }
+    if (!m_audio) {
+        m_status->setText(langText("norva.ui.noAudioDeviceFound"));
+        return false;
+    }
+    if (!m_service || !m_service->isOpen()) {
+        m_status->setText(langText("norva.ui.noAmplifierConnectOneToMeasure"));
+        return false;
+    }
+    MeasureRunSettings fields;
+    m_fields.fill(*m_audio, &fields);
+    s.playback = fields.playback;
+    s.record = fields.record;
+    s.sampleRate = fields.sweep.sampleRate;
+    s.input = fields.input;
+    s.levelDbfs = fields.sweep.levelDbfs;
+    s.ceilingDbfs = fields.ceilingDbfs;
+    s.calibration = fields.microphone.calibration;
+    s.fraction = m_resolution->currentData().toInt();
+    s.averages = m_averaging->currentData().toInt();
+    m_target =
+        m_measurements ? m_measurements->at(s.outputs.first()).targetName : QStringLiteral("flat");
+    if (!m_rta) {
+        m_rta = std::make_unique<LiveRta>(*m_service, shownOutputs());
+        connect(m_rta.get(), &LiveRta::updated, this, &RtaWindow::draw);
+        connect(m_rta.get(), &LiveRta::failed, this, [this](const QString &why) {
+            setRunning(false);
+            m_status->setText(langText("norva.ui.rtaFailed").arg(why));
+        });
+    }
+    // Whatever was edited before is a step of its own; the solo is none, and what is edited
+    // while the noise plays becomes one step when it stops.
+    if (m_history) {
+        m_history->checkpoint();
+        m_history->setPaused(true);
+    }
+    QString error;
+    if (!m_rta->start(s, *m_audio, &error)) {
+        if (m_history)
+            m_history->setPaused(false);
+        error[0] = error[0].toUpper();
+        m_status->setText(error + QLatin1Char('.'));
+        return false;
+    }
+    setRunning(true);
+    m_status->setText(langText("norva.ui.rtaPlaying").arg(s.levelDbfs, 0, 'f', 1));
+    return true;
+}
+
+void RtaWindow::stop()
+{
+    if (!m_rta)
+        return;
+    const bool wasRunning = m_rta->running();
+    const bool back = m_rta->stop();
+    setRunning(false);
+    if (!wasRunning)
+        return;
+    QString said = langText("norva.ui.rtaStopped");
+    if (!back) {
+        QStringList owed;
+        for (int ci : m_rta->owed())
+            owed << QString::number(ci + 1);
+        said += langText("norva.ui.mutesOwed").arg(owed.join(QStringLiteral(", ")));
+    }
+    m_status->setText(said);
+}
+
+void RtaWindow::setRunning(bool on)
+{
+    m_start->setEnabled(!on);
+    m_stop->setEnabled(on);
+    m_hold->setEnabled(on);
+    m_outputs->setEnabled(!on);
+    m_fields.setEnabled(!on);
+    if (!on && m_history && m_history->paused()) {
+        m_history->setPaused(false);
+        m_history->checkpoint();
+    }
+}
+
+void RtaWindow::hold()
+{
+    if (!m_rta)
+        return;
+    m_held = m_rta->spectrum();
+    m_clearHeld->setEnabled(!m_held.empty());
+    draw();
+}
+
+void RtaWindow::clearHeld()
+{
+    m_held = Measurement();
+    m_clearHeld->setEnabled(false);
+    draw();
+}
+
+void RtaWindow::viewChanged()
+{
+    if (m_rta && m_rta->running())
+        m_rta->setView(m_resolution->currentData().toInt(), m_averaging->currentData().toInt());
+}
+
+void RtaWindow::draw()
+{
+    if (!m_rta)
+        return;
+    const Measurement live = m_rta->spectrum();
+    std::vector<SumView::Curve> curves;
+    Measurement target;
+    QString ignored;
+    if (!live.empty() && TargetCurve::load(m_target, &target, &ignored)) {
+        // Level with the live trace, where the installer reads it against the target.
+        const double shift = meanDb(live, kLevelLo, kLevelHi) - meanDb(target, kLevelLo, kLevelHi);
+        for (double &db : target.db)
+            db += std::isfinite(shift) ? shift : 0.0;
+        curves.push_back({target, langText("norva.ui.target"), QColor(120, 120, 120), true});
+    }
+    if (!m_held.empty())
+        curves.push_back({m_held, langText("norva.ui.rtaHeld"), QColor(230, 140, 30), true});
+    curves.push_back({live, langText("norva.ui.rtaLive"), QColor(40, 110, 220), false});
+    QString title = langText("norva.ui.rtaTitle")
+                        .arg(m_rta->settings().fraction)
+                        .arg(m_rta->periods())
+                        .arg(m_rta->peakDbfs(), 0, 'f', 1);
+    if (!m_held.empty() && !live.empty()) {
+        Measurement difference = live;
+        for (size_t i = 0; i < difference.freq.size(); ++i)
+            difference.db[i] -= m_held.dbAt(difference.freq[i]);
+        title += langText("norva.ui.rtaAgainstHeld")
+                     .arg(meanDb(difference, kLevelLo, kLevelHi), 0, 'f', 1);
+    }
+    m_view->setCurves(curves, 0, 0, title);
+    if (!m_rta->running())
+        return;
+    const double peak = m_rta->peakDbfs();
+    if (peak >= 20.0 * std::log10(TakeAnalysis::kClip))
+        m_status->setText(langText("norva.ui.rtaClipped"));
+    else if (peak <= TakeAnalysis::kSilenceDbfs)
+        m_status->setText(langText("norva.ui.rtaSilent"));
+    else
+        m_status->setText(
+            langText("norva.ui.rtaPlaying").arg(m_rta->settings().levelDbfs, 0, 'f', 1));
+}
+
+QString RtaWindow::status() const
+{
+    return m_status->text();
+}
+
+void RtaWindow::closeEvent(QCloseEvent *event)
+{
+    stop();
+    event->accept();
+}
