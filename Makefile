@@ -107,6 +107,7 @@ bench: build
 	$(BUILD_DIR)/release/bench/bench_match
 	$(BUILD_DIR)/release/bench/bench_measure
 	$(BUILD_DIR)/release/bench/bench_cartune
+	$(BUILD_DIR)/release/bench/bench_rta
 	QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} $(BUILD_DIR)/release/bench/bench_idle
 	QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} $(BUILD_DIR)/release/bench/bench_idle --no-amplifier
 	QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} $(BUILD_DIR)/release/bench/bench_drag

@@ -104,7 +104,7 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
                     m_status->setText(langText("norva.ui.everyOutputIsBackAsIt"));
             },
             Qt::QueuedConnection);
-    resize(560, openingHeight(this));
+    resize(680, openingHeight(this));
     refresh();
 }
 

@@ -189,7 +189,7 @@ void shootRta(RtaWindow *window, dspctrlservice *service, const QString &file)
         }
     });
     QTimer::singleShot(5000, window, [window, file] {
-        window->resize(820, 680);
+        window->resize(820, 720);
         const bool ok = window->grab().save(file, "PNG");
         if (!ok)
             std::fprintf(stderr, "norva: cannot write %s\n", qPrintable(file));
@@ -211,7 +211,10 @@ void scheduleScreenshot(ampform *w, const QString &file, bool afterSync, bool pr
             MeasureWindow *measure = w->measureActions()->measureWindow();
             if (command == kMeasureSum)
                 QObject::connect(measure, &MeasureWindow::runFinished, measure, [measure] {
+                    // A crossover: the front left tweeter and midrange.
                     measure->views()->setCurrentWidget(measure->sumPanel());
+                    QComboBox *second = measure->sumPanel()->second();
+                    second->setCurrentIndex(std::max(0, second->findData(2)));
                 });
             shootAfterRun(measure, file);
             return;
