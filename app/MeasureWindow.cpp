@@ -1,5 +1,6 @@
 #include "MeasureWindow.h"
 
+#include "CarTune.h"
 #include "ChannelMeasurements.h"
 #include "EqMatch.h"
 #include "FileDialogs.h"
@@ -46,6 +47,10 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
     auto *form = new QFormLayout;
     m_sweep.refused = [this](const QString &why) { m_status->setText(why); };
     m_sweep.addRows(form);
+    m_positions = new QSpinBox(this);
+    m_positions->setRange(1, CarTuneOptions::kMaxPositions);
+    m_positions->setToolTip(langText("norva.ui.measurePositionsTip"));
+    form->addRow(langText("norva.ui.positions"), m_positions);
     layout->addLayout(form);
     m_outputs = new QListWidget(this);
     m_outputs->setMaximumHeight(170);
@@ -84,14 +89,18 @@ MeasureWindow::MeasureWindow(dspctrlservice *service, TuneHistory *history,
     connect(m_table, &QTableWidget::currentCellChanged, this,
             [this](int row) { showImpulse(row); });
     m_measure = new QPushButton(langText("norva.ui.measure"), this);
+    m_continue = new QPushButton(langText("norva.ui.continue"), this);
+    m_continue->hide();
     m_cancel = new QPushButton(langText("norva.ui.cancel"), this);
     auto *close = new QPushButton(langText("norva.ui.close"), this);
     buttons->addStretch();
     buttons->addWidget(m_measure);
+    buttons->addWidget(m_continue);
     buttons->addWidget(m_cancel);
     buttons->addWidget(close);
     m_cancel->setEnabled(false);
     connect(m_measure, &QPushButton::clicked, this, [this] { start(); });
+    connect(m_continue, &QPushButton::clicked, this, &MeasureWindow::nextPosition);
     connect(m_cancel, &QPushButton::clicked, this, &MeasureWindow::cancel);
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     // An amplifier that went away during a run is read again when it comes back; then it gets
@@ -156,7 +165,7 @@ QString MeasureWindow::status() const
 
 void MeasureWindow::refresh()
 {
-    if (running())
+    if (running() || m_continue->isVisible())
         return;
     m_outputs->clear();
     for (int ci = 0; ci < shownOutputs(); ++ci) {
@@ -194,7 +203,7 @@ void MeasureWindow::refresh()
 
 bool MeasureWindow::start()
 {
-    if (running())
+    if (running() || m_continue->isVisible())
         return false;
     QList<int> queue;
     for (int i = 0; i < m_outputs->count(); ++i)
@@ -236,6 +245,8 @@ bool MeasureWindow::start()
         m_history->checkpoint();
         m_history->setPaused(true);
     }
+    // The microphone starts where a run begins, at the first position.
+    m_audio->microphoneMoved(0);
     if (!m_run->start(queue, settings, *m_audio, &error)) {
         if (m_history)
             m_history->setPaused(false);
@@ -250,6 +261,13 @@ bool MeasureWindow::start()
         v->setImpulse({}, 0, 0, QString());
     for (SumView *v : {m_phase, m_groupDelay})
         v->setCurves({}, 0, 0, QString());
+    m_queue = queue;
+    m_settings = settings;
+    m_position = 0;
+    m_positionCount = m_positions->value();
+    m_taken.clear();
+    m_rowOf.clear();
+    m_positions->setEnabled(false);
     m_total = queue.size();
     m_done = m_measured = 0;
     m_progress->setRange(0, m_total);
@@ -261,6 +279,21 @@ bool MeasureWindow::start()
 
 void MeasureWindow::taken(int ci, const TakeResult &r, double levelDbfs)
 {
+    if (m_position > 0) {
+        // A later position: its response is kept for the mean, the row says how far it got.
+        const int row = m_rowOf.value(ci, -1);
+        if (row < 0)
+            return;
+        if (r.ok && m_taken.value(ci).size() == size_t(m_position))
+            m_taken[ci].push_back(r.response);
+        m_table->setItem(
+            row, 4,
+            new QTableWidgetItem(
+                r.ok
+                    ? langText("norva.ui.positionMeasured").arg(m_position + 1).arg(m_positionCount)
+                    : r.error));
+        return;
+    }
     ++m_done;
     m_progress->setValue(m_done);
     const int row = m_table->rowCount();
@@ -284,6 +317,8 @@ void MeasureWindow::taken(int ci, const TakeResult &r, double levelDbfs)
                 EqMatch::meanLevel(smoothed(r.response, Smoothing{3}), band.lo, band.hi);
             m_table->setItem(row, 3, new QTableWidgetItem(QString::number(level, 'f', 1)));
             m_results.insert(row, r);
+            m_taken[ci] = {r.response};
+            m_rowOf[ci] = row;
             m_sum->add(ci, r, channel.delay, channel.phase);
             m_table->setCurrentCell(row, 0);
         } else {
@@ -329,6 +364,73 @@ void MeasureWindow::showImpulse(int row)
 
 void MeasureWindow::finished(bool cancelled)
 {
+    if (!cancelled && m_position + 1 < m_positionCount && !m_taken.isEmpty()) {
+        // Nothing plays while the installer moves the microphone.
+        ++m_position;
+        const QString name = m_audio ? m_audio->positionName(m_position) : QString();
+        const QString where =
+            name.isEmpty() ? langText("norva.tune.position").arg(m_position + 1)
+                           : langText("norva.tune.positionNamed").arg(m_position + 1).arg(name);
+        m_status->setText(langText("norva.tune.moveTo").arg(where).arg(m_positionCount));
+        m_continue->show();
+        m_continue->setFocus();
+        return;
+    }
+    if (!cancelled && m_positionCount > 1)
+        averagePositions();
+    done(cancelled);
+}
+
+void MeasureWindow::nextPosition()
+{
+    if (!m_continue->isVisible() || !m_run)
+        return;
+    m_continue->hide();
+    if (m_audio)
+        m_audio->microphoneMoved(m_position);
+    // The outputs the first position measured, each again.
+    QList<int> again;
+    for (int ci : m_queue)
+        if (m_rowOf.contains(ci))
+            again << ci;
+    QString error;
+    if (!m_audio || !m_run->start(again, m_settings, *m_audio, &error)) {
+        done(true);
+        error[0] = error[0].toUpper();
+        m_status->setText(error + QLatin1Char('.'));
+    }
+}
+
+void MeasureWindow::averagePositions()
+{
+    for (auto it = m_taken.constBegin(); it != m_taken.constEnd(); ++it) {
+        const int ci = it.key(), row = m_rowOf.value(ci, -1);
+        if (row < 0 || int(it.value().size()) < m_positionCount)
+            continue;
+        const gcsx_chn &channel = working().chn[ci];
+        const Measurement mean = powerAverage(it.value());
+        const Measurement speaker = EqMatch::unprocessed(mean, channel, channel.volOut);
+        QString why;
+        if (!saveResult(ci, speaker, &why) || !m_measurements->load(ci, resultPath(ci + 1), &why)) {
+            m_table->setItem(row, 4, new QTableWidgetItem(why));
+            continue;
+        }
+        const PassBand band = passBand(channel);
+        const double level = EqMatch::meanLevel(smoothed(mean, Smoothing{3}), band.lo, band.hi);
+        m_table->setItem(row, 3, new QTableWidgetItem(QString::number(level, 'f', 1)));
+        const double spread =
+            spreadDb(it.value(), std::max(band.lo, 30.0), std::min(band.hi, 16000.0));
+        m_table->setItem(
+            row, 4,
+            new QTableWidgetItem(
+                langText("norva.ui.positionsMean").arg(m_positionCount).arg(spread, 0, 'f', 1)));
+    }
+}
+
+void MeasureWindow::done(bool cancelled)
+{
+    m_continue->hide();
+    m_positions->setEnabled(true);
     QString said = cancelled ? langText("norva.ui.cancelled")
                              : langText("norva.ui.outputsMeasured").arg(m_measured).arg(m_total);
     const QList<int> owedOutputs = m_run ? m_run->owed() : QList<int>();
@@ -348,6 +450,11 @@ void MeasureWindow::finished(bool cancelled)
 
 void MeasureWindow::cancel()
 {
+    if (m_continue->isVisible()) {
+        // Waiting for the microphone to move: nothing plays, the run ends here.
+        done(true);
+        return;
+    }
     if (!running())
         return;
     m_run->cancel();

@@ -53,6 +53,8 @@ public:
     QListWidget *outputList() const { return m_outputs; }
     QTableWidget *resultTable() const { return m_table; }
     QPushButton *measureButton() const { return m_measure; }
+    QSpinBox *positionsBox() const { return m_positions; }
+    QPushButton *continueButton() const { return m_continue; }
     QComboBox *timingBox() const { return m_sweep.timing; }
     ImpulseView *impulseView() const { return m_impulse; }
     ImpulseView *energyView() const { return m_energy; }
@@ -78,6 +80,11 @@ protected:
 private:
     void taken(int ci, const TakeResult &result, double levelDbfs);
     void finished(bool cancelled);
+    // The run at the next microphone position, once the installer has moved it.
+    void nextPosition();
+    // Every position measured: each output's response their power mean.
+    void averagePositions();
+    void done(bool cancelled);
     void showImpulse(int row);
     // The sum view's choice for output `ci`, as one undo step.
     void sendSum(int ci, double delayMs, float phase);
@@ -92,6 +99,13 @@ private:
     std::unique_ptr<MeasureRun> m_run;
     int m_total = 0, m_done = 0, m_measured = 0;
     QMap<int, TakeResult> m_results; // by table row
+    // Several microphone positions: the run's outputs and settings for each, where it stands
+    // (from 0), and each output's responses so far with its row in the table.
+    QList<int> m_queue;
+    MeasureRunSettings m_settings;
+    int m_position = 0, m_positionCount = 1;
+    QMap<int, std::vector<Measurement>> m_taken;
+    QMap<int, int> m_rowOf;
 
     QListWidget *m_outputs;
     SweepFields m_sweep;
@@ -102,5 +116,6 @@ private:
     SumPanel *m_sum;
     SumView *m_phase, *m_groupDelay;
     QTabWidget *m_views;
-    QPushButton *m_measure, *m_cancel;
+    QSpinBox *m_positions;
+    QPushButton *m_measure, *m_continue, *m_cancel;
 };

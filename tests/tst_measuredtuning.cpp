@@ -12,6 +12,7 @@
 #include "MeasureActions.h"
 #include "MeasureWindow.h"
 #include "RtaWindow.h"
+#include "SixPositions.h"
 #include "Smoothing.h"
 #include "SumPanel.h"
 #include "SumView.h"
@@ -587,6 +588,59 @@ private slots:
                 t->report()->toMarkdown().contains(QStringLiteral("- Microphone positions: 2")));
             QTest::mouseClick(t->discardButton(), Qt::LeftButton);
         }
+    }
+
+    // Measure at two microphone positions: the window asks for the move and waits, each
+    // output's response becomes the power mean of both, and the row says how far they differ;
+    // cancelled while it waits, the run ends there with every output given back.
+    void measureAtTwoPositions()
+    {
+        Tuner win;
+        QVERIFY(win.onTheDemoCar());
+        win.m()->setAudioFactory([&win] {
+            auto audio = std::make_unique<VirtualAudio>(sixpositions::car(),
+                                                        [&win] { return win.amp().heldParam(); });
+            audio->setRealTime(false);
+            return audio;
+        });
+        const gcsx_param before = win.amp().param();
+        const int steps = win.w->tuneHistory()->history()->stack()->count();
+        win.m()->openMeasure();
+        MeasureWindow *mw = win.m()->measureWindow();
+        QVERIFY(mw);
+        mw->positionsBox()->setValue(2);
+        for (int i = 0; i < mw->outputList()->count(); ++i)
+            mw->outputList()->item(i)->setCheckState(i == 0 ? Qt::Checked : Qt::Unchecked);
+        QSignalSpy finished(mw, &MeasureWindow::runFinished);
+        for (const bool cancel : {false, true}) {
+            QTest::mouseClick(mw->measureButton(), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(mw->continueButton()->isVisible(), 60000);
+            QCOMPARE(mw->status(), QStringLiteral("Move the microphone to position 2 (left 15 cm) "
+                                                  "of 2, then continue."));
+            QVERIFY(std::memcmp(win.amp().param().chn, before.chn, sizeof before.chn) == 0);
+            if (cancel) {
+                mw->cancel();
+                QCOMPARE(finished.size(), 1);
+                QCOMPARE(finished.takeFirst().at(0).toBool(), false);
+                QVERIFY(!mw->continueButton()->isVisible());
+                break;
+            }
+            QTest::mouseClick(mw->continueButton(), Qt::LeftButton);
+            QVERIFY(finished.wait(60000));
+            QCOMPARE(finished.takeFirst().at(0).toBool(), true);
+            const QString result = mw->resultTable()->item(0, 4)->text();
+            const QString lead = QStringLiteral("the power mean of 2 positions, which differ by "
+                                                "up to ");
+            QVERIFY2(result.startsWith(lead), qPrintable(result));
+            // The tweeter's dip moves between the two: they differ by far more than noise.
+            QVERIFY2(result.mid(lead.size()).section(QLatin1Char(' '), 0, 0).toDouble() > 1.0,
+                     qPrintable(result));
+            QVERIFY(win.m()->measurements()->has(0));
+        }
+        idle();
+        QVERIFY(std::memcmp(win.amp().param().chn, before.chn, sizeof before.chn) == 0);
+        QCOMPARE(win.w->tuneHistory()->history()->stack()->count(), steps);
+        mw->close();
     }
 
     // The live analyser beside the main window: an edit made there while the noise plays
