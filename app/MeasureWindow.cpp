@@ -235,8 +235,8 @@ bool MeasureWindow::start()
         connect(m_run.get(), &MeasureRun::timedBy, this, [this](int reference) {
             m_sweep.timing->setCurrentIndex(
                 std::max(0, m_sweep.timing->findData(-(reference + 1))));
-            m_status->setText(langText("norva.run.timedBy")
-                                  .arg(outputLabel(reference, working().chn[reference].name_type)));
+            m_status->setText(
+                m_run->timedByText(outputLabel(reference, working().chn[reference].name_type)));
         });
         connect(m_run.get(), &MeasureRun::finished, this, &MeasureWindow::finished);
     }

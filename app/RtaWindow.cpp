@@ -99,6 +99,21 @@ RtaWindow::RtaWindow(dspctrlservice *service, TuneHistory *history,
     for (QComboBox *box : {m_resolution, m_averaging})
         connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this,
                 &RtaWindow::viewChanged);
+    if (m_service) {
+        // The amplifier gone: the noise stops (what it would play through is no longer known);
+        // once it is read again it gets back the mutes it still owes.
+        connect(m_service, &dspctrlservice::usbstatuschanged, this, [this](bool connected) {
+            if (!connected && running())
+                stop();
+        });
+        connect(
+            m_service, &dspctrlservice::updateSceneParams, this,
+            [this] {
+                if (m_rta && !m_rta->running() && !m_rta->owed().isEmpty() && m_rta->stop())
+                    m_status->setText(langText("norva.ui.everyOutputIsBackAsIt"));
+            },
+            Qt::QueuedConnection);
+    }
     setRunning(false);
     m_clearHeld->setEnabled(false);
     resize(820, std::min(680, openingHeight(this)));

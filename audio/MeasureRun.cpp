@@ -100,6 +100,12 @@ QString MeasureRun::unsafe(const gcsx_param &p, int count, const QList<int> &out
     return QString();
 }
 
+QString MeasureRun::timedByText(const QString &reference) const
+{
+    const QString text = sharedText("norva.run.timedBy").arg(reference);
+    return m_channelsMixed ? text + sharedText("norva.run.channelsMixed") : text;
+}
+
 QString MeasureRun::cannotPlay(dspctrlservice *service, int count, const QList<int> &outputs,
                                int input, int reference)
 {
@@ -342,6 +348,8 @@ void MeasureRun::recorded(const std::shared_ptr<Take> &take)
         const size_t micChannel = reference >= 0 || loopback == 2 ? 0 : 1;
         if (find && !loopback) {
             result.untimed = true;
+            result.channelsMixed =
+                recorded.size() >= 2 && TakeAnalysis::sameSound(recorded[0], recorded[1]);
             result.error = sharedText("norva.run.noLoopbackFound");
             for (float v : recorded.empty() ? std::vector<float>() : recorded[0])
                 peak = std::max(peak, double(std::fabs(v)));
@@ -453,6 +461,7 @@ void MeasureRun::played(int ci, double levelDbfs, const TakeResult &result, doub
     // played without one is played again with it, once.
     if (!m_cancelled && result.untimed) {
         if (m_settings.reference < 0) {
+            m_channelsMixed = result.channelsMixed;
             m_settings.reference = m_fallbackReference;
             if (m_settings.reference >= 0)
                 emit timedBy(m_settings.reference);

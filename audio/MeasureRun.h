@@ -91,6 +91,9 @@ public:
                               int input, int reference);
 
     MeasureRun(dspctrlservice &service, int outputs, QObject *parent = nullptr);
+    // What timedBy() means, for output `reference` so named: why no loopback times the run
+    // (the two recording channels mixed into one, when they were), and which speaker does.
+    QString timedByText(const QString &reference) const;
     ~MeasureRun() override;
 
     // Measures `outputs` (from 0, or kAllOutputs) in turn through `audio` (which outlives the
@@ -159,6 +162,7 @@ private:
     int m_analysing = 0; // analyses not reported yet
     QList<Pending> m_queue;
     int m_fallbackReference = -1; // the speaker that times the run if there is no loopback
+    bool m_channelsMixed = false; // ... because the recording channels carried one sound
     QHash<int, Outcome> m_outcomes;
     // The sweep of the last level played: every output's first take shares it.
     std::shared_ptr<const Sweep> m_sweep;

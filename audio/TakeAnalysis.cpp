@@ -96,9 +96,28 @@ QString TakeAnalysis::loopbackProblem(const Sweep &sweep, const std::vector<floa
         // Channels the other way round: the microphone's answers as a wire does.
         if (peakDbfs(microphone) >= kSilenceDbfs && wireLike(sweep, microphone).ok())
             return sharedText("norva.take.loopbackSwapped").arg(loopbackChannel).arg(micChannel);
+        if (sameSound(microphone, loopback))
+            return sharedText("norva.take.channelsMixed")
+                .arg(std::min(loopbackChannel, micChannel))
+                .arg(std::max(loopbackChannel, micChannel));
         return sharedText("norva.take.noLoopback").arg(loopbackChannel);
     }
     return QString();
+}
+
+bool TakeAnalysis::sameSound(const std::vector<float> &a, const std::vector<float> &b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < n; ++i) {
+        ab += double(a[i]) * b[i];
+        aa += double(a[i]) * a[i];
+        bb += double(b[i]) * b[i];
+    }
+    // One sound at two gains correlates fully; a microphone and a wire, or two capsules, do
+    // not come near.
+    constexpr double kSame = 0.99;
+    return aa > 0 && bb > 0 && ab / std::sqrt(aa * bb) >= kSame;
 }
 
 double TakeAnalysis::clockPpm(const Sweep &sweep, const std::vector<float> &loopback)

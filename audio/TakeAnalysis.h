@@ -37,6 +37,8 @@ struct TakeResult {
     // Neither recording channel carried a loopback where the run was to find one: worth
     // playing again timed by a speaker's sound.
     bool untimed = false;
+    // ... because the two recording channels carried the same sound.
+    bool channelsMixed = false;
     // How much faster the recording's clock ran than the playback's (parts per million), as
     // the loopback tells (0 without one); beyond a few, the take was brought back to the
     // playback's clock before the rest.
@@ -105,6 +107,10 @@ public:
     static QString loopbackProblem(const Sweep &sweep, const std::vector<float> &microphone,
                                    const std::vector<float> &loopback, int loopbackChannel,
                                    int micChannel);
+    // Whether two recording channels carry the same sound (a device or a sound server that
+    // mixes its channels into one, as a one-channel microphone shown as two): neither can then
+    // be a loopback.
+    static bool sameSound(const std::vector<float> &a, const std::vector<float> &b);
     // A take played as `plan` says: the reference speaker's arrival (in `referenceBand`) from
     // the recording's first part, the measured output's from the rest.
     static TakeResult analyseAcoustic(const Sweep &sweep, const AcousticPlan &plan,

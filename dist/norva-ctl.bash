@@ -138,7 +138,7 @@ _norva_ctl()
         --sweep-seconds | --level | --max-level | --playback | --record | --input | --mic-sensitivity) return ;;
         esac
         if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W "--out --sweep-seconds --level --max-level --playback --record --input --timing --cal --mic-sensitivity --positions --positions-wait --audio --car" -- "$cur"))
+            COMPREPLY=($(compgen -W "--out --sweep-seconds --level --max-level --playback --record --input --timing --cal --mic-sensitivity --positions --positions-wait --sum --sum-delay --sum-invert --audio --car" -- "$cur"))
         fi
         ;;
     align)

@@ -64,6 +64,8 @@ public:
                 v = std::clamp(v * 1000.0f, -1.0f, 1.0f);
         if (swapped && recorded->size() == 2)
             std::swap((*recorded)[0], (*recorded)[1]);
+        if (mixed && recorded->size() == 2)
+            (*recorded)[1] = (*recorded)[0];
         return true;
     }
     void cancel() override {}
@@ -73,6 +75,7 @@ public:
     QList<int> clipOn;    // takes (from 1) whose microphone clips
     bool swapped = false; // the microphone on the second recording channel, the loopback first
     bool micOnly = false; // a USB microphone: one recording channel and no loopback
+    bool mixed = false;   // a sound server that gives the microphone on both channels
 
     std::vector<gcsx_param> heard; // what the amplifier held, per take
     std::vector<double> tails;     // how long each take recorded past its signal
@@ -298,6 +301,44 @@ private slots:
         QCOMPARE(wrong.error,
                  QStringLiteral("recording channel 2 carries a microphone, not the loopback; "
                                 "channel 1 does: time by the loopback on recording channel 1"));
+    }
+
+    // A sound server that mixes the recording channels into one: no loopback can be told
+    // apart, and that is said, whether the run looks for one or is told where it is.
+    void mixedRecordingChannelsSaid()
+    {
+        for (const int told : {MeasureRunSettings::kFindLoopback, 2}) {
+            ServiceBench bench(false);
+            applyDemoTuning(bench.amp());
+            QVERIFY(bench.connectAndSync());
+            WatchingAudio audio(bench.amp(), 0);
+            audio.mixed = true;
+            MeasureRun run(*bench.service, 8);
+            QList<TakeResult> results;
+            QString timedBy;
+            QObject::connect(&run, &MeasureRun::taken,
+                             [&](int, const TakeResult &r, double) { results << r; });
+            QObject::connect(&run, &MeasureRun::timedBy,
+                             [&](int) { timedBy = run.timedByText(QStringLiteral("output 3")); });
+            QSignalSpy finished(&run, &MeasureRun::finished);
+            MeasureRunSettings settings;
+            settings.loopbackChannel = told;
+            QString why;
+            QVERIFY2(run.start({4}, settings, audio, &why), qPrintable(why));
+            QVERIFY(finished.wait(60000));
+            QCOMPARE(results.size(), 1);
+            if (told == MeasureRunSettings::kFindLoopback) {
+                QVERIFY2(results[0].ok, qPrintable(results[0].error));
+                QVERIFY2(timedBy.endsWith(QStringLiteral(
+                             "; the two recording channels carry the same sound (the recording "
+                             "device or its sound server mixes them into one)")),
+                         qPrintable(timedBy));
+            } else {
+                QVERIFY2(results[0].error.startsWith(
+                             QStringLiteral("recording channels 1 and 2 carry the same sound")),
+                         qPrintable(results[0].error));
+            }
+        }
     }
 
     // A one-channel microphone and no loopback: told to find one, the run times by a speaker

@@ -22,10 +22,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
-#include <map>
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sys/stat.h>
 
@@ -1077,6 +1077,51 @@ private slots:
                      (r.code == 1 &&
                       r.err.trimmed() == QStringLiteral("norva-ctl: no audio device found")),
                  qPrintable(r.err));
+    }
+
+    // measure --sum: a crossover checked from a terminal, as tried with its second output
+    // turned over and delayed, nothing sent; a pair not measured is refused before anything
+    // plays.
+    void sumFromATerminal()
+    {
+        QTemporaryDir dir;
+        const QStringList measure{
+            QStringLiteral("measure"), QStringLiteral("1"), QStringLiteral("3"),
+            QStringLiteral("--out"),   dir.path(),          QStringLiteral("--sum")};
+        const struct {
+            QStringList args;
+            const char *why;
+        } refused[] = {
+            {{QStringLiteral("1,4")}, "--sum 1,4: both outputs must be measured"},
+            {{QStringLiteral("1,1")}, "--sum: two outputs measured, as 1,3"},
+            {{QStringLiteral("1,3"), QStringLiteral("--sum-delay"), QStringLiteral("11")},
+             "--sum-delay: 0 to 10 ms"},
+        };
+        for (const auto &c : refused) {
+            const Result r = ctl(QStringLiteral("demo"), measure + c.args);
+            QCOMPARE(r.code, 2);
+            QVERIFY2(r.err.contains(QLatin1String(c.why)), qPrintable(r.err));
+        }
+        const Result r =
+            ctl(QStringLiteral("demo"),
+                measure + QStringList{QStringLiteral("1,3"), QStringLiteral("--sum-invert"),
+                                      QStringLiteral("--sum-delay"), QStringLiteral("0.5")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QRegularExpressionMatch m =
+            QRegularExpression(
+                QStringLiteral("sum 1\\+3: where they meet \\(\\d+-\\d+ Hz\\) "
+                               "([\\d.]+) dB worst, ([\\d.]+) dB mean from the two in "
+                               "phase; with output 3 at 0.50 ms, inverted: ([\\d.]+) dB "
+                               "worst, ([\\d.]+) dB mean\n"))
+                .match(r.out);
+        QVERIFY2(m.hasMatch(), qPrintable(r.out));
+        QVERIFY(m.captured(1) != m.captured(3) || m.captured(2) != m.captured(4));
+        Measurement sum;
+        QString why;
+        QVERIFY2(
+            MeasurementReader::readFile(dir.filePath(QStringLiteral("sum-1-3.txt")), &sum, &why),
+            qPrintable(why));
+        QVERIFY(sum.phase.size() == sum.freq.size() && sum.freq.size() > 100);
     }
 
     // Through norva-sim's socket the virtual car renders from what the simulator holds: an

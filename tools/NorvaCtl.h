@@ -4,9 +4,11 @@
 
 #include "AudioBackend.h"
 #include "Sweep.h"
+#include "TakeAnalysis.h"
 #include "gcsx_param.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QStringList>
 #include <cmath>
 #include <memory>
@@ -80,6 +82,16 @@ private:
     int outputsFrom(const QStringList &words, QList<int> *outputs);
     // --positions N and --positions-wait S at a[i], as parseMeasureOption takes its options.
     int parsePositionsOption(const QStringList &a, int &i, int *positions, double *wait);
+    // Two measured outputs summed, from 1 (measure --sum A,B): how far their sum lies from
+    // the two in phase where they meet, and as tried with B at `tryDelayMs` (NaN: as it is)
+    // and inverted when `invert`; the sum as tried written to `dir`.
+    struct SumAsked {
+        int a = 0, b = 0;
+    };
+    int parseSumOption(const QStringList &a, int &i, QList<SumAsked> *sums, double *tryDelayMs,
+                       bool *invert);
+    int reportSums(const QList<SumAsked> &sums, const QHash<int, TakeResult> &takes,
+                   double tryDelayMs, bool invert, const QString &dir);
     // Says `text` and waits for Enter, or `seconds` when not negative; false when there is no
     // Enter to come (the input closed) or a signal came. It leaves no signal handler set.
     bool waitForMove(const QString &text, double seconds);

@@ -249,11 +249,17 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
     QStringList pos;
     int positions = 1;
     double positionsWait = -1; // s; -1: Enter moves on
+    QList<SumAsked> sums;
+    double sumDelay = std::nan("");
+    bool sumInvert = false;
     for (int i = 0; i < a.size(); ++i) {
         const QString &k = a[i];
         const bool value = i + 1 < a.size();
         if (k == QLatin1String("--out") && value) {
             o.outDir = a[++i];
+        } else if (const int r = parseSumOption(a, i, &sums, &sumDelay, &sumInvert)) {
+            if (r < 0)
+                return UsageError;
         } else if (const int r = parsePositionsOption(a, i, &positions, &positionsWait)) {
             if (r < 0)
                 return UsageError;
@@ -270,6 +276,13 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
         return r;
     if (o.outputs.isEmpty())
         return fail(UsageError, usageText);
+    for (const SumAsked &sum : sums)
+        if (!o.outputs.contains(sum.a) || !o.outputs.contains(sum.b))
+            return fail(
+                UsageError,
+                QStringLiteral("--sum %1,%2: both outputs must be measured").arg(sum.a).arg(sum.b));
+    if ((!std::isnan(sumDelay) || sumInvert) && sums.isEmpty())
+        return fail(UsageError, QStringLiteral("--sum-delay and --sum-invert try a --sum"));
     MeasureRunSettings settings;
     std::unique_ptr<AudioBackend> audio;
     if (const int r = prepareMeasure(o, &settings, &audio))
@@ -297,6 +310,7 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
         queue << ch - 1;
     int measured = 0, position = 0;
     QHash<int, std::vector<Measurement>> taken; // per output, a response per position
+    QHash<int, TakeResult> first;               // per output, its take at the first position
     bool loopbackSaid = false;
     MeasureRun run(*m_service, shownOutputs());
     QEventLoop loop;
@@ -328,6 +342,8 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
                                      .arg(ch)
                                      .arg(levelDbfs, 0, 'f', 1);
             taken[ch].push_back(r.response);
+            if (position == 0)
+                first.insert(ch, r);
             // The response through the output as it is: the file says so, with the output's
             // processing, so a reader can take it out again.
             if (!writeFile(file,
@@ -348,10 +364,9 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
                     .arg(clocks));
             ++measured;
         });
-    QObject::connect(&run, &MeasureRun::timedBy, &run, [this](int reference) {
+    QObject::connect(&run, &MeasureRun::timedBy, &run, [this, &run](int reference) {
         out(QStringLiteral("timing: %1 (as --timing acoustic:%2)\n")
-                .arg(sharedText("norva.run.timedBy")
-                         .arg(QStringLiteral("output %1").arg(reference + 1)))
+                .arg(run.timedByText(QStringLiteral("output %1").arg(reference + 1)))
                 .arg(reference + 1));
     });
     QObject::connect(&run, &MeasureRun::finished, &loop, &QEventLoop::quit);
@@ -393,6 +408,8 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
     if (position < positions)
         return fail(DeviceError, QStringLiteral("no Enter to come (the input is closed): use "
                                                 "--positions-wait"));
+    if (const int r = reportSums(sums, first, sumDelay, sumInvert, o.outDir))
+        return r;
     // Each output's positions as one, with how far they differ over its band.
     for (int ch : o.outputs) {
         const std::vector<Measurement> &all = taken.value(ch);

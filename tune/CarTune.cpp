@@ -73,8 +73,7 @@ CarTune::CarTune(dspctrlservice &service, int outputs, QObject *parent)
     // The pairs and the final takes are timed by the same speaker, not looked for again.
     connect(m_run.get(), &MeasureRun::timedBy, this, [this](int reference) {
         m_options.measure.reference = reference;
-        emit progress(sharedText("norva.run.timedBy").arg(outputName(working(), reference)), m_done,
-                      m_total);
+        emit progress(m_run->timedByText(outputName(working(), reference)), m_done, m_total);
     });
     connect(m_run.get(), &MeasureRun::finished, this, [this](bool cancelled) {
         if (m_final)
