@@ -209,6 +209,9 @@ void HistoryActions::clear()
 
 void HistoryActions::store(AbSlots::Slot slot)
 {
+    // A measurement's solo is no tune to keep.
+    if (busy())
+        return;
     m_history.checkpoint();
     m_ab.store(slot, TuneState::fromStore());
     updateEnabled();

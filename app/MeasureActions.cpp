@@ -325,10 +325,15 @@ void MeasureActions::openRta()
     m_rtaWindow->raise();
 }
 
-void MeasureActions::openMeasure()
+void MeasureActions::stopRta()
 {
     if (m_rtaWindow)
         m_rtaWindow->stop();
+}
+
+void MeasureActions::openMeasure()
+{
+    stopRta();
     if (!m_measureWindow) {
         m_measureWindow =
             new MeasureWindow(m_service, m_history, &m_measurements, m_audio, m_window);
@@ -343,8 +348,7 @@ void MeasureActions::openMeasure()
 
 void MeasureActions::openCarTune()
 {
-    if (m_rtaWindow)
-        m_rtaWindow->stop();
+    stopRta();
     if (!m_carTuneWindow) {
         m_carTuneWindow = new CarTuneWindow(
             m_service, m_history, &m_measurements, m_audio,

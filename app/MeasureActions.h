@@ -66,6 +66,9 @@ public:
     // The live analyser leaves the main window free to edit while it plays; a measurement or
     // a car tune opened meanwhile stops it first (one solo at a time).
     void openRta();
+    // Stops the live analyser, if it plays (before anything that would fight its solo: a
+    // scene, the router, an upgrade).
+    void stopRta();
     RtaWindow *rtaWindow() const { return m_rtaWindow; }
     // After each read of an amplifier: what an interrupted measurement or tune left on it is
     // named and, once the installer agrees, given back (no undo step: it was never a tune).

@@ -165,7 +165,7 @@ QString MeasureWindow::status() const
 
 void MeasureWindow::refresh()
 {
-    if (running() || m_continue->isVisible())
+    if (running() || !m_continue->isHidden())
         return;
     m_outputs->clear();
     for (int ci = 0; ci < shownOutputs(); ++ci) {
@@ -203,7 +203,7 @@ void MeasureWindow::refresh()
 
 bool MeasureWindow::start()
 {
-    if (running() || m_continue->isVisible())
+    if (running() || !m_continue->isHidden())
         return false;
     QList<int> queue;
     for (int i = 0; i < m_outputs->count(); ++i)
@@ -235,6 +235,8 @@ bool MeasureWindow::start()
         connect(m_run.get(), &MeasureRun::timedBy, this, [this](int reference) {
             m_sweep.timing->setCurrentIndex(
                 std::max(0, m_sweep.timing->findData(-(reference + 1))));
+            // The later microphone positions time by it too, without looking again.
+            m_settings.reference = reference;
             m_status->setText(
                 m_run->timedByText(outputLabel(reference, working().chn[reference].name_type)));
         });
@@ -264,6 +266,7 @@ bool MeasureWindow::start()
     m_queue = queue;
     m_settings = settings;
     m_position = 0;
+    m_incomplete = 0;
     m_positionCount = m_positions->value();
     m_taken.clear();
     m_rowOf.clear();
@@ -319,6 +322,10 @@ void MeasureWindow::taken(int ci, const TakeResult &r, double levelDbfs)
             m_results.insert(row, r);
             m_taken[ci] = {r.response};
             m_rowOf[ci] = row;
+            // The later positions use the loopback found, without looking again.
+            if (r.loopbackChannel &&
+                m_settings.loopbackChannel == MeasureRunSettings::kFindLoopback)
+                m_settings.loopbackChannel = r.loopbackChannel;
             m_sum->add(ci, r, channel.delay, channel.phase);
             m_table->setCurrentCell(row, 0);
         } else {
@@ -378,12 +385,12 @@ void MeasureWindow::finished(bool cancelled)
     }
     if (!cancelled && m_positionCount > 1)
         averagePositions();
-    done(cancelled);
+    endRun(cancelled);
 }
 
 void MeasureWindow::nextPosition()
 {
-    if (!m_continue->isVisible() || !m_run)
+    if (!!m_continue->isHidden() || !m_run)
         return;
     m_continue->hide();
     if (m_audio)
@@ -395,7 +402,7 @@ void MeasureWindow::nextPosition()
             again << ci;
     QString error;
     if (!m_audio || !m_run->start(again, m_settings, *m_audio, &error)) {
-        done(true);
+        endRun(true);
         error[0] = error[0].toUpper();
         m_status->setText(error + QLatin1Char('.'));
     }
@@ -403,10 +410,16 @@ void MeasureWindow::nextPosition()
 
 void MeasureWindow::averagePositions()
 {
+    m_incomplete = 0;
     for (auto it = m_taken.constBegin(); it != m_taken.constEnd(); ++it) {
         const int ci = it.key(), row = m_rowOf.value(ci, -1);
-        if (row < 0 || int(it.value().size()) < m_positionCount)
+        if (row < 0)
             continue;
+        // Its row says which position failed; its measurement stays the first position's.
+        if (int(it.value().size()) < m_positionCount) {
+            ++m_incomplete;
+            continue;
+        }
         const gcsx_chn &channel = working().chn[ci];
         const Measurement mean = powerAverage(it.value());
         const Measurement speaker = EqMatch::unprocessed(mean, channel, channel.volOut);
@@ -427,12 +440,14 @@ void MeasureWindow::averagePositions()
     }
 }
 
-void MeasureWindow::done(bool cancelled)
+void MeasureWindow::endRun(bool cancelled)
 {
     m_continue->hide();
     m_positions->setEnabled(true);
     QString said = cancelled ? langText("norva.ui.cancelled")
                              : langText("norva.ui.outputsMeasured").arg(m_measured).arg(m_total);
+    if (!cancelled && m_incomplete > 0)
+        said += langText("norva.ui.positionsIncomplete").arg(m_incomplete);
     const QList<int> owedOutputs = m_run ? m_run->owed() : QList<int>();
     if (!owedOutputs.isEmpty()) {
         QStringList owed;
@@ -445,14 +460,14 @@ void MeasureWindow::done(bool cancelled)
     m_status->setText(said);
     m_measure->setEnabled(true);
     m_cancel->setEnabled(false);
-    emit runFinished(m_measured == m_total && !cancelled);
+    emit runFinished(m_measured == m_total && m_incomplete == 0 && !cancelled);
 }
 
 void MeasureWindow::cancel()
 {
-    if (m_continue->isVisible()) {
+    if (!m_continue->isHidden()) {
         // Waiting for the microphone to move: nothing plays, the run ends here.
-        done(true);
+        endRun(true);
         return;
     }
     if (!running())
@@ -465,4 +480,10 @@ void MeasureWindow::closeEvent(QCloseEvent *event)
 {
     cancel();
     QDialog::closeEvent(event);
+}
+
+void MeasureWindow::done(int result)
+{
+    cancel();
+    QDialog::done(result);
 }

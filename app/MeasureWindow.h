@@ -76,6 +76,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Esc too: a window put away ends its run, as one closed does.
+    void done(int result) override;
 
 private:
     void taken(int ci, const TakeResult &result, double levelDbfs);
@@ -84,7 +86,7 @@ private:
     void nextPosition();
     // Every position measured: each output's response their power mean.
     void averagePositions();
-    void done(bool cancelled);
+    void endRun(bool cancelled);
     void showImpulse(int row);
     // The sum view's choice for output `ci`, as one undo step.
     void sendSum(int ci, double delayMs, float phase);
@@ -106,6 +108,7 @@ private:
     int m_position = 0, m_positionCount = 1;
     QMap<int, std::vector<Measurement>> m_taken;
     QMap<int, int> m_rowOf;
+    int m_incomplete = 0; // outputs a later position did not measure
 
     QListWidget *m_outputs;
     SweepFields m_sweep;

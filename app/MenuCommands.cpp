@@ -4,6 +4,7 @@
 #include "DesignScale.h"
 #include "HistoryActions.h"
 #include "LanguageManager.h"
+#include "MeasureActions.h"
 #include "MicMainPanel.h"
 #include "ampform.h"
 #include "dspctrlservice.h"
@@ -19,6 +20,19 @@ MenuCommands::MenuCommands(ampform *window) : QObject(window), m_w(window) {}
 
 void MenuCommands::run(MenuCommand command)
 {
+    // What changes the outputs' mutes and routing, or the whole amplifier, ends the live
+    // analyser's solo first.
+    switch (command) {
+    case MenuCommand::Scenes:
+    case MenuCommand::Router:
+    case MenuCommand::Upgrade:
+    case MenuCommand::RemoteUpgrade:
+    case MenuCommand::FactoryReset:
+        m_w->measureActions()->stopRta();
+        break;
+    default:
+        break;
+    }
     switch (command) {
     case MenuCommand::Scenes:
         m_w->sceneManager()->setWindowModality(Qt::ApplicationModal);

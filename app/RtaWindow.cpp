@@ -47,7 +47,8 @@ RtaWindow::RtaWindow(dspctrlservice *service, TuneHistory *history,
 {
     setWindowTitle(langText("norva.ui.rta"));
     auto *buttons = new QHBoxLayout;
-    QVBoxLayout *layout = scrollingBody(this, buttons);
+    // No scrolling body: the spectrum takes whatever height the settings leave it.
+    auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     m_fields.refused = [this](const QString &why) { m_status->setText(why); };
     m_fields.addLiveRows(form);
@@ -61,6 +62,11 @@ RtaWindow::RtaWindow(dspctrlservice *service, TuneHistory *history,
     m_averaging->addItem(QStringLiteral("16"), 16);
     m_averaging->addItem(langText("norva.ui.rtaInfinite"), RtaAverage::kInfinite);
     m_averaging->setCurrentIndex(1);
+    // A microphone with a loopback beside it may be on either channel, as Measure allows.
+    m_microphone = new QComboBox(this);
+    for (int channel : {1, 2})
+        m_microphone->addItem(langText("norva.ui.rtaMicChannel").arg(channel), channel);
+    form->addRow(langText("norva.ui.rtaMicrophone"), m_microphone);
     form->addRow(langText("norva.ui.rtaResolution"), m_resolution);
     form->addRow(langText("norva.ui.rtaAveraging"), m_averaging);
     // The settings beside the outputs, so that the spectrum has the window's height.
@@ -77,8 +83,9 @@ RtaWindow::RtaWindow(dspctrlservice *service, TuneHistory *history,
     layout->addWidget(m_status);
     m_view = new SumView(this);
     m_view->setScale({std::nan(""), 50.0, 10.0, QStringLiteral("dB"), false});
-    m_view->setMinimumHeight(300);
+    m_view->setMinimumHeight(200);
     layout->addWidget(m_view, 1);
+    layout->addLayout(buttons);
     m_start = new QPushButton(langText("norva.ui.rtaStart"), this);
     m_stop = new QPushButton(langText("norva.ui.rtaStop"), this);
     m_hold = new QPushButton(langText("norva.ui.rtaHold"), this);
@@ -109,8 +116,10 @@ RtaWindow::RtaWindow(dspctrlservice *service, TuneHistory *history,
         connect(
             m_service, &dspctrlservice::updateSceneParams, this,
             [this] {
-                if (m_rta && !m_rta->running() && !m_rta->owed().isEmpty() && m_rta->stop())
+                if (m_rta && !m_rta->running() && !m_rta->owed().isEmpty() && m_rta->stop()) {
                     m_status->setText(langText("norva.ui.everyOutputIsBackAsIt"));
+                    setRunning(false);
+                }
             },
             Qt::QueuedConnection);
     }
@@ -175,6 +184,7 @@ bool RtaWindow::start()
     s.levelDbfs = fields.sweep.levelDbfs;
     s.ceilingDbfs = fields.ceilingDbfs;
     s.calibration = fields.microphone.calibration;
+    s.microphoneChannel = m_microphone->currentData().toInt();
     s.fraction = m_resolution->currentData().toInt();
     s.averages = m_averaging->currentData().toInt();
     m_target =
@@ -184,7 +194,7 @@ bool RtaWindow::start()
         connect(m_rta.get(), &LiveRta::updated, this, &RtaWindow::draw);
         connect(m_rta.get(), &LiveRta::failed, this, [this](const QString &why) {
             setRunning(false);
-            m_status->setText(langText("norva.ui.rtaFailed").arg(why));
+            m_status->setText(langText("norva.ui.rtaFailed").arg(why) + givenBack());
         });
     }
     // Whatever was edited before is a step of its own; the solo is none, and what is edited
@@ -211,18 +221,22 @@ void RtaWindow::stop()
     if (!m_rta)
         return;
     const bool wasRunning = m_rta->running();
-    const bool back = m_rta->stop();
+    m_rta->stop();
     setRunning(false);
     if (!wasRunning)
         return;
-    QString said = langText("norva.ui.rtaStopped");
-    if (!back) {
-        QStringList owed;
-        for (int ci : m_rta->owed())
-            owed << QString::number(ci + 1);
-        said += langText("norva.ui.mutesOwed").arg(owed.join(QStringLiteral(", ")));
-    }
-    m_status->setText(said);
+    m_status->setText(langText("norva.ui.rtaStopped") + givenBack());
+}
+
+QString RtaWindow::givenBack() const
+{
+    const QList<int> owedOutputs = m_rta ? m_rta->owed() : QList<int>();
+    if (owedOutputs.isEmpty())
+        return QLatin1Char(' ') + langText("norva.ui.everyOutputIsBackAsIt");
+    QStringList owed;
+    for (int ci : owedOutputs)
+        owed << QString::number(ci + 1);
+    return langText("norva.ui.mutesOwed").arg(owed.join(QStringLiteral(", ")));
 }
 
 void RtaWindow::setRunning(bool on)
@@ -231,8 +245,11 @@ void RtaWindow::setRunning(bool on)
     m_stop->setEnabled(on);
     m_hold->setEnabled(on);
     m_outputs->setEnabled(!on);
+    m_microphone->setEnabled(!on);
     m_fields.setEnabled(!on);
-    if (!on && m_history && m_history->paused()) {
+    // Mutes the amplifier still owes are no edit of the installer's: the history waits for
+    // them to go back.
+    if (!on && m_history && m_history->paused() && (!m_rta || m_rta->owed().isEmpty())) {
         m_history->setPaused(false);
         m_history->checkpoint();
     }
@@ -311,4 +328,10 @@ void RtaWindow::closeEvent(QCloseEvent *event)
 {
     stop();
     event->accept();
+}
+
+void RtaWindow::done(int result)
+{
+    stop();
+    QDialog::done(result);
 }

@@ -47,17 +47,22 @@ public:
     QListWidget *outputList() const { return m_outputs; }
     QComboBox *resolutionBox() const { return m_resolution; }
     QComboBox *averagingBox() const { return m_averaging; }
+    QComboBox *microphoneBox() const { return m_microphone; }
     SumView *view() const { return m_view; }
     QString status() const;
     LiveRta *analyser() const { return m_rta.get(); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Esc too: the noise never plays on behind a window put away.
+    void done(int result) override;
 
 private:
     void draw();
     void viewChanged();
     void setRunning(bool on);
+    // "Every output is back as it was", or which outputs the amplifier still owes.
+    QString givenBack() const;
 
     QPointer<dspctrlservice> m_service;
     QPointer<TuneHistory> m_history;
@@ -70,7 +75,7 @@ private:
 
     SweepFields m_fields;
     QListWidget *m_outputs;
-    QComboBox *m_resolution, *m_averaging;
+    QComboBox *m_resolution, *m_averaging, *m_microphone;
     SumView *m_view;
     QLabel *m_status;
     QPushButton *m_start, *m_stop, *m_hold, *m_clearHeld;

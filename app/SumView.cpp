@@ -34,7 +34,8 @@ void SumView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), QColor(24, 26, 30));
-    const QRectF plot = QRectF(rect()).adjusted(40, 8, -8, -20);
+    // Room above the plot for the vertical unit, beside the first tick rather than on it.
+    const QRectF plot = QRectF(rect()).adjusted(40, 22, -12, -20);
     p.setPen(QColor(200, 200, 200));
     if (m_curves.empty()) {
         p.drawText(rect(), Qt::AlignCenter, langText("norva.ui.sumEmpty"));
@@ -68,8 +69,10 @@ void SumView::paintEvent(QPaintEvent *)
     }
     for (double f : {20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0}) {
         p.drawLine(QPointF(x(f), plot.top()), QPointF(x(f), plot.bottom()));
-        p.drawText(QRectF(x(f) - 20, plot.bottom() + 2, 40, 16), Qt::AlignCenter,
-                   f >= 1000 ? QStringLiteral("%1k").arg(f / 1000) : QString::number(f));
+        // The last line's label would sit on the unit's.
+        if (f < 20000.0)
+            p.drawText(QRectF(x(f) - 20, plot.bottom() + 2, 40, 16), Qt::AlignCenter,
+                       f >= 1000 ? QStringLiteral("%1k").arg(f / 1000) : QString::number(f));
     }
     p.setRenderHint(QPainter::Antialiasing);
     double legend = plot.left() + 6;
@@ -99,5 +102,5 @@ void SumView::paintEvent(QPaintEvent *)
     p.drawText(plot.adjusted(6, 0, 0, 0), Qt::AlignTop | Qt::AlignLeft, m_title);
     p.drawText(QRectF(plot.right() - 40, plot.bottom() + 2, 40, 16), Qt::AlignRight,
                QStringLiteral("Hz"));
-    p.drawText(QRectF(0, plot.bottom() + 2, 36, 16), Qt::AlignRight, m_scale.unit);
+    p.drawText(QRectF(0, 0, 36, 14), Qt::AlignRight | Qt::AlignVCenter, m_scale.unit);
 }

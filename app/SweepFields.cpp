@@ -94,11 +94,18 @@ void SweepFields::setEnabled(bool on) const
 bool SweepFields::setCalibration(const QString &path, QString *error)
 {
     Measurement cal;
-    if (!path.isEmpty() && !MeasurementReader::readFile(path, &cal, error))
+    QByteArray text;
+    if (!path.isEmpty() && !MeasurementReader::readFile(path, &cal, error, nullptr, &text))
         return false;
     microphone.calibration = std::move(cal);
     microphone.calibrationName = path.isEmpty() ? QString() : QFileInfo(path).fileName();
-    calibration->setText(path.isEmpty() ? langText("norva.ui.none") : QFileInfo(path).fileName());
+    microphone.header = MeasurementReader::calibrationHeader(text);
+    QString shown = path.isEmpty() ? langText("norva.ui.none") : QFileInfo(path).fileName();
+    // The file's own figure, for the installer to set the sensitivity by.
+    if (std::isfinite(microphone.header.sensFactorDb))
+        shown +=
+            QStringLiteral(" (Sens Factor %1 dB)").arg(microphone.header.sensFactorDb, 0, 'f', 2);
+    calibration->setText(shown);
     return true;
 }
 

@@ -189,7 +189,7 @@ void shootRta(RtaWindow *window, dspctrlservice *service, const QString &file)
         }
     });
     QTimer::singleShot(5000, window, [window, file] {
-        window->resize(820, 720);
+        window->resize(820, 800);
         const bool ok = window->grab().save(file, "PNG");
         if (!ok)
             std::fprintf(stderr, "norva: cannot write %s\n", qPrintable(file));

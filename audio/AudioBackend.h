@@ -38,6 +38,8 @@ struct PlayRecord {
     // signal (seconds; -1 never): what the take switches there follows the stream, not a clock.
     double markSeconds = -1;
     std::function<void()> onMark;
+    // A live stream's: the recording channel (from 1) handed to the listener.
+    int listenChannel = 1;
 };
 
 class AudioBackend

@@ -68,10 +68,10 @@ bool LiveRta::start(const LiveRtaSettings &settings, AudioBackend &audio, QStrin
     m_noise = PinkNoise::make(settings.sampleRate, settings.levelDbfs);
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        m_average = std::make_unique<RtaAverage>(m_noise, m_settings.fraction, m_settings.averages);
+        makeAverage();
         m_history.assign(PinkNoise::kPeriod, 0.0f);
-        m_heard = m_sinceAnalysis = 0;
-        m_peak = m_periodPeak = 0;
+        m_heard = m_skip = m_sinceAnalysis = m_quarter = 0;
+        m_quarterPeaks.fill(0.0f);
         m_announced = false;
     }
     m_seen = working();
@@ -83,8 +83,10 @@ bool LiveRta::start(const LiveRtaSettings &settings, AudioBackend &audio, QStrin
     request.playback = settings.playback;
     request.record = settings.record;
     request.sampleRate = settings.sampleRate;
-    request.recordChannels = 1;
-    request.fewerChannels = true;
+    // The microphone's channel and those before it; a one-channel microphone has only that.
+    request.recordChannels = std::clamp(settings.microphoneChannel, 1, 2);
+    request.listenChannel = request.recordChannels;
+    request.fewerChannels = request.recordChannels == 1;
     request.signal = m_noise.period;
     m_worker = std::thread([this, request] {
         QString why;
@@ -139,23 +141,34 @@ void LiveRta::ended(const QString &why)
     emit failed(why);
 }
 
+void LiveRta::makeAverage()
+{
+    // A window every quarter period: N periods are spanned by 4 (N - 1) + 1 of them.
+    const int averages = m_settings.averages;
+    const int windows = averages == RtaAverage::kInfinite ? RtaAverage::kInfinite
+                                                          : 4 * (std::max(1, averages) - 1) + 1;
+    m_average = std::make_unique<RtaAverage>(m_noise, m_settings.fraction, windows);
+}
+
 void LiveRta::setView(int fraction, int averages)
 {
     m_settings.fraction = std::clamp(fraction, 1, 24);
     m_settings.averages = averages;
     std::lock_guard<std::mutex> hold(m_lock);
     if (m_average)
-        m_average = std::make_unique<RtaAverage>(m_noise, m_settings.fraction, m_settings.averages);
+        makeAverage();
 }
 
 void LiveRta::restart()
 {
     std::lock_guard<std::mutex> hold(m_lock);
     if (m_average)
-        m_average = std::make_unique<RtaAverage>(m_noise, m_settings.fraction, m_settings.averages);
-    // What is in the ring now was played before the change.
+        makeAverage();
+    // What is in the ring now was played before the change, and what the devices still hold
+    // for a moment after it.
     m_heard = 0;
     m_sinceAnalysis = 0;
+    m_skip = size_t(kSettleSeconds * m_settings.sampleRate);
 }
 
 void LiveRta::watch()
@@ -178,9 +191,14 @@ void LiveRta::heard(const float *frames, size_t count, bool afterGap)
         if (afterGap)
             m_heard = m_sinceAnalysis = 0;
         for (size_t i = 0; i < count; ++i) {
+            if (m_skip) {
+                --m_skip;
+                continue;
+            }
             const float v = frames[i];
             m_history[m_heard % m_history.size()] = v;
-            m_periodPeak = std::max(m_periodPeak, std::fabs(v));
+            float &peak = m_quarterPeaks[m_quarter];
+            peak = std::max(peak, std::fabs(v));
             ++m_heard;
             if (m_heard < m_history.size() || ++m_sinceAnalysis < kHop)
                 continue;
@@ -193,8 +211,8 @@ void LiveRta::heard(const float *frames, size_t count, bool afterGap)
             std::copy(m_history.begin(), m_history.begin() + long(start),
                       period.begin() + long(m_history.size() - start));
             m_average->add(period.data());
-            m_peak = m_periodPeak;
-            m_periodPeak = 0;
+            m_quarter = (m_quarter + 1) % m_quarterPeaks.size();
+            m_quarterPeaks[m_quarter] = 0;
             if (!m_announced)
                 announce = m_announced = true;
         }
@@ -228,11 +246,15 @@ Measurement LiveRta::spectrum() const
 int LiveRta::periods() const
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    return m_average ? m_average->count() : 0;
+    const int windows = m_average ? m_average->count() : 0;
+    const int spanned = windows ? (windows - 1) / 4 + 1 : 0;
+    return m_settings.averages == RtaAverage::kInfinite ? spanned
+                                                        : std::min(spanned, m_settings.averages);
 }
 
 double LiveRta::peakDbfs() const
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    return 20.0 * std::log10(std::max(double(m_peak), 1e-12));
+    const float peak = *std::max_element(m_quarterPeaks.begin(), m_quarterPeaks.end());
+    return 20.0 * std::log10(std::max(double(peak), 1e-12));
 }

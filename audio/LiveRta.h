@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -24,13 +25,14 @@ class dspctrlservice;
 struct LiveRtaSettings {
     QString playback, record; // device names; "" the default
     double sampleRate = 48000;
-    int input = 1;            // the analog input (from 1) the playback is wired to
-    QList<int> outputs;       // from 0: one alone, or several at the gain music reaches them with
-    double levelDbfs = -30;   // the noise's peak
-    double ceilingDbfs = -10; // never above this
-    int fraction = 6;         // 1/N octave
-    int averages = 4;         // periods, or RtaAverage::kInfinite
-    Measurement calibration;  // the microphone's response, taken out
+    int input = 1;             // the analog input (from 1) the playback is wired to
+    QList<int> outputs;        // from 0: one alone, or several at the gain music reaches them with
+    double levelDbfs = -30;    // the noise's peak
+    double ceilingDbfs = -10;  // never above this
+    int fraction = 6;          // 1/N octave
+    int averages = 4;          // periods, or RtaAverage::kInfinite
+    int microphoneChannel = 1; // the recording channel (from 1) the microphone is on
+    Measurement calibration;   // the microphone's response, taken out
 };
 
 class LiveRta : public QObject
@@ -51,12 +53,15 @@ public:
 
     // Another resolution or averaging: the average starts again.
     void setView(int fraction, int averages);
-    // Starts the average again from the next period heard whole.
+    // Starts the average again from the first period heard whole once the change has had
+    // time to reach the amplifier and pass the devices' buffers (kSettleSeconds).
     void restart();
+    static constexpr double kSettleSeconds = 0.2;
 
     // The latest average (dB against the noise, the microphone's calibration taken out); empty
     // before the first period.
     Measurement spectrum() const;
+    // How many periods of the noise the average spans now.
     int periods() const;
     // The loudest sample of the last period heard (dBFS).
     double peakDbfs() const;
@@ -74,6 +79,7 @@ private:
     void ended(const QString &why);
     void watch();
     void join();
+    void makeAverage(); // with m_lock held
 
     QPointer<dspctrlservice> m_service;
     int m_outputs;
@@ -92,7 +98,9 @@ private:
     std::unique_ptr<RtaAverage> m_average;
     std::vector<float> m_history; // the last period heard, as a ring
     size_t m_heard = 0;           // frames heard since the last restart
+    size_t m_skip = 0;            // frames still to pass before hearing again
     size_t m_sinceAnalysis = 0;
-    float m_peak = 0, m_periodPeak = 0;
+    std::array<float, 4> m_quarterPeaks{}; // of the last period, by quarter
+    size_t m_quarter = 0;
     bool m_announced = false; // an update is on its way to this thread
 };

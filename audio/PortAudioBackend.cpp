@@ -176,13 +176,19 @@ struct Session {
 // cancels; a device that stops delivering ends it with the reason.
 void listen(const std::shared_ptr<Session> &s, Recording &c, Dropout &dropout, PaStream *in)
 {
-    const std::vector<float> &ring = s->recorded.front();
+    const std::vector<float> &ring = s->recorded[size_t(s->request.listenChannel - 1)];
     const size_t length = ring.size();
     size_t read = 0;
     bool gap = false;
     auto heardLast = std::chrono::steady_clock::now();
     s->calling = false;
     while (!s->cancel) {
+        {
+            // Given up on while a call hung: its listener may be gone, and nothing plays on.
+            std::lock_guard<std::mutex> hold(s->lock);
+            if (s->abandoned)
+                return;
+        }
         if (Pa_IsStreamActive(in) != 1) {
             s->error = sharedText("norva.audio.stopped");
             return;
@@ -241,6 +247,10 @@ void run(const std::shared_ptr<Session> &s)
         return;
     }
     const bool live = bool(s->heard);
+    if (live && (r.listenChannel < 1 || r.listenChannel > channels)) {
+        s->error = sharedText("norva.audio.cannotRecord").arg(deviceName(rec)).arg(r.listenChannel);
+        return;
+    }
     if (live && r.signal.empty()) {
         s->error = sharedText("norva.audio.stopped");
         return;
@@ -290,6 +300,14 @@ void run(const std::shared_ptr<Session> &s)
                       paClipOff, &Playback::callback, &p);
     if (e != paNoError)
         return fail(e);
+    // A device that answered only after the caller gave up plays nothing.
+    bool abandoned = false;
+    {
+        std::lock_guard<std::mutex> hold(s->lock);
+        abandoned = s->abandoned;
+    }
+    if (abandoned)
+        return close();
     setDevice(deviceName(rec));
     if ((e = Pa_StartStream(in)) != paNoError)
         return fail(e);
@@ -482,6 +500,7 @@ private:
                 std::chrono::steady_clock::now() > deadline) {
                 g_wedged = true;
                 session->abandoned = true;
+                session->cancel = true;
                 *error = sharedText("norva.audio.noAnswer")
                              .arg(session->device)
                              .arg(int(seconds) + kAnswerMs / 1000);

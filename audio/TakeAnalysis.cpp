@@ -114,10 +114,10 @@ bool TakeAnalysis::sameSound(const std::vector<float> &a, const std::vector<floa
         aa += double(a[i]) * a[i];
         bb += double(b[i]) * b[i];
     }
-    // One sound at two gains correlates fully; a microphone and a wire, or two capsules, do
-    // not come near.
+    // One sound at two gains (or turned over) correlates fully; a microphone and a wire, or two
+    // capsules, do not come near.
     constexpr double kSame = 0.99;
-    return aa > 0 && bb > 0 && ab / std::sqrt(aa * bb) >= kSame;
+    return aa > 0 && bb > 0 && std::fabs(ab) / std::sqrt(aa * bb) >= kSame;
 }
 
 double TakeAnalysis::clockPpm(const Sweep &sweep, const std::vector<float> &loopback)

@@ -18,6 +18,9 @@ struct Microphone {
     Measurement calibration;
     QString calibrationName; // its file's name, as reports give it ("" none)
     double sensitivityDbfs = std::nan("");
+    // What the calibration file's header says of the microphone: said with it, never taken
+    // for its sensitivity (makers differ on what the figure is measured against).
+    MeasurementReader::CalibrationHeader header;
 };
 
 struct TakeResult {

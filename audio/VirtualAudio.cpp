@@ -129,8 +129,10 @@ bool VirtualAudio::playAndListen(const PlayRecord &r, const Heard &heard, QStrin
             held = now;
             heardNow = m_car.steadyState(r.signal, held);
         }
+        // The second recording channel is the loopback: the playback itself.
         for (size_t i = 0; i < kBlock; ++i)
-            block[i] = heardNow[(at + i) % period] + float(noise(m_noise));
+            block[i] = r.listenChannel == 2 ? r.signal[(at + i) % period]
+                                            : heardNow[(at + i) % period] + float(noise(m_noise));
         heard(block.data(), kBlock, false);
     }
     return true;

@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
     Measurement m;
     QString error;
+    (void)MeasurementReader::calibrationHeader(bytes);
     if (MeasurementReader::parse(bytes, QStringLiteral("fuzz"), &m, &error) && m.freq.size() < 4000)
         exercise(m, bytes);
 

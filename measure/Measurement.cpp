@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QRegularExpression>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -295,6 +296,34 @@ bool MeasurementReader::readFile(const QString &path, Measurement *out, QString 
     if (text)
         *text = std::move(bytes);
     return true;
+}
+
+MeasurementReader::CalibrationHeader MeasurementReader::calibrationHeader(const QByteArray &text)
+{
+    CalibrationHeader h;
+    // Only the comments before the first figures: a header, not whatever a line further down
+    // happens to say.
+    for (const QByteArray &raw : text.left(4096).split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty())
+            continue;
+        if (line[0].isDigit() || line[0] == QLatin1Char('-') || line[0] == QLatin1Char('.'))
+            break;
+        static const QRegularExpression factor(
+            QStringLiteral("Sens\\s*Factor\\s*=\\s*([-+]?(?:\\d+(?:\\.\\d*)?|\\.\\d+))\\s*dB"),
+            QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression serial(QStringLiteral("SERNO:\\s*([A-Za-z0-9-]{1,32})\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        if (const QRegularExpressionMatch m = factor.match(line); m.hasMatch()) {
+            // Microphones differ from their nominal sensitivity by a few dB at most.
+            const double db = m.captured(1).toDouble();
+            if (std::fabs(db) <= 20.0)
+                h.sensFactorDb = db;
+        }
+        if (const QRegularExpressionMatch m = serial.match(line); m.hasMatch())
+            h.serial = m.captured(1);
+    }
+    return h;
 }
 
 QByteArray MeasurementReader::toText(const Measurement &m, const QString &source,

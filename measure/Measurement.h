@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cmath>
 #include <vector>
 
 struct Measurement {
@@ -49,6 +50,14 @@ public:
     // said in `notes`.
     static bool parse(const QByteArray &text, const QString &name, Measurement *out, QString *error,
                       QStringList *notes = nullptr);
+    // A microphone calibration file's own header, as miniDSP's carry on their first line
+    // ("Sens Factor =-1.378dB, SERNO: 7001234"): its sensitivity figure (dB; NaN when the file
+    // has none, or one no microphone has) and its serial number ("" none).
+    struct CalibrationHeader {
+        double sensFactorDb = std::nan("");
+        QString serial;
+    };
+    static CalibrationHeader calibrationHeader(const QByteArray &text);
     // `text` (if given) receives the file's bytes, for what else its comments may record.
     static bool readFile(const QString &path, Measurement *out, QString *error,
                          QStringList *notes = nullptr, QByteArray *text = nullptr);

@@ -2,12 +2,12 @@
 #include "LanguageManager.h"
 #include "LanguageTables.h"
 
-#include <QRegularExpression>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace

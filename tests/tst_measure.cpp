@@ -182,6 +182,41 @@ private slots:
             << 2 << 61.0 << true;
     }
 
+    // A calibration file's own header: its Sens Factor and serial number are read from the
+    // comments before the figures only, and a figure no microphone has is not taken.
+    void calibrationHeaderRead_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<double>("factor"); // NaN: none
+        QTest::addColumn<QString>("serial");
+        const double none = std::nan("");
+        QTest::newRow("quoted, as miniDSP's") << QByteArray("\"Sens Factor =-1.378dB, SERNO: "
+                                                            "7001234\"\n10 -2.1\n1000 0\n")
+                                              << -1.378 << QStringLiteral("7001234");
+        QTest::newRow("with the gain, no leading zero")
+            << QByteArray("Sens Factor =.5844dB, AGain =18dB, SERNO: 8000456\n10 -2\n") << 0.5844
+            << QStringLiteral("8000456");
+        QTest::newRow("none") << QByteArray("* Freq(Hz) SPL(dB)\n10 -2\n") << none << QString();
+        QTest::newRow("not a figure")
+            << QByteArray("Sens Factor =abc dB\n10 -2\n") << none << QString();
+        QTest::newRow("no microphone's")
+            << QByteArray("Sens Factor =-99dB\n10 -2\n") << none << QString();
+        QTest::newRow("after the figures")
+            << QByteArray("10 -2\n\"Sens Factor =-1dB, SERNO: 1\"\n") << none << QString();
+    }
+
+    void calibrationHeaderRead()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(double, factor);
+        QFETCH(QString, serial);
+        const MeasurementReader::CalibrationHeader h = MeasurementReader::calibrationHeader(text);
+        QCOMPARE(std::isnan(h.sensFactorDb), std::isnan(factor));
+        if (!std::isnan(factor))
+            QCOMPARE(h.sensFactorDb, factor);
+        QCOMPARE(h.serial, serial);
+    }
+
     void readsWhatTheToolsWrite()
     {
         QFETCH(QByteArray, text);

@@ -619,7 +619,9 @@ private slots:
                                                   "of 2, then continue."));
             QVERIFY(std::memcmp(win.amp().param().chn, before.chn, sizeof before.chn) == 0);
             if (cancel) {
-                mw->cancel();
+                // Put away with Esc while it waits: the run ends there.
+                QTest::keyClick(mw, Qt::Key_Escape);
+                QVERIFY(!mw->isVisible());
                 QCOMPARE(finished.size(), 1);
                 QCOMPARE(finished.takeFirst().at(0).toBool(), false);
                 QVERIFY(!mw->continueButton()->isVisible());
@@ -640,7 +642,7 @@ private slots:
         idle();
         QVERIFY(std::memcmp(win.amp().param().chn, before.chn, sizeof before.chn) == 0);
         QCOMPARE(win.w->tuneHistory()->history()->stack()->count(), steps);
-        mw->close();
+        QVERIFY(!win.w->tuneHistory()->history()->paused());
     }
 
     // The live analyser beside the main window: an edit made there while the noise plays
@@ -712,7 +714,12 @@ private slots:
         QVERIFY(!r->running());
         QVERIFY(std::memcmp(win.amp().param().chn, before.chn, sizeof before.chn) == 0);
         win.m()->measureWindow()->close();
-        r->close();
+        // Put away with Esc, it stops as closed: nothing plays behind a hidden window.
+        QVERIFY2(r->start(), qPrintable(r->status()));
+        QTest::keyClick(r, Qt::Key_Escape);
+        QVERIFY(!r->isVisible() && !r->running());
+        QVERIFY(std::memcmp(win.amp().param().chn, before.chn, sizeof before.chn) == 0);
+        QVERIFY(!win.w->tuneHistory()->history()->paused());
     }
 
     // A logout (SIGTERM) while a measurement holds outputs solo: the window gives every

@@ -521,7 +521,7 @@ private slots:
         settings.averages = RtaAverage::kInfinite;
         QString why;
         QVERIFY2(rta.start(settings, audio, &why), qPrintable(why));
-        QTRY_VERIFY_WITH_TIMEOUT(rta.periods() >= 40, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(rta.periods() >= 12, 60000);
         const Measurement heard = rta.spectrum();
         auto near = [](const Measurement &a, const Measurement &b, double shift, double within) {
             for (size_t i = 0; i < a.freq.size(); ++i) {
@@ -538,7 +538,7 @@ private slots:
         // Output 9 turned down 6 dB from the main window, as the stream plays.
         working().chn[8].volOut -= 6.0f;
         QVERIFY(bench.service->SenOutChnVol(8));
-        QTRY_VERIFY_WITH_TIMEOUT(rta.periods() < 40, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(rta.periods() < 12, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(rta.periods() >= 8, 60000);
         const Measurement quieter = rta.spectrum();
         QVERIFY2(near(quieter, heard, -6.0, 0.5).isEmpty(),

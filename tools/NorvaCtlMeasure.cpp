@@ -153,10 +153,23 @@ int NorvaCtl::prepareMeasure(CtlMeasure &o, MeasureRunSettings *settings,
     Microphone microphone;
     microphone.sensitivityDbfs = o.sensitivity;
     QString error;
+    QByteArray text;
     if (!o.calibration.isEmpty() &&
-        !MeasurementReader::readFile(o.calibration, &microphone.calibration, &error))
+        !MeasurementReader::readFile(o.calibration, &microphone.calibration, &error, nullptr,
+                                     &text))
         return fail(UsageError, error);
     microphone.calibrationName = QFileInfo(o.calibration).fileName();
+    microphone.header = MeasurementReader::calibrationHeader(text);
+    // The file's own figure is said, not taken for the sensitivity: what it is measured
+    // against differs from maker to maker.
+    if (std::isfinite(microphone.header.sensFactorDb))
+        out(QStringLiteral("microphone: %1%2 says Sens Factor %3 dB (--mic-sensitivity sets the "
+                           "dBFS at 94 dB SPL the levels read by)\n")
+                .arg(microphone.calibrationName)
+                .arg(microphone.header.serial.isEmpty()
+                         ? QString()
+                         : QStringLiteral(" (serial %1)").arg(microphone.header.serial))
+                .arg(microphone.header.sensFactorDb, 0, 'f', 2));
     std::unique_ptr<AudioBackend> audio = audioBackend(o.audio, o.car, &error);
     if (!audio)
         return fail(UsageError, error);

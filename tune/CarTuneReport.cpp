@@ -17,6 +17,10 @@ TuneHeader TuneHeader::of(const MeasureRunSettings &s, const QString &amplifier,
     QStringList said;
     said << (mic.calibration.empty() ? QStringLiteral("no calibration file")
                                      : QStringLiteral("calibration %1").arg(mic.calibrationName));
+    if (!mic.header.serial.isEmpty())
+        said << QStringLiteral("serial %1").arg(mic.header.serial);
+    if (std::isfinite(mic.header.sensFactorDb))
+        said << QStringLiteral("Sens Factor %1 dB").arg(mic.header.sensFactorDb, 0, 'f', 2);
     if (std::isfinite(mic.sensitivityDbfs))
         said << QStringLiteral("%1 dBFS at 94 dB SPL").arg(mic.sensitivityDbfs, 0, 'f', 1);
     h.microphone = said.join(QStringLiteral(", "));
