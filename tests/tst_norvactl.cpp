@@ -974,9 +974,17 @@ private slots:
     void measureOnTheVirtualCar()
     {
         QTemporaryDir dir;
-        Result r = ctl(QStringLiteral("demo"), {QStringLiteral("measure"), QStringLiteral("1"),
-                                                QStringLiteral("--out"), dir.path()});
+        // A flat microphone whose file names its own sensitivity figure: said, not applied.
+        const QString cal = tempPath(dir, "umik.txt");
+        writeAll(cal, "\"Sens Factor =-1.378dB, SERNO: 7001234\"\n10 0\n24000 0\n");
+        Result r = ctl(QStringLiteral("demo"),
+                       {QStringLiteral("measure"), QStringLiteral("1"), QStringLiteral("--out"),
+                        dir.path(), QStringLiteral("--cal"), cal});
         QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.startsWith(QStringLiteral("microphone: umik.txt (serial 7001234) says Sens "
+                                                 "Factor -1.38 dB")),
+                 qPrintable(r.out));
+        r.out = r.out.section(QLatin1Char('\n'), 1);
         QVERIFY2(QRegularExpression(
                      QStringLiteral("^output 1: arrival \\d+\\.\\d{3} ms, snr \\d+\\.\\d dB$"),
                      QRegularExpression::MultilineOption)
