@@ -294,9 +294,7 @@ bool CarTuneWindow::start()
     if (!m_service || !m_service->isOpen())
         return refuse(langText("norva.tune.noAmplifier"));
     CarTuneOptions options;
-    for (int i = 0; i < m_outputs->count(); ++i)
-        if (m_outputs->item(i)->checkState() == Qt::Checked)
-            options.outputs << m_outputs->item(i)->data(Qt::UserRole).toInt();
+    options.outputs = checkedOutputs(m_outputs);
     if (options.outputs.isEmpty())
         return refuse(langText("norva.tune.chooseOutputs"));
     options.align = m_align->isChecked();

@@ -167,13 +167,7 @@ void MeasureWindow::refresh()
 {
     if (running() || !m_continue->isHidden())
         return;
-    m_outputs->clear();
-    for (int ci = 0; ci < shownOutputs(); ++ci) {
-        auto *item = new QListWidgetItem(outputLabel(ci, working().chn[ci].name_type), m_outputs);
-        item->setData(Qt::UserRole, ci);
-        // Outputs marked not used are left out unless chosen.
-        item->setCheckState(working().chn[ci].name_type != 0 ? Qt::Checked : Qt::Unchecked);
-    }
+    listOutputs(m_outputs);
     // The acoustic references: a speaker that plays the reference's band (no tweeter, which
     // its bass would harm, and no subwoofer, which does not play it).
     // The reference chosen stays chosen while the list is made anew (removing the item it is
@@ -205,20 +199,13 @@ bool MeasureWindow::start()
 {
     if (running() || !m_continue->isHidden())
         return false;
-    QList<int> queue;
-    for (int i = 0; i < m_outputs->count(); ++i)
-        if (m_outputs->item(i)->checkState() == Qt::Checked)
-            queue << m_outputs->item(i)->data(Qt::UserRole).toInt();
+    const QList<int> queue = checkedOutputs(m_outputs);
     if (queue.isEmpty()) {
         m_status->setText(langText("norva.ui.chooseTheOutputsToMeasure"));
         return false;
     }
-    if (!m_audio) {
-        m_status->setText(langText("norva.ui.noAudioDeviceFound"));
-        return false;
-    }
-    if (!m_service || !m_service->isOpen()) {
-        m_status->setText(langText("norva.ui.noAmplifierConnectOneToMeasure"));
+    if (const QString why = cannotMeasure(m_audio.get(), m_service); !why.isEmpty()) {
+        m_status->setText(why);
         return false;
     }
     MeasureRunSettings settings;

@@ -138,13 +138,7 @@ void RtaWindow::refresh()
 {
     if (running())
         return;
-    m_outputs->clear();
-    for (int ci = 0; ci < shownOutputs(); ++ci) {
-        auto *item = new QListWidgetItem(outputLabel(ci, working().chn[ci].name_type), m_outputs);
-        item->setData(Qt::UserRole, ci);
-        // Outputs marked not used are left out unless chosen.
-        item->setCheckState(working().chn[ci].name_type != 0 ? Qt::Checked : Qt::Unchecked);
-    }
+    listOutputs(m_outputs);
     m_audio = m_makeAudio ? m_makeAudio() : nullptr;
     QString error;
     if (!m_fields.listDevices(m_audio.get(), &error)) {
@@ -160,19 +154,13 @@ bool RtaWindow::start()
     if (running())
         return false;
     LiveRtaSettings s;
-    for (int i = 0; i < m_outputs->count(); ++i)
-        if (m_outputs->item(i)->checkState() == Qt::Checked)
-            s.outputs << m_outputs->item(i)->data(Qt::UserRole).toInt();
+    s.outputs = checkedOutputs(m_outputs);
     if (s.outputs.isEmpty()) {
         m_status->setText(langText("norva.ui.rtaChooseOutputs"));
         return false;
     }
-    if (!m_audio) {
-        m_status->setText(langText("norva.ui.noAudioDeviceFound"));
-        return false;
-    }
-    if (!m_service || !m_service->isOpen()) {
-        m_status->setText(langText("norva.ui.noAmplifierConnectOneToMeasure"));
+    if (const QString why = cannotMeasure(m_audio.get(), m_service); !why.isEmpty()) {
+        m_status->setText(why);
         return false;
     }
     MeasureRunSettings fields;

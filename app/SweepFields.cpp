@@ -2,16 +2,48 @@
 
 #include "FileDialogs.h"
 #include "LanguageManager.h"
+#include "ParamStore.h"
+#include "dspctrlservice.h"
 #include "gcsx_param.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <algorithm>
 #include <cmath>
+
+void listOutputs(QListWidget *list)
+{
+    list->clear();
+    for (int ci = 0; ci < shownOutputs(); ++ci) {
+        auto *item = new QListWidgetItem(outputLabel(ci, working().chn[ci].name_type), list);
+        item->setData(Qt::UserRole, ci);
+        // Outputs marked not used are left out unless chosen.
+        item->setCheckState(working().chn[ci].name_type != 0 ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+QList<int> checkedOutputs(const QListWidget *list)
+{
+    QList<int> outputs;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked)
+            outputs << list->item(i)->data(Qt::UserRole).toInt();
+    return outputs;
+}
+
+QString cannotMeasure(const AudioBackend *audio, dspctrlservice *service)
+{
+    if (!audio)
+        return langText("norva.ui.noAudioDeviceFound");
+    if (!service || !service->isOpen())
+        return langText("norva.ui.noAmplifierConnectOneToMeasure");
+    return QString();
+}
 
 SweepFields::SweepFields(QWidget *parent)
     : playback(new QComboBox(parent)), record(new QComboBox(parent)), timing(new QComboBox(parent)),

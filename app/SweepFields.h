@@ -16,6 +16,17 @@ class QPushButton;
 class QSpinBox;
 class QWidget;
 
+class QListWidget;
+class dspctrlservice;
+
+// The measuring windows' list of outputs, each by its speaker position and checked unless it
+// is marked not used; and the outputs checked (from 0).
+void listOutputs(QListWidget *list);
+QList<int> checkedOutputs(const QListWidget *list);
+// Why a measuring window cannot start with `audio` now ("" when it can): no audio device, or
+// no amplifier.
+QString cannotMeasure(const AudioBackend *audio, dspctrlservice *service);
+
 struct SweepFields {
     explicit SweepFields(QWidget *parent);
 

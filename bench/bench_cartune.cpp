@@ -6,6 +6,7 @@
 // window does it.
 #include "../tests/CarTuneGoals.h"
 #include "../tests/SixPositions.h"
+#include "DemoAmplifier.h"
 #include "DemoTuning.h"
 #include "MeasureRun.h"
 #include "ParamStore.h"
@@ -128,16 +129,11 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
     initParamStore();
-    auto amp = std::make_shared<VirtualAmp>();
-    applyDemoTuning(*amp);
-    dspctrlservice service(nullptr, std::make_unique<SimBackend>(amp));
-    QObject::connect(&service, &dspctrlservice::updateSceneParams,
-                     [](gcsx_param *p) { std::memcpy(&paramStore().param, p, kParamBytes); });
-    service.usbcon(true);
-    if (!service.isOpen() || !service.syncAll()) {
-        std::printf("the virtual amplifier did not answer\n");
+    DemoAmplifier demo;
+    if (!demo.open())
         return 1;
-    }
+    const std::shared_ptr<VirtualAmp> &amp = demo.amp;
+    dspctrlservice &service = demo.service;
     {
         // Outputs 11 and 12 as a second pair of rear speakers.
         CarModel twelve = CarModel::demo();

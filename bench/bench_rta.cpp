@@ -1,6 +1,7 @@
 // The live analyser on the virtual car, end to end against the virtual amplifier, as fast as
 // the stream plays: how often the spectrum moves, and how long an EQ band raised from the host
 // takes to read at its new level.
+#include "DemoAmplifier.h"
 #include "DemoTuning.h"
 #include "LiveRta.h"
 #include "ParamStore.h"
@@ -46,16 +47,11 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
     QCoreApplication app(argc, argv);
     initParamStore();
-    auto amp = std::make_shared<VirtualAmp>();
-    applyDemoTuning(*amp);
-    dspctrlservice service(nullptr, std::make_unique<SimBackend>(amp));
-    QObject::connect(&service, &dspctrlservice::updateSceneParams,
-                     [](gcsx_param *p) { std::memcpy(&paramStore().param, p, kParamBytes); });
-    service.usbcon(true);
-    if (!service.isOpen() || !service.syncAll()) {
-        std::printf("the virtual amplifier did not answer\n");
+    DemoAmplifier demo;
+    if (!demo.open())
         return 1;
-    }
+    const std::shared_ptr<VirtualAmp> &amp = demo.amp;
+    dspctrlservice &service = demo.service;
     VirtualAudio audio(CarModel::demo(), [amp] { return amp->heldParam(); });
     LiveRta rta(service, shownOutputs());
     LiveRtaSettings settings;

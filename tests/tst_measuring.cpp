@@ -87,6 +87,26 @@ private:
     bool m_passing = false;
 };
 
+// Output `ci` (from 0) alone through the virtual car, swept once, the solo given back.
+TakeResult sweptAlone(ServiceBench &bench, VirtualAudio &audio, int ci)
+{
+    OutputSolo solo(*bench.service, 12, 1);
+    if (!solo.solo(ci))
+        return TakeResult();
+    const Sweep sweep = Sweep::make(SweepSettings());
+    PlayRecord take;
+    take.signal = sweep.signal;
+    std::vector<std::vector<float>> recorded;
+    QString error;
+    TakeResult r;
+    if (audio.playAndRecord(take, &recorded, &error))
+        r = TakeAnalysis::analyse(sweep, recorded[0], recorded[1], 0, passBand(working().chn[ci]),
+                                  ci + 1);
+    else
+        r.error = error;
+    return solo.restore() ? r : TakeResult();
+}
+
 // A stream that plays a little, then its device goes away.
 class BreakingStream : public AudioBackend
 {
@@ -448,17 +468,12 @@ private slots:
         QVERIFY(bench.connectAndSync());
         VirtualAudio audio(CarModel::demo(), [&bench] { return bench.amp().heldParam(); });
         audio.setRealTime(false);
+        const TakeResult swept = sweptAlone(bench, audio, 8); // the rear left full-range speaker
+        QVERIFY2(swept.ok, qPrintable(swept.error));
         OutputSolo solo(*bench.service, 12, 1);
-        QVERIFY(solo.solo(8)); // the rear left full-range speaker
-        const Sweep sweep = Sweep::make(SweepSettings());
-        PlayRecord take;
-        take.signal = sweep.signal;
+        QVERIFY(solo.solo(8));
         std::vector<std::vector<float>> recorded;
         QString error;
-        QVERIFY2(audio.playAndRecord(take, &recorded, &error), qPrintable(error));
-        const TakeResult swept = TakeAnalysis::analyse(sweep, recorded[0], recorded[1], 0,
-                                                       passBand(working().chn[8]), 9);
-        QVERIFY2(swept.ok, qPrintable(swept.error));
         const PinkNoise noise = PinkNoise::make(48000, SweepSettings().levelDbfs);
         PlayRecord rta;
         rta.signal = noise.repeated(11.0);
@@ -495,22 +510,9 @@ private slots:
         const gcsx_param before = bench.amp().heldParam();
         VirtualAudio audio(CarModel::demo(), [&bench] { return bench.amp().heldParam(); });
         audio.setRealTime(false);
-        Measurement swept;
-        {
-            OutputSolo solo(*bench.service, 12, 1);
-            QVERIFY(solo.solo(8));
-            const Sweep sweep = Sweep::make(SweepSettings());
-            PlayRecord take;
-            take.signal = sweep.signal;
-            std::vector<std::vector<float>> recorded;
-            QString error;
-            QVERIFY2(audio.playAndRecord(take, &recorded, &error), qPrintable(error));
-            const TakeResult r = TakeAnalysis::analyse(sweep, recorded[0], recorded[1], 0,
-                                                       passBand(working().chn[8]), 9);
-            QVERIFY2(r.ok, qPrintable(r.error));
-            swept = smoothed(r.response, Smoothing{3});
-            QVERIFY(solo.restore());
-        }
+        const TakeResult r = sweptAlone(bench, audio, 8);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const Measurement swept = smoothed(r.response, Smoothing{3});
         // The stream as fast as it plays, as a device's.
         audio.setRealTime(true);
         LiveRta rta(*bench.service, 12);
