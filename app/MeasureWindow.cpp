@@ -210,6 +210,8 @@ bool MeasureWindow::start()
     }
     MeasureRunSettings settings;
     m_sweep.fill(*m_audio, &settings);
+    // A response alone is worth having when nothing can time it (arrivals then unknown).
+    settings.untimedAllowed = true;
     QString error;
     if (!m_run) {
         m_run = std::make_unique<MeasureRun>(*m_service, shownOutputs());
@@ -298,7 +300,10 @@ void MeasureWindow::taken(int ci, const TakeResult &r, double levelDbfs)
         const Measurement speaker = EqMatch::unprocessed(r.response, channel, channel.volOut);
         if (saveResult(ci, speaker, &why) && m_measurements->load(ci, resultPath(ci + 1), &why)) {
             ++m_measured;
-            m_table->setItem(row, 1, new QTableWidgetItem(QString::number(r.arrivalMs, 'f', 3)));
+            m_table->setItem(row, 1,
+                             new QTableWidgetItem(r.arrivalUnknown
+                                                      ? QStringLiteral("—")
+                                                      : QString::number(r.arrivalMs, 'f', 3)));
             m_table->setItem(row, 2, new QTableWidgetItem(QString::number(r.snrDb, 'f', 1)));
             // How loud the output plays over its own band, as measured: the speakers of one
             // run compare at a glance (dB SPL with the microphone's sensitivity).
@@ -313,7 +318,11 @@ void MeasureWindow::taken(int ci, const TakeResult &r, double levelDbfs)
             if (r.loopbackChannel &&
                 m_settings.loopbackChannel == MeasureRunSettings::kFindLoopback)
                 m_settings.loopbackChannel = r.loopbackChannel;
-            m_sum->add(ci, r, channel.delay, channel.phase);
+            // Untimed, how it lies in time against the others is unknown: nothing to sum.
+            if (!r.arrivalUnknown)
+                m_sum->add(ci, r, channel.delay, channel.phase);
+            else
+                result = langText("norva.ui.measuredUntimed").arg(levelDbfs, 0, 'f', 1);
             m_table->setCurrentCell(row, 0);
         } else {
             result = why;

@@ -204,6 +204,7 @@ struct MeasureRun::Take {
     std::shared_ptr<const AcousticPlan> plan;
     PassBand band, referenceBand;
     int reference, loopback;
+    bool untimed = false; // measured untimed if no loopback is found
     bool ok = false, passing = false;
     QString error;
     std::vector<std::vector<float>> recorded;
@@ -261,6 +262,7 @@ void MeasureRun::play(int ci, double levelDbfs)
     take->plan = std::make_shared<const AcousticPlan>(AcousticPlan::make(*take->sweep));
     take->reference = reference;
     take->loopback = m_settings.loopbackChannel;
+    take->untimed = m_settings.untimedAllowed && m_fallbackReference < 0;
     PlayRecord request;
     request.playback = m_settings.playback;
     request.record = m_settings.record;
@@ -346,7 +348,15 @@ void MeasureRun::recorded(const std::shared_ptr<Take> &take)
         TakeResult result;
         double peak = 0;
         const size_t micChannel = reference >= 0 || loopback == 2 ? 0 : 1;
-        if (find && !loopback) {
+        if (find && !loopback && take->untimed && !recorded.empty()) {
+            // Nothing to time by at all: the response alone.
+            result = TakeAnalysis::analyse(*take->sweep, recorded[0], {}, std::nan(""), take->band,
+                                           number, mic);
+            result.channelsMixed =
+                recorded.size() >= 2 && TakeAnalysis::sameSound(recorded[0], recorded[1]);
+            for (float v : recorded.empty() ? std::vector<float>() : recorded[0])
+                peak = std::max(peak, double(std::fabs(v)));
+        } else if (find && !loopback) {
             result.untimed = true;
             result.channelsMixed =
                 recorded.size() >= 2 && TakeAnalysis::sameSound(recorded[0], recorded[1]);

@@ -36,6 +36,10 @@ struct MeasureRunSettings {
     int reference = -1; // an acoustic reference: this output (from 0) plays first
     int input = 1;      // the analog input (from 1) the playback is wired to
     Microphone microphone;
+    // With no loopback found and no speaker to time by, measure the responses untimed
+    // (TakeResult::arrivalUnknown) rather than refuse: what a response alone is good for (the
+    // Measure window, norva-ctl measure), never a tune's alignment.
+    bool untimedAllowed = false;
     // Keep the last output soloed after the run (the car tune measures again after its changes);
     // restore() gives every output back.
     bool keepSolo = false;

@@ -203,14 +203,18 @@ TakeResult TakeAnalysis::analyse(const Sweep &sweep, const std::vector<float> &m
     const size_t recordedTail =
         microphone.size() > sweep.signal.size() ? microphone.size() - sweep.signal.size() : 0;
     const size_t whole = std::max(recordedTail, size_t(fs * 0.1));
-    double start = referenceSeconds;
+    // Untimed, the response is counted from the recording's start, as long as it holds.
+    const bool untimed = reference.empty() && std::isnan(referenceSeconds);
+    double start = untimed ? 0.0 : referenceSeconds;
     if (!reference.empty())
         start = ImpulseAnalysis::arrivalSeconds(
             impulseResponse(sweep, reference, int(std::min(reference.size(), whole))), fs,
             PassBand{sweep.settings.f1, sweep.settings.f2});
     // Half a second of response from the reference on is room for the car's reflections.
-    const int length = int(std::min(
-        {microphone.size(), size_t(fs * (std::max(0.0, start) + kResponseSeconds)), whole}));
+    const int length =
+        int(untimed ? std::min(microphone.size(), whole)
+                    : std::min({microphone.size(),
+                                size_t(fs * (std::max(0.0, start) + kResponseSeconds)), whole}));
     const std::vector<float> ir = impulseResponse(sweep, microphone, length);
     const double arrival = ImpulseAnalysis::arrivalSeconds(ir, fs, band);
     r.snrDb = ImpulseAnalysis::snrDb(ir, fs, arrival * fs, band);
@@ -218,11 +222,12 @@ TakeResult TakeAnalysis::analyse(const Sweep &sweep, const std::vector<float> &m
         r.error = sharedText("norva.take.notHeard").arg(outputNumber).arg(r.snrDb, 0, 'f', 1);
         return r;
     }
-    r.arrivalMs = (arrival - start) * 1000.0;
+    r.arrivalMs = untimed ? std::nan("") : (arrival - start) * 1000.0;
+    r.arrivalUnknown = untimed;
     // Sound cannot arrive before the reference that started it, nor long after: either is a
     // timing reference that is not one.
     const double earliest = reference.empty() ? -kLatestArrivalMs : -1000.0 / fs;
-    if (!(r.arrivalMs >= earliest && r.arrivalMs <= kLatestArrivalMs)) {
+    if (!untimed && !(r.arrivalMs >= earliest && r.arrivalMs <= kLatestArrivalMs)) {
         r.error =
             sharedText("norva.take.implausible").arg(outputNumber).arg(r.arrivalMs, 0, 'f', 2);
         return r;

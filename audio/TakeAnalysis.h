@@ -42,6 +42,9 @@ struct TakeResult {
     bool untimed = false;
     // ... because the two recording channels carried the same sound.
     bool channelsMixed = false;
+    // Measured with no timing reference at all: the response holds, its arrival (NaN) and
+    // its phase against others are unknown.
+    bool arrivalUnknown = false;
     // How much faster the recording's clock ran than the playback's (parts per million), as
     // the loopback tells (0 without one); beyond a few, the take was brought back to the
     // playback's clock before the rest.
@@ -98,8 +101,9 @@ public:
     static std::vector<float> onPlaybackClock(const std::vector<float> &recording, double ppm);
 
     // `reference`: the loopback channel (or the acoustic reference's impulse already found, as
-    // its arrival in seconds through `referenceSeconds` when `reference` is empty). `band`: the
-    // output's pass band, for its arrival. `mic`: its calibration and sensitivity.
+    // its arrival in seconds through `referenceSeconds` when `reference` is empty; neither,
+    // NaN: untimed, the response alone and its arrival unknown). `band`: the output's pass
+    // band, for its arrival. `mic`: its calibration and sensitivity.
     static TakeResult analyse(const Sweep &sweep, const std::vector<float> &microphone,
                               const std::vector<float> &reference, double referenceSeconds,
                               PassBand band, int outputNumber, const Microphone *mic = nullptr);

@@ -323,6 +323,45 @@ private slots:
                                 "channel 1 does: time by the loopback on recording channel 1"));
     }
 
+    // Nothing to time by at all (a one-channel microphone, no output that plays the speech
+    // band): a run that may measure untimed gives each response as a timed run does, its
+    // arrival unknown; the car tune's (not allowed to) refuses as before.
+    void untimedWhenNothingTimes()
+    {
+        std::map<bool, TakeResult> got;
+        for (const bool micOnly : {false, true}) {
+            ServiceBench bench(false);
+            applyDemoTuning(bench.amp());
+            for (gcsx_chn &c : bench.amp().param().chn)
+                c.name_type = 0;
+            QVERIFY(bench.connectAndSync());
+            WatchingAudio audio(bench.amp(), 0);
+            audio.micOnly = micOnly;
+            MeasureRun run(*bench.service, 8);
+            QObject::connect(&run, &MeasureRun::taken,
+                             [&](int, const TakeResult &r, double) { got[micOnly] = r; });
+            QSignalSpy finished(&run, &MeasureRun::finished);
+            MeasureRunSettings settings;
+            settings.loopbackChannel = MeasureRunSettings::kFindLoopback;
+            settings.untimedAllowed = true;
+            QString why;
+            QVERIFY2(run.start({4}, settings, audio, &why), qPrintable(why));
+            QVERIFY(finished.wait(60000));
+        }
+        const TakeResult &timed = got[false], &untimed = got[true];
+        QVERIFY2(timed.ok && !timed.arrivalUnknown, qPrintable(timed.error));
+        QVERIFY2(untimed.ok && untimed.arrivalUnknown && std::isnan(untimed.arrivalMs),
+                 qPrintable(untimed.error));
+        const Measurement a = smoothed(timed.response, Smoothing{6}),
+                          b = smoothed(untimed.response, Smoothing{6});
+        for (double f : {100.0, 300.0, 1000.0})
+            QVERIFY2(std::fabs(a.dbAt(f) - b.dbAt(f)) < 0.5,
+                     qPrintable(QStringLiteral("%1 Hz: %2 dB timed, %3 dB untimed")
+                                    .arg(f)
+                                    .arg(a.dbAt(f))
+                                    .arg(b.dbAt(f))));
+    }
+
     // A sound server that mixes the recording channels into one: no loopback can be told
     // apart, and that is said, whether the run looks for one or is told where it is.
     void mixedRecordingChannelsSaid()

@@ -324,7 +324,9 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
     int measured = 0, position = 0;
     QHash<int, std::vector<Measurement>> taken; // per output, a response per position
     QHash<int, TakeResult> first;               // per output, its take at the first position
-    bool loopbackSaid = false;
+    bool loopbackSaid = false, untimedSaid = false;
+    // A response alone is worth having when nothing can time it.
+    settings.untimedAllowed = true;
     MeasureRun run(*m_service, shownOutputs());
     QEventLoop loop;
     QObject::connect(
@@ -368,11 +370,18 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
                 std::abs(r.clockPpm) >= TakeAnalysis::kDriftPpm
                     ? QStringLiteral(", clocks %1 ppm apart").arg(r.clockPpm, 0, 'f', 0)
                     : QString();
-            out(QStringLiteral("output %1: %2arrival %3 ms, snr %4 dB%5\n")
+            if (r.arrivalUnknown && !untimedSaid) {
+                untimedSaid = true;
+                out(QStringLiteral("timing: %1%2\n")
+                        .arg(sharedText("norva.run.untimed"))
+                        .arg(r.channelsMixed ? sharedText("norva.run.channelsMixed") : QString()));
+            }
+            out(QStringLiteral("output %1: %2arrival %3, snr %4 dB%5\n")
                     .arg(ch)
                     .arg(positions > 1 ? QStringLiteral("position %1, ").arg(position + 1)
                                        : QString())
-                    .arg(r.arrivalMs, 0, 'f', 3)
+                    .arg(r.arrivalUnknown ? QStringLiteral("unknown")
+                                          : QStringLiteral("%1 ms").arg(r.arrivalMs, 0, 'f', 3))
                     .arg(r.snrDb, 0, 'f', 1)
                     .arg(clocks));
             ++measured;

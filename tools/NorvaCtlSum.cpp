@@ -52,6 +52,14 @@ int NorvaCtl::reportSums(const QList<SumAsked> &sums, const QHash<int, TakeResul
             continue;
         }
         const TakeResult &ta = takes[s.a], &tb = takes[s.b];
+        // Untimed, how the two lie in time is unknown, and so is their sum.
+        if (ta.arrivalUnknown || tb.arrivalUnknown) {
+            err(QStringLiteral("sum %1+%2: measured without a timing reference, the two cannot "
+                               "be added\n")
+                    .arg(s.a)
+                    .arg(s.b));
+            continue;
+        }
         const PairSum::Response ha = PairSum::fromMeasurement(ta.response, ta.arrivalMs, grid),
                                 hb = PairSum::fromMeasurement(tb.response, tb.arrivalMs, grid);
         // What the second plays as tried: its delay moved from where it was measured.
