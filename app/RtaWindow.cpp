@@ -172,6 +172,7 @@ bool RtaWindow::start()
     s.levelDbfs = fields.sweep.levelDbfs;
     s.ceilingDbfs = fields.ceilingDbfs;
     s.calibration = fields.microphone.calibration;
+    s.sensitivityDbfs = fields.microphone.sensitivityDbfs;
     s.microphoneChannel = m_microphone->currentData().toInt();
     s.fraction = m_resolution->currentData().toInt();
     s.averages = m_averaging->currentData().toInt();

@@ -31,7 +31,8 @@ SumPanel::SumPanel(QWidget *parent)
     row->addWidget(m_b);
     row->addStretch();
     auto *tried = new QHBoxLayout;
-    tried->addWidget(new QLabel(langText("norva.ui.sumDelay"), this));
+    m_delayLabel = new QLabel(this);
+    tried->addWidget(m_delayLabel);
     tried->addWidget(m_delay);
     tried->addWidget(m_invert);
     tried->addStretch();
@@ -109,6 +110,8 @@ void SumPanel::chosen()
         m_delay->setValue(m_takes[b].delayMs);
     }
     m_invert->setChecked(false);
+    // Which output the delay and the switch are for.
+    m_delayLabel->setText(langText("norva.ui.sumDelay").arg(b + 1));
     for (QWidget *w : std::initializer_list<QWidget *>{m_delay, m_invert, m_send})
         w->setEnabled(two);
     redraw();
@@ -141,7 +144,8 @@ void SumPanel::redraw()
     m_view->setCurves(
         {{curve(a.h), an, QColor(90, 180, 255)},
          {curve(tried), bn, QColor(120, 220, 140)},
-         {curve(PairSum::sum(a.h, b.h)), langText("norva.ui.sumWas"), QColor(150, 150, 150), true},
+         {curve(PairSum::sum(a.h, b.h)), langText("norva.ui.sumMeasured"), QColor(150, 150, 150),
+          true},
          {curve(ideal), langText("norva.ui.sumIdeal"), QColor(240, 240, 240), true},
          {curve(PairSum::sum(a.h, tried)), langText("norva.ui.sumTogether"), QColor(255, 170, 40)}},
         m_tried.ok ? m_tried.lo : 0, m_tried.ok ? m_tried.hi : 0,

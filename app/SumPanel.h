@@ -54,6 +54,7 @@ private:
 
     QMap<int, Take> m_takes;
     QComboBox *m_a, *m_b;
+    QLabel *m_delayLabel;
     QDoubleSpinBox *m_delay;
     QCheckBox *m_invert;
     QPushButton *m_send;

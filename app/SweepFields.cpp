@@ -112,7 +112,8 @@ void SweepFields::addLiveRows(QFormLayout *form) const
     form->addRow(langText("norva.ui.rtaLevel"), level);
     form->addRow(langText("norva.ui.rtaCeiling"), ceiling);
     form->addRow(langText("norva.ui.microphoneCalibration"), calibration);
-    for (QWidget *unused : std::initializer_list<QWidget *>{timing, seconds, sensitivity})
+    form->addRow(langText("norva.ui.microphoneSensitivity"), sensitivity);
+    for (QWidget *unused : std::initializer_list<QWidget *>{timing, seconds})
         unused->hide();
 }
 

@@ -305,8 +305,13 @@ CarModel CarModel::at(int position) const
     for (const Position::Speaker &ps : positions[size_t(position)].speakers)
         for (Speaker &s : car.speakers)
             if (s.output == ps.output) {
-                if (ps.distanceM)
+                if (ps.distanceM) {
+                    // The speaker's level is the one heard at the first position: nearer or
+                    // farther it is heard louder or quieter, 6 dB per doubling (a point source).
+                    if (*ps.distanceM > 0 && s.distanceM > 0)
+                        s.sensitivityDb += 20.0 * std::log10(s.distanceM / *ps.distanceM);
                     s.distanceM = *ps.distanceM;
+                }
                 if (ps.reflections)
                     s.reflections = *ps.reflections;
             }
@@ -325,18 +330,45 @@ bool CarModel::readFile(const QString &path, CarModel *out, QString *error)
     return parse(bytes, name, QFileInfo(path).absolutePath(), out, error);
 }
 
-QByteArray CarModel::demoJson()
+QByteArray CarModel::demoJson(bool positions)
 {
     // A saloon seen from the driver's head: tweeters and mids in the doors and the dash, the
     // woofers low in the doors, two subwoofers in the boot, full-range speakers at the back.
-    return R"({
+    // Six places around the head for the microphone: moving it brings the near door's
+    // speakers nearer and moves the windscreen's reflection of the tweeters.
+    const QByteArray around = R"(
+  "positions": [
+    {"name": "centre"},
+    {"name": "left 15 cm", "speakers": [
+      {"output": 1, "distance_m": 0.68, "reflections": [{"delay_ms": 0.7, "db": -6.0}, {"delay_ms": 2.1, "db": -11.0}]},
+      {"output": 2, "distance_m": 1.44, "reflections": [{"delay_ms": 1.4, "db": -6.5}]},
+      {"output": 3, "distance_m": 0.75}, {"output": 4, "distance_m": 1.52},
+      {"output": 5, "distance_m": 0.86}, {"output": 6, "distance_m": 1.60}]},
+    {"name": "right 15 cm", "speakers": [
+      {"output": 1, "distance_m": 0.90, "reflections": [{"delay_ms": 1.2, "db": -7.5}, {"delay_ms": 2.6, "db": -11.0}]},
+      {"output": 2, "distance_m": 1.18, "reflections": [{"delay_ms": 0.8, "db": -5.5}]},
+      {"output": 3, "distance_m": 0.98}, {"output": 4, "distance_m": 1.25},
+      {"output": 5, "distance_m": 1.06}, {"output": 6, "distance_m": 1.34}]},
+    {"name": "forward 10 cm", "speakers": [
+      {"output": 1, "distance_m": 0.71, "reflections": [{"delay_ms": 0.6, "db": -7.0}, {"delay_ms": 2.0, "db": -11.0}]},
+      {"output": 2, "distance_m": 1.24, "reflections": [{"delay_ms": 0.9, "db": -6.0}]},
+      {"output": 9, "distance_m": 1.31}, {"output": 10, "distance_m": 1.66}]},
+    {"name": "back 10 cm", "speakers": [
+      {"output": 1, "distance_m": 0.86, "reflections": [{"delay_ms": 1.1, "db": -7.0}, {"delay_ms": 2.5, "db": -11.0}]},
+      {"output": 2, "distance_m": 1.38, "reflections": [{"delay_ms": 1.3, "db": -6.0}]},
+      {"output": 9, "distance_m": 1.13}, {"output": 10, "distance_m": 1.50}]},
+    {"name": "up 10 cm", "speakers": [
+      {"output": 1, "distance_m": 0.80, "reflections": [{"delay_ms": 0.5, "db": -6.0}, {"delay_ms": 2.3, "db": -11.0}]},
+      {"output": 2, "distance_m": 1.33, "reflections": [{"delay_ms": 0.7, "db": -5.5}]}]}
+  ],)";
+    QByteArray json = R"({
   "sample_rate": 48000,
   "input": 1,
   "noise_dbfs": -80,
   "latency_ms": [5, 60],
   "seed": 7,
   "cabin_gain": {"hz": 100, "db": 8},
-  "microphone": null,
+  "microphone": null,@POSITIONS@
   "speakers": [
     {"output": 1, "distance_m": 0.78, "sensitivity_db": -2.0,
      "highpass": {"hz": 2500, "order": 2}, "lowpass": null, "inverted": false,
@@ -371,6 +403,8 @@ QByteArray CarModel::demoJson()
   ]
 }
 )";
+    json.replace("@POSITIONS@", positions ? around : QByteArray());
+    return json;
 }
 
 CarModel CarModel::demo()

@@ -67,7 +67,8 @@ struct CarModel {
     static bool readFile(const QString &path, CarModel *out, QString *error);
     // The car the demo amplifier sits in: its twelve outputs' speakers in a saloon.
     static CarModel demo();
-    static QByteArray demoJson();
+    // Its file, with the six microphone positions around the head or without them.
+    static QByteArray demoJson(bool positions = true);
 
     const Speaker *speaker(int output) const;
     int positionCount() const { return std::max(1, int(positions.size())); }

@@ -237,9 +237,13 @@ Measurement LiveRta::spectrum() const
     if (!m_average)
         return {};
     Measurement m = m_average->spectrum();
-    if (!m_settings.calibration.empty())
-        for (size_t i = 0; i < m.freq.size(); ++i)
+    // As a sweep's response: the microphone's own taken out, dB SPL with its sensitivity.
+    for (size_t i = 0; i < m.freq.size(); ++i) {
+        if (!m_settings.calibration.empty())
             m.db[i] -= m_settings.calibration.dbAt(m.freq[i]);
+        if (std::isfinite(m_settings.sensitivityDbfs))
+            m.db[i] += 94.0 - m_settings.sensitivityDbfs;
+    }
     return m;
 }
 

@@ -33,6 +33,7 @@ struct LiveRtaSettings {
     int averages = 4;          // periods, or RtaAverage::kInfinite
     int microphoneChannel = 1; // the recording channel (from 1) the microphone is on
     Measurement calibration;   // the microphone's response, taken out
+    double sensitivityDbfs = std::nan(""); // at 94 dB SPL: the spectrum then reads dB SPL
 };
 
 class LiveRta : public QObject

@@ -31,7 +31,7 @@ inline CarModel car()
                          .arg(QLatin1String(names[k - 1]))
                          .arg(kReflectionMs[k])
                          .toUtf8();
-    QByteArray json = CarModel::demoJson();
+    QByteArray json = CarModel::demoJson(false);
     json.replace("\"speakers\": [", positions + "],\n  \"speakers\": [");
     CarModel car;
     QString error;

@@ -563,7 +563,8 @@ private slots:
         QSignalSpy done(t, &CarTuneWindow::runFinished);
         for (const bool cancel : {true, false}) {
             QTest::mouseClick(t->tuneButton(), Qt::LeftButton);
-            for (const char *asked : {"Move the microphone to position 2 of 2",
+            // The demo car names its places around the head.
+            for (const char *asked : {"Move the microphone to position 2 (left 15 cm) of 2",
                                       "Every position is measured: put the microphone back"}) {
                 QTRY_VERIFY_WITH_TIMEOUT(t->continueButton()->isVisible(), 60000);
                 QVERIFY2(t->status().startsWith(QLatin1String(asked)), qPrintable(t->status()));

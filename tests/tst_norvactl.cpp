@@ -1470,6 +1470,18 @@ private slots:
         QVERIFY2(m.dbAt(1000) > m.dbAt(25) + 20, qPrintable(QString::number(m.dbAt(1000))));
         for (int ci = 0; ci < kChannels; ++ci)
             QCOMPARE(unit.amp().param().chn[ci].enable, before.chn[ci].enable);
+        // With the microphone's sensitivity it reads dB SPL, as a sweep's response does.
+        r = ctl(unit.device(),
+                {QStringLiteral("rta"), QStringLiteral("9"), QStringLiteral("--seconds"),
+                 QStringLiteral("2"), QStringLiteral("--resolution"), QStringLiteral("1/3"),
+                 QStringLiteral("--mic-sensitivity"), QStringLiteral("-37"),
+                 QStringLiteral("--out"), file});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        Measurement spl;
+        QVERIFY2(MeasurementReader::readFile(file, &spl, &why), qPrintable(why));
+        QVERIFY2(
+            std::fabs(spl.dbAt(1000) - m.dbAt(1000) - 131.0) < 0.5,
+            qPrintable(QStringLiteral("%1 dB SPL, %2 dB").arg(spl.dbAt(1000)).arg(m.dbAt(1000))));
     }
 
     void alignAndTune()
@@ -1541,7 +1553,7 @@ private slots:
 
         // Hands-free at two microphone positions of a car that names them: each move said,
         // the report naming the positions; a count beyond what is offered refused first.
-        QByteArray twoPlaces = CarModel::demoJson();
+        QByteArray twoPlaces = CarModel::demoJson(false);
         twoPlaces.replace("\"speakers\": [",
                           R"("positions": [{"name": "centre"}, {"name": "left 15 cm", )"
                           R"("speakers": [{"output": 3, "distance_m": 0.8}]}], "speakers": [)");

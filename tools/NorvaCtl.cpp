@@ -201,13 +201,14 @@ const CommandHelp kHelp[] = {
     {"rta",
      "usage: norva-ctl rta [CH...] [--seconds S] [--resolution 1/3|1/6|1/12|1/24] [--out FILE]\n"
      "         [--level DBFS] [--playback DEV] [--record DEV] [--input N] [--cal FILE]\n"
-     "         [--audio virtual|real] [--car FILE]\n"
+     "         [--mic-sensitivity DBFS] [--audio virtual|real] [--car FILE]\n"
      "A real-time analyser for scripts: plays periodic pink noise (its peak at --level,\n"
      "-30 dBFS) into the amplifier's analog input through the outputs named (played\n"
      "together, the others muted; none named: every output as it is) for S seconds (10),\n"
      "and writes the microphone's spectrum in 1/N-octave bands (1/6), averaged over every\n"
      "period heard, against the noise's own (0 dB: a path that passes it unchanged), to\n"
-     "FILE (rta.txt) as REW text. Everything is given back afterwards, also on Ctrl+C.\n"},
+     "FILE (rta.txt) as REW text, in dB SPL with --mic-sensitivity. Everything is given\n"
+     "back afterwards, also on Ctrl+C.\n"},
     {"copy", "usage: norva-ctl copy FROM TO [--eq] [--crossovers] [--delay] [--volume]\n"
              "Copies output FROM's EQ bands, crossovers (on, slope, corner and type), delay\n"
              "or volume to output TO (outputs count from 1); without a choice, the EQ bands\n"

@@ -163,13 +163,16 @@ int NorvaCtl::prepareMeasure(CtlMeasure &o, MeasureRunSettings *settings,
     // The file's own figure is said, not taken for the sensitivity: what it is measured
     // against differs from maker to maker.
     if (std::isfinite(microphone.header.sensFactorDb))
-        out(QStringLiteral("microphone: %1%2 says Sens Factor %3 dB (--mic-sensitivity sets the "
-                           "dBFS at 94 dB SPL the levels read by)\n")
+        out(QStringLiteral("microphone: %1%2 says Sens Factor %3 dB%4\n")
                 .arg(microphone.calibrationName)
                 .arg(microphone.header.serial.isEmpty()
                          ? QString()
                          : QStringLiteral(" (serial %1)").arg(microphone.header.serial))
-                .arg(microphone.header.sensFactorDb, 0, 'f', 2));
+                .arg(microphone.header.sensFactorDb, 0, 'f', 2)
+                .arg(std::isfinite(o.sensitivity)
+                         ? QString()
+                         : QStringLiteral(" (--mic-sensitivity sets the dBFS at 94 dB SPL the "
+                                          "levels read by)")));
     std::unique_ptr<AudioBackend> audio = audioBackend(o.audio, o.car, &error);
     if (!audio)
         return fail(UsageError, error);
@@ -353,9 +356,17 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
                 positions > 1
                     ? QStringLiteral("output-%1-position-%2.txt").arg(ch).arg(position + 1)
                     : QStringLiteral("output-%1.txt").arg(ch));
-            const QString note = QStringLiteral("output %1 through the amplifier, sweep at %2 dBFS")
-                                     .arg(ch)
-                                     .arg(levelDbfs, 0, 'f', 1);
+            QString note = QStringLiteral("output %1 through the amplifier, sweep at %2 dBFS")
+                               .arg(ch)
+                               .arg(levelDbfs, 0, 'f', 1);
+            // Which place around the head it was heard at.
+            if (positions > 1)
+                note += QStringLiteral(", the microphone at %1")
+                            .arg(audio->positionName(position).isEmpty()
+                                     ? sharedText("norva.tune.position").arg(position + 1)
+                                     : sharedText("norva.tune.positionNamed")
+                                           .arg(position + 1)
+                                           .arg(audio->positionName(position)));
             taken[ch].push_back(r.response);
             if (position == 0)
                 first.insert(ch, r);
@@ -454,6 +465,9 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
                 .arg(spreadDb(all, std::max(band.lo, 30.0), std::min(band.hi, 16000.0)), 0, 'f',
                      1));
     }
+    // Said, as the folder may be the current one.
+    if (measured > 0)
+        out(QStringLiteral("written to %1\n").arg(QDir(o.outDir).absolutePath()));
     return measured == o.outputs.size() * positions ? Ok : DeviceError;
 }
 

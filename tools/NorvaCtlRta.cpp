@@ -125,10 +125,14 @@ int NorvaCtl::cmdRta(const QStringList &a)
     for (size_t at = start; at + PinkNoise::kPeriod <= mic.size(); at += PinkNoise::kPeriod)
         average.add(mic.data() + at);
     Measurement spectrum = average.spectrum();
-    // The microphone's own response taken out, as from a sweep's.
-    if (!settings.microphone.calibration.empty())
-        for (size_t i = 0; i < spectrum.freq.size(); ++i)
-            spectrum.db[i] -= settings.microphone.calibration.dbAt(spectrum.freq[i]);
+    // The microphone's own response taken out, and its sensitivity put in, as from a sweep's.
+    const Microphone &microphone = settings.microphone;
+    for (size_t i = 0; i < spectrum.freq.size(); ++i) {
+        if (!microphone.calibration.empty())
+            spectrum.db[i] -= microphone.calibration.dbAt(spectrum.freq[i]);
+        if (std::isfinite(microphone.sensitivityDbfs))
+            spectrum.db[i] += 94.0 - microphone.sensitivityDbfs;
+    }
     const QString note = QStringLiteral("pink noise through the amplifier, %1 periods averaged, "
                                         "1/%2 octave")
                              .arg(average.count())

@@ -556,9 +556,8 @@ void CarTune::systemDone(bool cancelled)
             }
             return who;
         };
-        if (!at.empty())
-            m_report.notes
-                << sharedText("norva.tune.allCancelAt").arg(dipText(m_report.system, at, playing));
+        if (const QString dips = dipText(m_report.system, at, playing); !dips.isEmpty())
+            m_report.notes << sharedText("norva.tune.allCancelAt").arg(dips);
     }
     end(true);
 }

@@ -145,10 +145,12 @@ public:
                                        const Measurement &target, const std::vector<double> &dips);
 
     // Dips left alone, as the report names them: "176 Hz (9.2 dB deep; outputs 3, 5 play
-    // there)", how deep against what lies a sixth of an octave either side (1/12 octave), the
+    // there)", how deep against what lies a third of an octave either side (1/12 octave), the
     // deepest kDipsNamed by frequency and how many more; `playing` (may be empty) says who
     // plays at a frequency (outputs from 1).
     static constexpr int kDipsNamed = 5;
+    // With `playing`, only dips this deep where two outputs or more play count.
+    static constexpr double kCancelDb = 3.0;
     static QString dipText(const Measurement &m, const std::vector<double> &hz,
                            const std::function<QList<int>(double)> &playing);
 

@@ -96,10 +96,15 @@ QString CarTune::dipText(const Measurement &m, const std::vector<double> &hz,
         double hz, depth;
     };
     std::vector<Dip> dips;
-    for (double f : hz)
-        dips.push_back(
-            {f, std::max(s.dbAt(f * std::exp2(-1.0 / 3.0)), s.dbAt(f * std::exp2(1.0 / 3.0))) -
-                    s.dbAt(f)});
+    for (double f : hz) {
+        const double depth =
+            std::max(s.dbAt(f * std::exp2(-1.0 / 3.0)), s.dbAt(f * std::exp2(1.0 / 3.0))) -
+            s.dbAt(f);
+        // Speakers cancel each other only where two of them play, and not by a ripple.
+        if (playing && (depth < kCancelDb || playing(f).size() < 2))
+            continue;
+        dips.push_back({f, depth});
+    }
     // The deepest matter most; named in the order of frequency.
     std::sort(dips.begin(), dips.end(),
               [](const Dip &a, const Dip &b) { return a.depth > b.depth; });
