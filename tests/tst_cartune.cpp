@@ -354,9 +354,11 @@ private slots:
             QVERIFY2(tune.report().ok, qPrintable(tune.report().error));
             held[positions] = bench.amp().param();
             reports[positions] = tune.report();
-            const QList<int> moved = positions == 6 ? QList<int>{1, 2, 3, 4, 5, 0} : QList<int>();
+            // The run starts at the first position, whatever a run before left.
+            const QList<int> moved =
+                positions == 6 ? QList<int>{0, 1, 2, 3, 4, 5, 0} : QList<int>{0};
             QCOMPARE(audio.moves, moved);
-            QCOMPARE(asked.size(), audio.moves.size());
+            QCOMPARE(asked.size(), audio.moves.size() - 1);
         }
         const CarTuneReport &r = reports[6];
         QVERIFY2(r.header.positions.startsWith(QStringLiteral("6 (centre, left 15 cm, ")),

@@ -1124,6 +1124,9 @@ private slots:
                 .match(r.out);
         QVERIFY2(m.hasMatch(), qPrintable(r.out));
         QVERIFY(m.captured(1) != m.captured(3) || m.captured(2) != m.captured(4));
+        QVERIFY2(r.out.contains(QStringLiteral("  to send it: norva-ctl set channel 3 delay 0.50; "
+                                               "norva-ctl set channel 3 phase 180\n")),
+                 qPrintable(r.out));
         Measurement sum;
         QString why;
         QVERIFY2(
@@ -1576,6 +1579,15 @@ private slots:
             qPrintable(r.err));
         QVERIFY2(r.out.contains(QStringLiteral("- Microphone positions: 2 (centre, left 15 cm)")),
                  qPrintable(r.out));
+        // A dry run measures nothing after the positions: the microphone stays where it is.
+        r = ctl(unit.device(),
+                {QStringLiteral("--car"), carFile, QStringLiteral("tune"),
+                 QStringLiteral("--dry-run"), QStringLiteral("--outputs"), QStringLiteral("3"),
+                 QStringLiteral("--sweep-seconds"), QStringLiteral("1"),
+                 QStringLiteral("--positions"), QStringLiteral("2"),
+                 QStringLiteral("--positions-wait"), QStringLiteral("0")});
+        QVERIFY2(r.code == 0 && !r.err.contains(QStringLiteral("put the microphone back")),
+                 qPrintable(r.err));
         // measure at the two: a file per position, each as its place heard it, and their mean.
         const QString places = dir.filePath(QStringLiteral("places"));
         r = ctl(unit.device(), {QStringLiteral("--car"), carFile, QStringLiteral("measure"),

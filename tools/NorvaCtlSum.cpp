@@ -8,6 +8,7 @@
 #include "ParamStore.h"
 
 #include <QDir>
+#include <cmath>
 
 int NorvaCtl::parseSumOption(const QStringList &a, int &i, QList<SumAsked> *sums,
                              double *tryDelayMs, bool *invert)
@@ -90,6 +91,18 @@ int NorvaCtl::reportSums(const QList<SumAsked> &sums, const QHash<int, TakeResul
                         .arg(now.worst, 0, 'f', 1)
                         .arg(now.mean, 0, 'f', 1);
         out(line + QLatin1Char('\n'));
+        // What sends it, in the delay editor's steps.
+        QStringList send;
+        if (tried != delayNow)
+            send << QStringLiteral("norva-ctl set channel %1 delay %2")
+                        .arg(s.b)
+                        .arg(std::round(tried * 100.0) / 100.0, 0, 'f', 2);
+        if (invert)
+            send << QStringLiteral("norva-ctl set channel %1 phase %2")
+                        .arg(s.b)
+                        .arg(working().chn[s.b - 1].phase != 0.0f ? 0 : 180);
+        if (!send.isEmpty())
+            out(QStringLiteral("  to send it: %1\n").arg(send.join(QStringLiteral("; "))));
         const QString note = QStringLiteral("outputs %1 and %2 summed, output %2 at %3 ms%4")
                                  .arg(s.a)
                                  .arg(s.b)

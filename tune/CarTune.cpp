@@ -149,6 +149,8 @@ bool CarTune::start(const CarTuneOptions &options, AudioBackend &audio, QString 
     m_done = 0;
     // Each output alone; once sent, each again, each pair and the whole system.
     m_position = 0;
+    // A run starts where the microphone stands at the first position.
+    audio.microphoneMoved(0);
     m_waiting = false;
     m_positionTakes.clear();
     m_options.positions = std::clamp(m_options.positions, 1, CarTuneOptions::kMaxPositions);

@@ -22,6 +22,9 @@ bool CarTune::askNextPosition()
     if (count <= 1 || m_position < 0)
         return false;
     m_position = m_position + 1 < count ? m_position + 1 : -1;
+    // A dry run measures nothing after the positions: no need to put the microphone back.
+    if (m_position < 0 && m_options.dryRun)
+        return false;
     m_waiting = true;
     const int at = std::max(0, m_position);
     emit moveMicrophone(
