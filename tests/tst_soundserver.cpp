@@ -3,8 +3,10 @@
 // records what was played (a sound card wired back to itself), LADSPA filters of known formulas
 // in front of it. Skipped where PulseAudio is not installed.
 #include "AudioBackend.h"
+#include "Fft.h"
 #include "ImpulseAnalysis.h"
 #include "Measurement.h"
+#include "Rta.h"
 #include "Sweep.h"
 
 #include <QProcess>
@@ -15,6 +17,7 @@
 #include <QtTest>
 #include <complex>
 #include <csignal>
+#include <mutex>
 
 namespace
 {
@@ -235,6 +238,74 @@ private slots:
             QVERIFY2(off < 0.5, qPrintable(QStringLiteral("take %1: %2").arg(take + 1).arg(where)));
         }
         QVERIFY(kept > 0);
+    }
+
+    // The live analyser's stream through the machine's devices: the noise loops for as long as
+    // it is listened to, arrives whole, and its spectrum is the filters' own, band by band;
+    // a cancel ends it at once.
+    void streamsThroughTheServer()
+    {
+        qputenv("PULSE_SINK", "high");
+        const PinkNoise noise = PinkNoise::make(kRate, -20.0);
+        PlayRecord request;
+        request.playback = request.record = QStringLiteral("pulse");
+        request.sampleRate = kRate;
+        request.signal = noise.period;
+        request.recordChannels = 1;
+        request.fewerChannels = true;
+        const std::unique_ptr<AudioBackend> backend = createPortAudioBackend();
+        std::mutex lock;
+        std::vector<float> heard;
+        bool ok = false;
+        QString error;
+        std::unique_ptr<QThread> stream(QThread::create([&] {
+            ok = backend->playAndListen(
+                request,
+                [&](const float *frames, size_t count, bool afterGap) {
+                    std::lock_guard<std::mutex> hold(lock);
+                    // A gap starts the recording again: only whole stretches are analysed.
+                    if (afterGap)
+                        heard.clear();
+                    heard.insert(heard.end(), frames, frames + count);
+                },
+                &error);
+        }));
+        stream->start();
+        // Far longer than the noise's period: it loops.
+        const size_t wanted = size_t(4.0 * kRate);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                std::lock_guard<std::mutex> hold(lock);
+                return heard.size() >= wanted;
+            }(),
+            20000);
+        backend->cancel();
+        QVERIFY(stream->wait(10000));
+        QVERIFY2(ok, qPrintable(error));
+        // The filters' magnitude on the noise, as the analyser would hear a perfect path.
+        const RealFft fft(PinkNoise::kPeriod);
+        std::vector<std::complex<float>> bins = fft.forward(noise.period);
+        for (size_t k = 0; k < bins.size(); ++k) {
+            const double f = double(k) * kRate / PinkNoise::kPeriod;
+            if (f > 0)
+                bins[k] *= float(std::pow(10.0, (peakDb(f) + highPassDb(f)) / 20.0));
+        }
+        const std::vector<float> ideal = fft.inverse(bins);
+        RtaAverage expected(noise, 3, 1), got(noise, 3, RtaAverage::kInfinite);
+        expected.add(ideal.data());
+        // After the first second: the devices' start and the filters' settling.
+        for (size_t at = size_t(kRate); at + PinkNoise::kPeriod <= heard.size();
+             at += PinkNoise::kPeriod)
+            got.add(heard.data() + at);
+        QVERIFY(got.count() >= 6);
+        const Measurement a = got.spectrum(), b = expected.spectrum();
+        for (size_t i = 0; i < a.freq.size(); ++i)
+            if (a.freq[i] >= 50.0 && a.freq[i] <= 16000.0)
+                QVERIFY2(std::fabs(a.db[i] - b.dbAt(a.freq[i])) < 0.5,
+                         qPrintable(QStringLiteral("%1 Hz: %2 dB, the filters %3 dB")
+                                        .arg(a.freq[i])
+                                        .arg(a.db[i])
+                                        .arg(b.dbAt(a.freq[i]))));
     }
 
     // norva-ctl measuring through the server with the loopback on the second recording channel:
