@@ -1,6 +1,7 @@
 #include "RtaWindow.h"
 
 #include "ChannelMeasurements.h"
+#include "EqMatch.h"
 #include "LanguageManager.h"
 #include "MeasureRun.h"
 #include "ParamStore.h"
@@ -25,18 +26,6 @@ namespace
 {
 // Where the target is set level with the live trace, and the held one compared with it.
 constexpr double kLevelLo = 100.0, kLevelHi = 10000.0;
-
-double meanDb(const Measurement &m, double lo, double hi)
-{
-    double sum = 0;
-    int n = 0;
-    for (size_t i = 0; i < m.freq.size(); ++i)
-        if (m.freq[i] >= lo && m.freq[i] <= hi) {
-            sum += m.db[i];
-            ++n;
-        }
-    return n ? sum / n : std::nan("");
-}
 } // namespace
 
 RtaWindow::RtaWindow(dspctrlservice *service, TuneHistory *history,
@@ -176,8 +165,12 @@ bool RtaWindow::start()
     s.microphoneChannel = m_microphone->currentData().toInt();
     s.fraction = m_resolution->currentData().toInt();
     s.averages = m_averaging->currentData().toInt();
-    m_target =
-        m_measurements ? m_measurements->at(s.outputs.first()).targetName : QStringLiteral("flat");
+    // The first output's target, as its graph has it loaded: not read again at every update.
+    m_target = Measurement();
+    if (m_measurements)
+        m_target = m_measurements->at(s.outputs.first()).target;
+    if (m_target.empty())
+        TargetCurve::builtIn(QStringLiteral("flat"), &m_target);
     if (!m_rta) {
         m_rta = std::make_unique<LiveRta>(*m_service, shownOutputs());
         connect(m_rta.get(), &LiveRta::updated, this, &RtaWindow::draw);
@@ -272,13 +265,13 @@ void RtaWindow::draw()
         return;
     const Measurement live = m_rta->spectrum();
     std::vector<SumView::Curve> curves;
-    Measurement target;
-    QString ignored;
-    if (!live.empty() && TargetCurve::load(m_target, &target, &ignored)) {
+    if (!live.empty() && !m_target.empty()) {
         // Level with the live trace, where the installer reads it against the target.
-        const double shift = meanDb(live, kLevelLo, kLevelHi) - meanDb(target, kLevelLo, kLevelHi);
+        Measurement target = m_target;
+        const double shift = EqMatch::meanLevel(live, kLevelLo, kLevelHi) -
+                             EqMatch::meanLevel(target, kLevelLo, kLevelHi);
         for (double &db : target.db)
-            db += std::isfinite(shift) ? shift : 0.0;
+            db += shift;
         curves.push_back({target, langText("norva.ui.target"), QColor(120, 120, 120), true});
     }
     if (!m_held.empty())
@@ -293,7 +286,7 @@ void RtaWindow::draw()
         for (size_t i = 0; i < difference.freq.size(); ++i)
             difference.db[i] -= m_held.dbAt(difference.freq[i]);
         title += langText("norva.ui.rtaAgainstHeld")
-                     .arg(meanDb(difference, kLevelLo, kLevelHi), 0, 'f', 1);
+                     .arg(EqMatch::meanLevel(difference, kLevelLo, kLevelHi), 0, 'f', 1);
     }
     m_view->setCurves(curves, 0, 0, title);
     if (!m_rta->running())

@@ -71,7 +71,7 @@ private:
     std::unique_ptr<AudioBackend> m_audio;
     std::unique_ptr<LiveRta> m_rta;
     Measurement m_held;
-    QString m_target; // the target curve's name: the first output's
+    Measurement m_target; // the first output's target curve
 
     SweepFields m_fields;
     QListWidget *m_outputs;

@@ -98,6 +98,8 @@ private:
     // The audio to measure through and the run's settings; before the amplifier is read.
     int prepareMeasure(CtlMeasure &o, MeasureRunSettings *settings,
                        std::unique_ptr<AudioBackend> *audio);
+    // What the microphone's calibration file says of it, as measure and rta print it.
+    void sayMicrophone(const Microphone &microphone);
     // After the read: the chosen outputs exist and the source is one a sweep reaches.
     int checkMeasurable(const QList<int> &outputs);
     std::unique_ptr<AudioBackend> audioBackend(AudioChoice choice, const QString &carPath,

@@ -147,6 +147,23 @@ int NorvaCtl::parseMeasureOption(const QStringList &a, int &i, CtlMeasure *out)
     return 1;
 }
 
+// The calibration file's own figure is said, not taken for the sensitivity: what it is
+// measured against differs from maker to maker. (The tune's report names it in its header.)
+void NorvaCtl::sayMicrophone(const Microphone &m)
+{
+    if (!std::isfinite(m.header.sensFactorDb))
+        return;
+    out(QStringLiteral("microphone: %1%2 says Sens Factor %3 dB%4\n")
+            .arg(m.calibrationName)
+            .arg(m.header.serial.isEmpty() ? QString()
+                                           : QStringLiteral(" (serial %1)").arg(m.header.serial))
+            .arg(m.header.sensFactorDb, 0, 'f', 2)
+            .arg(std::isfinite(m.sensitivityDbfs)
+                     ? QString()
+                     : QStringLiteral(" (--mic-sensitivity sets the dBFS at 94 dB SPL the levels "
+                                      "read by)")));
+}
+
 int NorvaCtl::prepareMeasure(CtlMeasure &o, MeasureRunSettings *settings,
                              std::unique_ptr<AudioBackend> *audioOut)
 {
@@ -160,19 +177,6 @@ int NorvaCtl::prepareMeasure(CtlMeasure &o, MeasureRunSettings *settings,
         return fail(UsageError, error);
     microphone.calibrationName = QFileInfo(o.calibration).fileName();
     microphone.header = MeasurementReader::calibrationHeader(text);
-    // The file's own figure is said, not taken for the sensitivity: what it is measured
-    // against differs from maker to maker.
-    if (std::isfinite(microphone.header.sensFactorDb))
-        out(QStringLiteral("microphone: %1%2 says Sens Factor %3 dB%4\n")
-                .arg(microphone.calibrationName)
-                .arg(microphone.header.serial.isEmpty()
-                         ? QString()
-                         : QStringLiteral(" (serial %1)").arg(microphone.header.serial))
-                .arg(microphone.header.sensFactorDb, 0, 'f', 2)
-                .arg(std::isfinite(o.sensitivity)
-                         ? QString()
-                         : QStringLiteral(" (--mic-sensitivity sets the dBFS at 94 dB SPL the "
-                                          "levels read by)")));
     std::unique_ptr<AudioBackend> audio = audioBackend(o.audio, o.car, &error);
     if (!audio)
         return fail(UsageError, error);
@@ -303,6 +307,7 @@ int NorvaCtl::cmdMeasure(const QStringList &a)
     std::unique_ptr<AudioBackend> audio;
     if (const int r = prepareMeasure(o, &settings, &audio))
         return r;
+    sayMicrophone(settings.microphone);
     if (!QDir().mkpath(o.outDir))
         return fail(UsageError, QStringLiteral("%1: cannot make this folder").arg(o.outDir));
     for (int ch : o.outputs)

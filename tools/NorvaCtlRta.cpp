@@ -51,6 +51,7 @@ int NorvaCtl::cmdRta(const QStringList &a)
     std::unique_ptr<AudioBackend> audio;
     if (const int r = prepareMeasure(o, &settings, &audio))
         return r;
+    sayMicrophone(settings.microphone);
     if (!canWrite(outFile))
         return UsageError;
     if (const int r = connectAndSync())
@@ -83,9 +84,10 @@ int NorvaCtl::cmdRta(const QStringList &a)
         named << QString::number(ch);
     out(QStringLiteral("rta: pink noise at %1 dBFS peak through %2, %3 s, 1/%4 octave\n")
             .arg(settings.sweep.levelDbfs, 0, 'f', 1)
-            .arg(named.isEmpty() ? QStringLiteral("every output as it is")
-                                 : QString::fromLatin1(named.size() == 1 ? "output %1" : "outputs %1")
-                                       .arg(named.join(QStringLiteral(", "))))
+            .arg(named.isEmpty()
+                     ? QStringLiteral("every output as it is")
+                     : QString::fromLatin1(named.size() == 1 ? "output %1" : "outputs %1")
+                           .arg(named.join(QStringLiteral(", "))))
             .arg(seconds)
             .arg(fraction));
     std::vector<std::vector<float>> recorded;
